@@ -1,0 +1,46 @@
+# Corvelle: the few commands a developer needs. `make demo` and `make test`
+# do all the set-up on a fresh Debian 12 machine.
+
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+
+# Debian packages the project builds, tests and benchmarks with.
+PACKAGES := cmake ninja-build g++ make pkg-config \
+            qt6-base-dev libgl-dev libjpeg62-turbo-dev libcli11-dev \
+            googletest libgtest-dev libgmock-dev libbenchmark-dev \
+            python3 python3-pil
+
+.PHONY: all deps configure build test demo bench clean
+
+all: build
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do \
+	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed$$' || echo $$p; \
+	  done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing missing packages:" $$missing; \
+	  if [ "$$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi; \
+	  $$SUDO apt-get update && \
+	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+$(BUILD_DIR)/build.ninja: | deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja
+
+configure: $(BUILD_DIR)/build.ninja
+
+build: deps configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	@bash examples/make-demo.sh $(BUILD_DIR)
+
+bench: build
+	@bash bench/run.sh $(BUILD_DIR)
+
+clean:
+	rm -rf $(BUILD_DIR)

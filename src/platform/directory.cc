@@ -1,0 +1,102 @@
+#include "platform/directory.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "platform/errors.h"
+
+namespace corvelle {
+
+namespace {
+
+unsigned char FoldAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+
+std::string PathIn(const std::string& folder, const char* name) {
+  if (folder.empty()) return name;
+  std::string path = folder;
+  if (path.back() != '/') path += '/';
+  return path + name;
+}
+
+std::uint32_t AttributesOf(const std::string& path, const char* name) {
+  std::uint32_t attributes = 0;
+  if (name[0] == '.') attributes |= kAttrHidden;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0)
+    return attributes | kAttrSystem;
+  if (S_ISDIR(st.st_mode)) {
+    attributes |= kAttrDirectory;
+  } else if (S_ISREG(st.st_mode)) {
+    attributes |= kAttrArchive;
+  } else {
+    attributes |= kAttrSystem;
+  }
+  if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
+  return attributes;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+}  // namespace
+
+bool ListingOrderLess(const std::string& a, const std::string& b) {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = FoldAscii(static_cast<unsigned char>(a[i]));
+    unsigned char y = FoldAscii(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;  // same name but for letter case: the raw bytes decide
+}
+
+std::vector<DirEntry> ListDirectory(const std::string& folder) {
+  std::string path = folder.empty() ? "." : folder;
+  std::unique_ptr<DIR, DirCloser> dir(opendir(path.c_str()));
+  if (!dir) {
+    int err = errno;
+    throw Exception("Cannot read directory \"" + path + "\". " + std::strerror(err));
+  }
+  std::vector<DirEntry> entries;
+  errno = 0;
+  while (dirent* entry = readdir(dir.get())) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    entries.push_back({entry->d_name, AttributesOf(PathIn(folder, entry->d_name), entry->d_name)});
+    errno = 0;
+  }
+  if (errno != 0) {
+    int err = errno;
+    throw Exception("Cannot read directory \"" + path + "\". " + std::strerror(err));
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return ListingOrderLess(a.name, b.name); });
+  return entries;
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DeleteFileIfPossible(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat st;
+  if (stat(path.empty() ? "." : path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+}  // namespace corvelle

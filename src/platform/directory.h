@@ -1,0 +1,58 @@
+// Directory listing with Windows-style attributes and order, and the few
+// existence tests and deletions the album needs.
+//
+// The listing imposes the order that NTFS gives: names compared byte by byte
+// with ASCII a-z taken as A-Z, ties broken by the raw bytes. "." and ".." are
+// never returned. Attributes map POSIX onto the Windows bits:
+//   directory  the entry is a directory (symbolic links followed)
+//   hidden     the name starts with "."
+//   read-only  the owner has no write permission
+//   archive    every regular file
+//   system     anything that is neither a regular file nor a directory
+// The normal-file bit 0x80 never occurs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvelle {
+
+enum FileAttribute : std::uint32_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+  kAttrNormal = 0x80,
+};
+
+struct DirEntry {
+  std::string name;         // bare name, no folder part
+  std::uint32_t attributes; // FileAttribute bits
+};
+
+// True when `a` comes before `b` in the listing order.
+bool ListingOrderLess(const std::string& a, const std::string& b);
+
+// Every entry of `folder` ("" means the current directory), in listing order.
+// Throws Exception naming the folder when it cannot be read.
+std::vector<DirEntry> ListDirectory(const std::string& folder);
+
+bool DirectoryExists(const std::string& path);
+bool FileExists(const std::string& path);  // any non-directory entry
+
+// Deletes a file; returns false when it could not be deleted.
+bool DeleteFileIfPossible(const std::string& path);
+
+// Identity of a directory (device and inode, links followed), used to notice
+// a folder that leads back to one already being visited.
+struct FileIdentity {
+  std::uint64_t device;
+  std::uint64_t inode;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+}  // namespace corvelle

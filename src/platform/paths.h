@@ -1,0 +1,43 @@
+// Path handling with the platform's delimiter. On POSIX the folder part of a
+// name runs up to and including its last "/", the file-name part follows it.
+// Pure string work: nothing here touches the file system.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvelle {
+
+inline constexpr char kPathDelimiter = '/';
+
+inline bool IsPathDelimiter(char c) { return c == kPathDelimiter; }
+
+// Index of the last delimiter in `path`, or npos.
+std::string::size_type LastDelimiter(std::string_view path);
+
+// Everything up to and including the last delimiter ("" when there is none).
+std::string FolderPart(std::string_view path);
+
+// What follows the last delimiter.
+std::string FileNamePart(std::string_view path);
+
+// The extension: from the last dot after the last delimiter, dot included;
+// empty when the file-name part has no dot.
+std::string ExtensionOf(std::string_view path);
+
+// `path` without its extension (folder part kept).
+std::string WithoutExtension(std::string_view path);
+
+// Appends the delimiter unless `path` already ends with one; "" gives "/".
+std::string AddPathDelimiter(std::string_view path);
+
+// ASCII-only case conversion; other bytes are left as they are.
+std::string AsciiUpper(std::string_view text);
+bool SameTextAscii(std::string_view a, std::string_view b);
+
+// Windows-style mask match of a file name: '*' and '?' wildcards, ASCII
+// letters compared without regard to case, and a trailing ".*" that also
+// matches a name without a dot ("*.*" matches every name).
+bool MatchesMask(std::string_view name, std::string_view mask);
+
+}  // namespace corvelle

@@ -1,0 +1,23 @@
+#include "platform/system.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "platform/file.h"
+
+namespace corvelle {
+
+int ScreenDpi() { return 96; }
+
+std::string CurrentDirectory() {
+  std::unique_ptr<char, decltype(&free)> path(getcwd(nullptr, 0), &free);
+  if (!path) {
+    int code = errno;
+    throw EInOutError(FileErrorText(code), code);
+  }
+  return path.get();
+}
+
+}  // namespace corvelle

@@ -1,0 +1,14 @@
+// The few facts the program asks of the running system.
+#pragma once
+
+#include <string>
+
+namespace corvelle {
+
+// Logical dots per inch of the screen, which a resolution of 0 stands for.
+int ScreenDpi();
+
+// The process's current directory (absolute). Read, never changed.
+std::string CurrentDirectory();
+
+}  // namespace corvelle

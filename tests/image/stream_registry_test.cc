@@ -295,6 +295,27 @@ TEST_F(Registry, CreatesOrNamesTheExtension) {
             "Graphic files of  format are not supported or not registered");
 }
 
+TEST(ImageLayer, NestedSetUpAndMissingSetUp) {
+  // An inner set-up scope leaves the outer one's palettes in place.
+  InitializeImageLayer();
+  FinalizeImageLayer();
+  EXPECT_EQ(DefaultPalette(ImageFormat::Gray4).count, 16);
+
+  // Without set-up a palette image cannot be made, and says why.
+  EXPECT_EXIT(
+      {
+        FinalizeImageLayer();
+        TDibGraphic image;
+        image.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 0, 0);
+        std::string message = ErrorOf<Exception>(
+            [&] { image.NewImage(2, 2, ImageFormat::Gray8, nullptr, 0, 0); });
+        bool ok = message == "The image layer is not set up: call InitializeImageLayer first" &&
+                  image.Empty();
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(Progress, PercentsAndCalls) {
   std::vector<int> calls;
   const void* seen = nullptr;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,13 +33,18 @@ struct Samples {
   bool operator==(const Samples&) const = default;
 };
 
-// A smooth picture with some detail, so that JPEG's loss stays small.
+// Smooth gradients, a different one per component, so that JPEG's loss
+// stays small and swapped components show.
 Samples Pattern(int width, int height, int components) {
   Samples samples{width, height, components, {}};
+  const int right = std::max(1, width - 1);
+  const int bottom = std::max(1, height - 1);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
+      const int gradients[] = {x * 255 / right, y * 255 / bottom, (x + y) * 255 / (right + bottom),
+                               128};
       for (int c = 0; c < components; ++c) {
-        samples.data.push_back(static_cast<std::uint8_t>((x * (3 + c) + y * (5 - c) + c * 60) % 256));
+        samples.data.push_back(static_cast<std::uint8_t>(gradients[c]));
       }
     }
   }
@@ -328,16 +334,20 @@ TEST(JpegGraphic, WritesWhatLibjpegWritesAndReadsItBack) {
     for (std::size_t i = 0; i < samples.data.size(); ++i) {
       difference += std::abs(int(read_back.data[i]) - int(samples.data[i]));
     }
-    EXPECT_LT(difference / long(samples.data.size()), 6) << "more than JPEG's loss";
+    EXPECT_LT(difference / long(samples.data.size()), 3) << "more than JPEG's loss";
   }
 }
 
 TEST(JpegGraphic, DataThatEndsEarlyStillLoads) {
-  const Samples samples = Pattern(64, 64, 3);
-  const Bytes jpeg = Encode(samples);
+  const Bytes jpeg = Encode(Noise(64, 64, 3));
   const Samples whole = Decode(jpeg);
+  // Cut halfway between the start-of-scan marker and the end.
+  const std::uint8_t kStartOfScan[] = {0xFF, 0xDA};
+  const auto scan = std::search(jpeg.begin(), jpeg.end(), kStartOfScan, kStartOfScan + 2);
+  ASSERT_NE(scan, jpeg.end());
+  const Bytes cut_file(jpeg.begin(), scan + (jpeg.end() - scan) / 2);
   TJpegGraphic image;
-  ASSERT_NO_THROW(Load(image, Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)));
+  ASSERT_NO_THROW(Load(image, cut_file));
   ASSERT_EQ(image.Width(), 64);
   ASSERT_EQ(image.Height(), 64);
   // The rows before the cut are those of the whole file.
@@ -484,7 +494,7 @@ TEST(JpegGraphic, ExceptionFromTheProgressCallbackTravelsOn) {
   const Samples samples = Pattern(8, 20, 3);
   const Bytes jpeg = Encode(samples);
   auto stop_halfway = [](const void*, int percent) {
-    if (percent == 50) throw Exception("stopped");
+    if (percent >= 50 && percent < 100) throw Exception("stopped");
   };
   TJpegGraphic reader;
   reader.OnProgress = stop_halfway;

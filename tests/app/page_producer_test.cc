@@ -1,6 +1,7 @@
 #include "app/page_producer.h"
 
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -214,6 +215,21 @@ TEST(PageProducer, ReadsTheFileAnewEachTime) {
   Producer p;
   EXPECT_EQ(p.Expand("one <#A>"), "one [A]");
   EXPECT_EQ(p.Expand("two <#B>"), "two [B]");
+}
+
+// The demo's templates answer every tag of the album and nothing else.
+TEST(PageProducer, BundledTemplatesUseEveryTag) {
+  std::set<std::string> names;
+  TPageProducer producer;
+  producer.OnHTMLTag = [&](TPageProducer&, const std::string& name,
+                           const std::vector<std::string>&, std::string&) { names.insert(name); };
+  for (const char* file : {"index.html", "picture.html"}) {
+    producer.HTMLFile = std::string(CORVELLE_SOURCE_DIR) + "/examples/templates/" + file;
+    producer.ExpandTemplate();
+  }
+  const std::set<std::string> expected = {"FOLDERS",  "THUMBSTABLE", "PICNAME",
+                                          "PICTURE", "LINK_PREV",   "LINK_NEXT"};
+  EXPECT_EQ(names, expected);
 }
 
 }  // namespace

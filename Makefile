@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ make pkg-config \
             qt6-base-dev libgl-dev libjpeg62-turbo-dev libcli11-dev \
             googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            python3 python3-pil
+            fonts-dejavu-core python3 python3-pil
 
 .PHONY: all deps configure build test demo bench clean
 

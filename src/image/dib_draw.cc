@@ -112,10 +112,10 @@ void StretchNearest(const TDibGraphic& source, TDibGraphic& dest, const Rect& re
     } else if (same_values && one_to_one && aligned_bits) {
       // Equal bit offsets within the byte: the pixels up to the first byte
       // boundary one by one, then whole bytes, then the rest one by one.
-      int k = 0;
-      for (; k < count && ((dest_x + k) * dest_bits) % 8 != 0; ++k)
-        dest.write_pixel_(drow, dest_x + k, source.read_pixel_(srow, columns[k]));
       const int per_byte = 8 / dest_bits;
+      int k = 0;
+      for (; k < count && (dest_x + k) % per_byte != 0; ++k)
+        dest.write_pixel_(drow, dest_x + k, source.read_pixel_(srow, columns[k]));
       const int whole = (count - k) / per_byte;
       if (whole > 0) {
         std::memcpy(drow + (dest_x + k) / per_byte, srow + columns[k] / per_byte,

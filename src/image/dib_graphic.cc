@@ -96,8 +96,9 @@ void TDibGraphic::NewImage(int width, int height, ImageFormat format, const Pale
 
     if (width <= 0 || height <= 0) OutOfResources();
     const std::int64_t row_bytes = (std::int64_t(width) * bits + 31) / 32 * 4;
+    // Checked before multiplying, so that no product can overflow.
+    if (row_bytes > kMaxImageBytes / height) OutOfResources();
     const std::int64_t image_bytes = row_bytes * height;
-    if (image_bytes > kMaxImageBytes) OutOfResources();
     row_bytes_ = static_cast<int>(row_bytes);
 
     BitmapInfoHeader& h = bitmap_info_.header;

@@ -87,7 +87,9 @@ class Canvas {
 class TRgbToPaletteConverter {
  public:
   static constexpr int kCacheSlots = 1020;
+  // Reads `palette` where it lies, so it must outlive the converter.
   explicit TRgbToPaletteConverter(const Palette& palette);
+  explicit TRgbToPaletteConverter(Palette&&) = delete;
   std::int16_t Lookup(ColourRGB colour);
   std::uint32_t Hits() const { return hits_; }
   std::uint32_t Misses() const { return misses_; }

@@ -67,7 +67,7 @@ TEST(MemoryStream, ReadWriteSeek) {
   s.WriteBuffer("abcdef", 6);
   EXPECT_EQ(s.Size(), 6);
   s.SetPosition(4);
-  char buffer[8] = {};
+  char buffer[256] = {};
   EXPECT_EQ(s.Read(buffer, 8), 2u);
   EXPECT_EQ(std::string(buffer, 2), "ef");
   EXPECT_EQ(s.Read(buffer, 8), 0u);

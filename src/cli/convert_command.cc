@@ -1,10 +1,15 @@
 // corvelle-cli convert: reads a picture with the image class registered for
 // its extension and writes it with the class registered for the target's.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/commands.h"
 #include "image/registry.h"
+#include "image/stream.h"
+#include "platform/file.h"
 
 namespace corvelle {
 
@@ -13,7 +18,8 @@ void AddConvertCommand(CLI::App& app) {
       "convert", "Read IN and write it as OUT, each in the format of its file extension.");
   convert->footer(
       "Formats: BMP (written uncompressed) and JPG/JPEG. The picture keeps its size, pixel\n"
-      "format, palette and resolution as far as the target format holds them.\n"
+      "format, palette and resolution; JPEG takes only Gray8 and Rgb24 pictures.\n"
+      "OUT is replaced only once it is complete: after a failure it is as it was before.\n"
       "Exit status: 0 on success, 1 when IN cannot be read or OUT cannot be written\n"
       "(the message goes to stderr), 2 on wrong usage.");
 
@@ -28,7 +34,19 @@ void AddConvertCommand(CLI::App& app) {
     std::unique_ptr<TDibGraphic> target = CreateGraphicForFile(*out_file);
     source->LoadFromFile(*in_file);
     target->Assign(source.get());
-    target->SaveToFile(*out_file);
+
+    // The whole file is encoded first and then put in place in one step, so
+    // that a failure leaves no half-written OUT and an existing one intact.
+    MemoryStream encoded;
+    target->SaveToStream(encoded);
+    const std::vector<std::uint8_t>& bytes = encoded.Data();
+    try {
+      ReplaceFileContents(*out_file, std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                                      bytes.size()));
+    } catch (const EInOutError& error) {
+      throw Exception("Cannot create file \"" + *out_file + "\". " +
+                      SystemErrorText(error.code()));
+    }
   });
 }
 

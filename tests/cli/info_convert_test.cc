@@ -3,16 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/test_files.h"
 #include "codecs/bmp_builder.h"
 
 namespace corvelle {
@@ -31,58 +29,42 @@ struct CliResult {
 
 class InfoConvertTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "corvelle-cli-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  std::string PathOf(const std::string& name) const { return dir_ / name; }
 
-  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
-
-  void WriteFile(const std::string& name, const Bytes& bytes) const {
-    std::ofstream(PathOf(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  void WriteBytes(const std::string& name, const Bytes& bytes) const {
+    testing::WriteFile(PathOf(name), std::string(bytes.begin(), bytes.end()));
   }
 
-  Bytes ReadFile(const std::string& name) const {
-    std::ifstream file(PathOf(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), {});
+  Bytes ReadBytes(const std::string& name) const {
+    const std::string text = testing::ReadFile(PathOf(name));
+    return Bytes(text.begin(), text.end());
   }
 
-  // Runs corvelle-cli in the temporary folder with `args`.
+  // Runs corvelle-cli with `args` in the temporary folder, so that file names
+  // appear in its output as given.
   CliResult RunCli(const std::vector<std::string>& args) const {
-    const std::string out_path = PathOf(".stdout");
-    const std::string err_path = PathOf(".stderr");
+    testing::TempDir capture;
+    const std::string out_path = capture / "out";
+    const std::string err_path = capture / "err";
     const pid_t child = fork();
     if (child == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(127);
       const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(err, 2);
+      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+      if (chdir(dir_.path().c_str()) != 0) _exit(126);
       std::vector<char*> argv = {const_cast<char*>(CORVELLE_CLI)};
       for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
       argv.push_back(nullptr);
       execv(CORVELLE_CLI, argv.data());
       _exit(127);
     }
-    CliResult run;
     int status = 0;
     waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    auto slurp = [](const std::string& path) {
-      std::ifstream file(path);
-      return std::string(std::istreambuf_iterator<char>(file), {});
-    };
-    run.out = slurp(out_path);
-    run.err = slurp(err_path);
-    fs::remove(out_path);
-    fs::remove(err_path);
-    return run;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing::ReadFile(out_path),
+            testing::ReadFile(err_path)};
   }
 
-  fs::path dir_;
+  testing::TempDir dir_;
 };
 
 Bytes MonoFile() {  // 3 × 2, palette (white, black), 72 dpi
@@ -107,14 +89,14 @@ Bytes Os2File() {  // 2 × 1, 4 bits, 16 three-byte palette entries, no resoluti
 }
 
 TEST_F(InfoConvertTest, InfoPrintsOneLinePerFile) {
-  WriteFile("mono.bmp", MonoFile());
-  WriteFile("OLD.BMP", Os2File());
+  WriteBytes("mono.bmp", MonoFile());
+  WriteBytes("OLD.BMP", Os2File());
   BmpSpec colour;
   colour.width = 4;
   colour.x_pels_per_metre = 3780;
   colour.y_pels_per_metre = 11811;
   colour.pixels.assign(12, 0);
-  WriteFile("colour.bmp", BuildBmp(colour));
+  WriteBytes("colour.bmp", BuildBmp(colour));
 
   const CliResult run = RunCli({"info", "mono.bmp", "OLD.BMP", "colour.bmp"});
   EXPECT_EQ(run.status, 0);
@@ -126,9 +108,9 @@ TEST_F(InfoConvertTest, InfoPrintsOneLinePerFile) {
 }
 
 TEST_F(InfoConvertTest, InfoReportsEveryFailingFileAndListsTheRest) {
-  WriteFile("good.bmp", MonoFile());
-  WriteFile("broken.bmp", Bytes{'B', 'M', 1, 2, 3});
-  WriteFile("notes.txt", Bytes{'h', 'i'});
+  WriteBytes("good.bmp", MonoFile());
+  WriteBytes("broken.bmp", Bytes{'B', 'M', 1, 2, 3});
+  WriteBytes("notes.txt", Bytes{'h', 'i'});
 
   const CliResult run = RunCli({"info", "missing.bmp", "good.bmp", "broken.bmp", "notes.txt"});
   EXPECT_EQ(run.status, 1);
@@ -145,13 +127,13 @@ TEST_F(InfoConvertTest, InfoReportsEveryFailingFileAndListsTheRest) {
 }
 
 TEST_F(InfoConvertTest, ConvertRewritesInTheTargetsLayout) {
-  WriteFile("old.bmp", Os2File());
+  WriteBytes("old.bmp", Os2File());
   const CliResult run = RunCli({"convert", "old.bmp", "new.bmp"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
 
-  const Bytes written = ReadFile("new.bmp");
+  const Bytes written = ReadBytes("new.bmp");
   ASSERT_EQ(written.size(), 54u + 64 + 4);
   EXPECT_EQ(written[10], 118);  // pixel data after 16 four-byte entries
   EXPECT_EQ(written[14], 40);   // Windows info header
@@ -160,9 +142,10 @@ TEST_F(InfoConvertTest, ConvertRewritesInTheTargetsLayout) {
   EXPECT_EQ(RunCli({"info", "new.bmp"}).out, "new.bmp: 2x1 Palette4 0x0 dpi, 16 colours\n");
 }
 
-TEST_F(InfoConvertTest, ConvertFailuresWriteNothing) {
-  WriteFile("good.bmp", MonoFile());
-  WriteFile("broken.bmp", Bytes{'n', 'o', 'p', 'e'});
+TEST_F(InfoConvertTest, ConvertFailuresLeaveTheTargetAsItWas) {
+  WriteBytes("good.bmp", MonoFile());
+  WriteBytes("broken.bmp", Bytes{'n', 'o', 'p', 'e'});
+  WriteBytes("kept.jpg", Bytes{'k', 'e', 'e', 'p'});
   struct Case {
     std::vector<std::string> args;
     std::string message_start;
@@ -171,15 +154,24 @@ TEST_F(InfoConvertTest, ConvertFailuresWriteNothing) {
       {{"convert", "good.bmp", "out.xyz"},
        "corvelle-cli: Graphic files of .xyz format are not supported or not registered\n"},
       {{"convert", "broken.bmp", "out.bmp"}, "corvelle-cli: Cannot read bitmap: "},
-      {{"convert", "missing.bmp", "out.bmp"}, "corvelle-cli: "},
+      {{"convert", "missing.bmp", "out.bmp"}, "corvelle-cli: Cannot open file \"missing.bmp\". "},
+      {{"convert", "good.bmp", "no/such/folder.bmp"},
+       "corvelle-cli: Cannot create file \"no/such/folder.bmp\". No such file or directory\n"},
+      // The JPEG writer takes no 1-bit pictures: the existing file stays.
+      {{"convert", "good.bmp", "kept.jpg"}, "corvelle-cli: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1] + " -> " + c.args[2]);
     const CliResult run = RunCli(c.args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind(c.message_start, 0), 0u) << run.err;
-    EXPECT_FALSE(fs::exists(dir_ / c.args[2]));
+    if (c.args[2] != "kept.jpg") {
+      EXPECT_FALSE(fs::exists(PathOf(c.args[2])));
+    }
   }
+  EXPECT_EQ(ReadBytes("kept.jpg"), (Bytes{'k', 'e', 'e', 'p'}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 3)
+      << "no temporary files left behind";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
+#include <stdlib.h>
+
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -144,10 +145,9 @@ TEST(BmpWriter, EmptyImageIsBareHeaders) {
 }
 
 TEST(BmpFile, EveryFormatSurvivesSaveAndLoadThroughFiles) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() /
-      ("corvelle-bmp-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  std::string pattern = (std::filesystem::temp_directory_path() / "corvelle-bmp-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path folder = pattern;
   const ImageFormat formats[] = {ImageFormat::Mono1, ImageFormat::Gray4, ImageFormat::Palette4,
                                  ImageFormat::Gray8, ImageFormat::Palette8, ImageFormat::Rgb24};
   for (ImageFormat format : formats) {

@@ -17,5 +17,7 @@ class UsageError : public Exception {
 };
 
 void AddAlbumCommand(CLI::App& app);
+void AddInfoCommand(CLI::App& app);
+void AddConvertCommand(CLI::App& app);
 
 }  // namespace corvelle

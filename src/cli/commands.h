@@ -1,0 +1,21 @@
+// The subcommands of corvelle-cli. Each command lives in its own file and
+// registers itself on the application with one AddXxxCommand call from
+// main.cc; its callback does the work and reports failures as exceptions:
+//   UsageError       wrong values on the command line: message alone, exit 2
+//   corvelle::Exception  the work failed: "corvelle-cli: " + message, exit 1
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include "platform/errors.h"
+
+namespace corvelle {
+
+class UsageError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+void AddAlbumCommand(CLI::App& app);
+
+}  // namespace corvelle

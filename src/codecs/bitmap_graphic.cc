@@ -1,0 +1,181 @@
+#include "codecs/bitmap_graphic.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "codecs/bmp_reader.h"
+#include "image/qt_image.h"
+#include "image/stream.h"
+
+namespace corvelle {
+namespace {
+
+constexpr std::uint32_t kHeadersSize = 14 + 40;  // file header + info header
+
+// Little-endian fields appended to a byte buffer.
+class LittleEndianBytes {
+ public:
+  void U16(std::uint16_t value) {
+    bytes_.push_back(static_cast<std::uint8_t>(value));
+    bytes_.push_back(static_cast<std::uint8_t>(value >> 8));
+  }
+  void U32(std::uint32_t value) {
+    U16(static_cast<std::uint16_t>(value));
+    U16(static_cast<std::uint16_t>(value >> 16));
+  }
+  void Byte(std::uint8_t value) { bytes_.push_back(value); }
+  void WriteTo(Stream& stream) const { stream.WriteBuffer(bytes_.data(), bytes_.size()); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Pixels per metre to dots per inch: ppm × 0.0254 = ppm × 127 / 5000, rounded
+// to the nearest integer with halves to even, kept to the setters' 16 bits.
+std::uint16_t DpiFromPixelsPerMetre(std::int32_t pels_per_metre) {
+  const std::int64_t scaled = std::int64_t{pels_per_metre} * 127;
+  std::int64_t quotient = scaled / 5000;
+  std::int64_t remainder = scaled % 5000;
+  if (remainder < 0) {
+    remainder += 5000;
+    --quotient;
+  }
+  if (remainder > 2500 || (remainder == 2500 && quotient % 2 != 0)) ++quotient;
+  return static_cast<std::uint16_t>(quotient);
+}
+
+// Everything from the stream's position to its end, as a stream of its own.
+MemoryStream CopyRest(Stream& stream) {
+  const std::int64_t available = std::max<std::int64_t>(stream.Size() - stream.Position(), 0);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(available));
+  bytes.resize(stream.Read(bytes.data(), bytes.size()));
+  return MemoryStream(std::move(bytes));
+}
+
+// Loads what the codec's own reader refused through Qt's BMP reader, which
+// also knows the 16- and 32-bit files, bit fields and the larger headers.
+void LoadThroughQt(Stream& source, TDibGraphic& image) {
+  source.SetPosition(0);
+  QByteArray bytes(static_cast<qsizetype>(source.Size()), Qt::Uninitialized);
+  bytes.resize(static_cast<qsizetype>(source.Read(bytes.data(), bytes.size())));
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "bmp");
+  reader.setAutoDetectImageFormat(false);  // a BMP or nothing
+  ReportBmpProgress(image, 5);
+  const QImage picture = reader.read();
+  if (picture.isNull()) {
+    throw EInvalidGraphic("Cannot read bitmap: " + reader.errorString().toStdString());
+  }
+  AssignFromQImage(image, picture);
+  ReportBmpProgress(image, 95);
+}
+
+std::unique_ptr<TDibGraphic> CreateBitmapGraphic() { return std::make_unique<TBitmapGraphic>(); }
+
+}  // namespace
+
+const GraphicClass kBitmapGraphicClass{"TBitmapGraphic", &CreateBitmapGraphic};
+
+void RegisterBitmapGraphic() {
+  RegisterGraphicFormat("BMP", "Bitmap file", kBitmapGraphicClass);
+}
+
+std::unique_ptr<TDibGraphic> TBitmapGraphic::CreateSameClass() const {
+  return CreateBitmapGraphic();
+}
+
+bool TBitmapGraphic::CanLoadFromStream(Stream& stream) const {
+  const std::int64_t start = stream.Position();
+  std::uint8_t signature[2];
+  const std::size_t count = stream.Read(signature, 2);
+  stream.SetPosition(start);
+  return count == 2 && signature[0] == 'B' && signature[1] == 'M';
+}
+
+void TBitmapGraphic::LoadImageFromStream(Stream& stream, int /*image_index*/) {
+  ReportBmpProgress(*this, 0);
+  // Offsets in a BMP count from its first byte: data that does not start the
+  // stream is read from a copy that does.
+  MemoryStream copy;
+  Stream* source = &stream;
+  if (stream.Position() != 0) {
+    copy = CopyRest(stream);
+    source = &copy;
+  }
+  const BmpResolution resolution = ReadRawResolution(*source);
+  try {
+    ReadBmpImage(*source, *this);
+  } catch (const std::exception&) {
+    LoadThroughQt(*source, *this);
+  }
+  SetXDpi(DpiFromPixelsPerMetre(resolution.x_pels_per_metre));
+  SetYDpi(DpiFromPixelsPerMetre(resolution.y_pels_per_metre));
+  ReportBmpProgress(*this, 100);
+}
+
+// The file written, with P the palette bytes (4 per entry of the image's
+// palette, none for Rgb24) and S the pixel bytes (Height × RowBytes):
+//   0   "BM"
+//   2   file size, 54 + P + S
+//   6   two reserved 16-bit words, 0
+//   10  pixel-data offset, 54 + P
+//   14  the 40-byte info header as held
+//   54  the colour table as held (blue, green, red, 0 per entry)
+//   54 + P  the rows as held, bottom row first
+void TBitmapGraphic::SaveToStream(Stream& stream) const {
+  ReportBmpProgress(*this, 0);
+  const BitmapInfo& info = GetBitmapInfo();
+  const bool has_palette = !Empty() && Format() != ImageFormat::Rgb24;
+  const std::uint32_t palette_entries =
+      has_palette ? std::min<std::uint32_t>(GetPalette().count, 256) : 0;
+  const std::uint32_t palette_bytes = 4 * palette_entries;
+  const std::size_t image_bytes =
+      Empty() ? 0 : static_cast<std::size_t>(Height()) * static_cast<std::size_t>(RowBytes());
+
+  LittleEndianBytes file_header;
+  file_header.Byte('B');
+  file_header.Byte('M');
+  file_header.U32(static_cast<std::uint32_t>(kHeadersSize + palette_bytes + image_bytes));
+  file_header.U16(0);
+  file_header.U16(0);
+  file_header.U32(kHeadersSize + palette_bytes);
+  file_header.WriteTo(stream);
+  ReportBmpProgress(*this, 5);
+
+  const BitmapInfoHeader& header = info.header;
+  LittleEndianBytes info_header;
+  info_header.U32(header.size);
+  info_header.U32(static_cast<std::uint32_t>(header.width));
+  info_header.U32(static_cast<std::uint32_t>(header.height));
+  info_header.U16(header.planes);
+  info_header.U16(header.bit_count);
+  info_header.U32(header.compression);
+  info_header.U32(header.size_image);
+  info_header.U32(static_cast<std::uint32_t>(header.x_pels_per_meter));
+  info_header.U32(static_cast<std::uint32_t>(header.y_pels_per_meter));
+  info_header.U32(header.clr_used);
+  info_header.U32(header.clr_important);
+  info_header.WriteTo(stream);
+  ReportBmpProgress(*this, 10);
+
+  LittleEndianBytes colour_table;
+  for (std::uint32_t i = 0; i < palette_entries; ++i) {
+    colour_table.Byte(info.colors[i].blue);
+    colour_table.Byte(info.colors[i].green);
+    colour_table.Byte(info.colors[i].red);
+    colour_table.Byte(info.colors[i].reserved);
+  }
+  if (palette_bytes > 0) colour_table.WriteTo(stream);
+  if (image_bytes > 0) stream.WriteBuffer(Bits(), image_bytes);
+  ReportBmpProgress(*this, 100);
+}
+
+}  // namespace corvelle

@@ -1,0 +1,43 @@
+// The codec's own BMP reader, private to the BMP codec (TBitmapGraphic is
+// its only caller). It reads the 1-, 4-, 8- and 24-bit files with the 12-byte
+// OS/2 1.x header or an info header of 16 to 64 bytes, uncompressed, RLE8 or
+// RLE4, and refuses everything else with EBmpReadError so that the caller can
+// try another loader.
+#pragma once
+
+#include <cstdint>
+
+#include "image/dib_graphic.h"
+#include "image/stream.h"
+
+namespace corvelle {
+
+// Raised by the reader only; never leaves the BMP codec.
+class EBmpReadError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Reads the BMP whose first byte is at offset 0 of `source` into `image`
+// (through NewImage), reporting progress through the image's OnProgress.
+// Never reads or writes outside the file data or the pixel memory, whatever
+// the header claims. Throws EBmpReadError "bmp_read_header failed." or
+// "bmp_read_data failed.", or whatever NewImage or the stream raises.
+void ReadBmpImage(Stream& source, TDibGraphic& image);
+
+struct BmpResolution {
+  std::int32_t x_pels_per_metre = 0;
+  std::int32_t y_pels_per_metre = 0;
+};
+
+// The resolution fields of the info header of the BMP at offset 0 of
+// `source` (behind an OS/2 "BA" array header when there is one), read
+// without judging the rest of the header; a field that the header does not
+// hold or that lies past the end of the data reads as 0. Leaves the stream
+// at offset 0.
+BmpResolution ReadRawResolution(Stream& source);
+
+// Reports `percent` through the image's OnProgress, every time it is called.
+void ReportBmpProgress(const TDibGraphic& image, int percent);
+
+}  // namespace corvelle

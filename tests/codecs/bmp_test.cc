@@ -1,0 +1,618 @@
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "codecs/bitmap_graphic.h"
+#include "codecs/bmp_builder.h"
+#include "image/registry.h"
+#include "image/stream.h"
+
+namespace corvelle {
+namespace {
+
+using testing_bmp::BmpSpec;
+using testing_bmp::BuildBmp;
+using testing_bmp::Bytes;
+using testing_bmp::ByteWriter;
+
+// The reports of a load that the codec's own reader completes: the load's
+// start, the reader's start, the data step's start and end, the reader's end
+// and the load's end.
+const std::vector<int> kOwnReaderReports = {0, 0, 0, 100, 100, 100};
+
+std::uint32_t Le32(const Bytes& bytes, std::size_t at) {
+  return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
+         (std::uint32_t(bytes[at + 3]) << 24);
+}
+
+// Loads `bytes` into `image` and returns the progress reports.
+std::vector<int> Load(TBitmapGraphic& image, const Bytes& bytes) {
+  std::vector<int> reports;
+  image.OnProgress = [&](const void* sender, int percent) {
+    EXPECT_EQ(sender, &image);
+    reports.push_back(percent);
+  };
+  MemoryStream stream(bytes);
+  image.LoadFromStream(stream);
+  image.OnProgress = nullptr;
+  return reports;
+}
+
+// Loads a file that the codec's own reader must read, without the fallback.
+void LoadOwn(TBitmapGraphic& image, const Bytes& bytes) {
+  EXPECT_EQ(Load(image, bytes), kOwnReaderReports);
+}
+
+Bytes Save(const TDibGraphic& image) {
+  MemoryStream stream;
+  image.SaveToStream(stream);
+  return stream.Data();
+}
+
+// Pixel values from the top row down: palette indices for palette formats,
+// 0xRRGGBB colours for Rgb24.
+std::vector<std::vector<std::uint32_t>> Pixels(const TDibGraphic& image) {
+  std::vector<std::vector<std::uint32_t>> rows(image.Height());
+  for (int y = 0; y < image.Height(); ++y) {
+    for (int x = 0; x < image.Width(); ++x) {
+      rows[y].push_back(image.Format() == ImageFormat::Rgb24 ? image.GetPixelColor(x, y)
+                                                             : image.GetPixelIndex(x, y));
+    }
+  }
+  return rows;
+}
+
+std::string LoadError(const Bytes& bytes) {
+  TBitmapGraphic image;
+  try {
+    Load(image, bytes);
+  } catch (const Exception& error) {
+    return error.what();
+  }
+  return "(loaded)";
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+TEST(BmpWriter, TwoByTwoRgb24IsSeventyBytesInTheDocumentedLayout) {
+  TBitmapGraphic image;
+  image.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 72, 96);
+  image.SetPixelColor(0, 0, 0x112233);
+  image.SetPixelColor(1, 0, 0x445566);
+  image.SetPixelColor(0, 1, 0x778899);
+  image.SetPixelColor(1, 1, 0xAABBCC);
+  std::vector<int> reports;
+  image.OnProgress = [&](const void*, int percent) { reports.push_back(percent); };
+
+  ByteWriter expected;
+  expected.Text("BM").U32(70).U16(0).U16(0).U32(54);
+  expected.U32(40).I32(2).I32(2).U16(1).U16(24).U32(0).U32(16).I32(2835).I32(3780).U32(0).U32(0);
+  // Bottom row first, blue-green-red, each row padded to 8 bytes.
+  expected.U8(0x99).U8(0x88).U8(0x77).U8(0xCC).U8(0xBB).U8(0xAA).U16(0);
+  expected.U8(0x33).U8(0x22).U8(0x11).U8(0x66).U8(0x55).U8(0x44).U16(0);
+  EXPECT_EQ(Save(image), expected.bytes());
+  EXPECT_EQ(reports, (std::vector<int>{0, 5, 10, 100}));
+}
+
+TEST(BmpWriter, PaletteFormatsWriteTheirWholePalette) {
+  struct Case {
+    ImageFormat format;
+    std::uint32_t entries;
+  };
+  for (const Case& c : {Case{ImageFormat::Mono1, 2}, Case{ImageFormat::Gray4, 16},
+                        Case{ImageFormat::Palette4, 16}, Case{ImageFormat::Gray8, 256},
+                        Case{ImageFormat::Palette8, 256}}) {
+    SCOPED_TRACE(FormatName(c.format));
+    TBitmapGraphic image;
+    image.NewImage(5, 3, c.format, nullptr, 300, 300);
+    image.SetPixelIndex(4, 0, 1);
+    const Bytes file = Save(image);
+    const std::uint32_t offset = 54 + 4 * c.entries;
+    const std::uint32_t image_size = 3 * image.RowBytes();
+    ASSERT_EQ(file.size(), offset + image_size);
+    EXPECT_EQ(Le32(file, 2), offset + image_size);
+    EXPECT_EQ(Le32(file, 10), offset);
+    EXPECT_EQ(Le32(file, 14 + 32), c.entries);  // colours used
+    EXPECT_EQ(Le32(file, 14 + 24), 11811u);     // 300 dpi
+    const Palette& palette = image.GetPalette();
+    for (std::uint32_t i = 0; i < c.entries; ++i) {
+      const std::uint8_t* entry = file.data() + 54 + 4 * i;
+      ASSERT_EQ(Bytes(entry, entry + 4),
+                (Bytes{palette.entries[i].blue, palette.entries[i].green,
+                       palette.entries[i].red, 0}))
+          << "entry " << i;
+    }
+    EXPECT_EQ(Bytes(file.begin() + offset, file.end()),
+              Bytes(image.Bits(), image.Bits() + image_size));
+  }
+}
+
+TEST(BmpWriter, EmptyImageIsBareHeaders) {
+  ByteWriter expected;
+  expected.Text("BM").U32(54).U16(0).U16(0).U32(54).Zeros(40);
+  EXPECT_EQ(Save(TBitmapGraphic()), expected.bytes());
+
+  TBitmapGraphic emptied;  // held a palette image before
+  emptied.NewImage(4, 4, ImageFormat::Palette8, nullptr, 0, 0);
+  emptied.FreeImage();
+  EXPECT_EQ(Save(emptied), expected.bytes());
+}
+
+TEST(BmpFile, EveryFormatSurvivesSaveAndLoadThroughFiles) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      ("corvelle-bmp-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const ImageFormat formats[] = {ImageFormat::Mono1, ImageFormat::Gray4, ImageFormat::Palette4,
+                                 ImageFormat::Gray8, ImageFormat::Palette8, ImageFormat::Rgb24};
+  for (ImageFormat format : formats) {
+    SCOPED_TRACE(FormatName(format));
+    TBitmapGraphic original;
+    original.NewImage(7, 3, format, nullptr, 72, 150);
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 7; ++x) original.SetPixelColor(x, y, 0x10305F * (x + 7 * y));
+    }
+    const std::string path = (folder / "picture.bmp").string();
+    original.SaveToFile(path);
+    TBitmapGraphic copy;
+    copy.LoadFromFile(path);
+
+    // 4- and 8-bit files always read as colour formats, with the palette kept.
+    ImageFormat expected = format;
+    if (format == ImageFormat::Gray4) expected = ImageFormat::Palette4;
+    if (format == ImageFormat::Gray8) expected = ImageFormat::Palette8;
+    EXPECT_EQ(copy.Format(), expected);
+    EXPECT_EQ(copy.XDpi(), 72);
+    EXPECT_EQ(copy.YDpi(), 150);
+    EXPECT_EQ(Pixels(copy), Pixels(original));
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < 7; ++x) ASSERT_EQ(copy.GetPixelColor(x, y), original.GetPixelColor(x, y));
+    }
+    EXPECT_EQ(Save(copy), Save(original));
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// ---------------------------------------------------------------------------
+// The codec's own reader
+
+TEST(BmpReader, ColoursUsedThreeGivesSixteenEntriesWithBlackTail) {
+  BmpSpec spec;
+  spec.width = 4;
+  spec.bits = 4;
+  spec.colours_used = 3;
+  spec.palette = {0xFF0000, 0x00FF00, 0x0000FF};
+  spec.pixels = {0x01, 0x23, 0, 0};
+  TBitmapGraphic image;
+  LoadOwn(image, BuildBmp(spec));
+
+  ASSERT_EQ(image.Format(), ImageFormat::Palette4);
+  EXPECT_EQ(image.GetPalette().count, 16);
+  EXPECT_EQ(image.GetPixelColor(0, 0), 0xFF0000u);
+  EXPECT_EQ(image.GetPixelColor(1, 0), 0x00FF00u);
+  EXPECT_EQ(image.GetPixelColor(2, 0), 0x0000FFu);
+  EXPECT_EQ(image.GetPixelColor(3, 0), 0u);
+  for (int i = 3; i < 16; ++i) {
+    const PaletteEntry& entry = image.GetPalette().entries[i];
+    EXPECT_EQ(entry.red | entry.green | entry.blue, 0) << "entry " << i;
+  }
+
+  const Bytes written = Save(image);
+  EXPECT_EQ(Le32(written, 10), 54u + 64);  // 16 palette entries
+  EXPECT_EQ(Le32(written, 14 + 32), 16u);
+}
+
+TEST(BmpReader, OneBitPaletteKeepsItsStoredOrder) {
+  BmpSpec spec;
+  spec.width = 3;
+  spec.bits = 1;
+  spec.palette = {0xFFFFFF, 0x000000};
+  spec.pixels = {0b01000000, 0, 0, 0};
+  TBitmapGraphic image;
+  LoadOwn(image, BuildBmp(spec));
+  ASSERT_EQ(image.Format(), ImageFormat::Mono1);
+  EXPECT_EQ(image.GetPixelColor(0, 0), 0xFFFFFFu);
+  EXPECT_EQ(image.GetPixelColor(1, 0), 0u);
+  EXPECT_EQ(image.GetPixelColor(2, 0), 0xFFFFFFu);
+}
+
+TEST(BmpReader, Os2CoreHeaderReadsThreeBytePaletteAndNoResolution) {
+  BmpSpec spec;
+  spec.header_size = 12;
+  spec.width = 2;
+  spec.height = 2;
+  spec.bits = 4;
+  spec.palette.assign(16, 0);
+  spec.palette[1] = 0x123456;
+  spec.palette[15] = 0xABCDEF;
+  spec.pixels = {0xF1, 0, 0, 0, 0x1F, 0, 0, 0};
+  TBitmapGraphic image;
+  LoadOwn(image, BuildBmp(spec));
+  ASSERT_EQ(image.Format(), ImageFormat::Palette4);
+  EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{{1, 15}, {15, 1}}));
+  EXPECT_EQ(image.GetPixelColor(0, 0), 0x123456u);
+  EXPECT_EQ(image.GetPixelColor(1, 0), 0xABCDEFu);
+  EXPECT_EQ(image.XDpi(), 0);
+  EXPECT_EQ(image.YDpi(), 0);
+}
+
+TEST(BmpReader, ResolutionIsReadFromTheHeaderAndWrittenBack) {
+  for (bool bitmap_array : {false, true}) {
+    SCOPED_TRACE(bitmap_array ? "behind a BA header" : "plain file");
+    BmpSpec spec;
+    spec.bitmap_array = bitmap_array;
+    spec.width = 2;
+    spec.bits = 24;
+    spec.x_pels_per_metre = 2835;
+    spec.y_pels_per_metre = 3780;
+    spec.pixels = {1, 2, 3, 4, 5, 6, 0, 0};
+    TBitmapGraphic image;
+    LoadOwn(image, BuildBmp(spec));
+    EXPECT_EQ(image.XDpi(), 72);
+    EXPECT_EQ(image.YDpi(), 96);
+    EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{{0x030201, 0x060504}}));
+    const Bytes written = Save(image);
+    EXPECT_EQ(Le32(written, 38), 2835u);
+    EXPECT_EQ(Le32(written, 42), 3780u);
+  }
+}
+
+TEST(BmpReader, ReadsFromWhereTheStreamStands) {
+  BmpSpec spec;
+  spec.width = 1;
+  spec.x_pels_per_metre = 11811;
+  spec.pixels = {0x30, 0x20, 0x10, 0};
+  ByteWriter bytes;
+  bytes.Text("other data").Append(BuildBmp(spec));
+  MemoryStream stream(bytes.bytes());
+  stream.SetPosition(10);
+  TBitmapGraphic image;
+  image.LoadFromStream(stream);
+  EXPECT_EQ(image.GetPixelColor(0, 0), 0x102030u);
+  EXPECT_EQ(image.XDpi(), 300);
+}
+
+// Every accepted info-header size, with the fields the size covers: the
+// colours-used field only from 36 bytes on.
+TEST(BmpReader, AcceptsEveryInfoHeaderSizeFromSixteenToSixtyFour) {
+  std::vector<std::uint32_t> sizes = {42, 46};
+  for (std::uint32_t size = 16; size <= 64; size += 4) sizes.push_back(size);
+  for (std::uint32_t size : sizes) {
+    SCOPED_TRACE("header size " + std::to_string(size));
+    BmpSpec spec;
+    spec.header_size = size;
+    spec.width = 2;
+    spec.bits = 8;
+    spec.colours_used = 2;
+    spec.palette = {0x010203, 0x040506};
+    if (size <= 32) spec.palette.resize(256, 0x777777);
+    spec.pixels = {1, 0, 0, 0};
+    TBitmapGraphic image;
+    LoadOwn(image, BuildBmp(spec));
+    ASSERT_EQ(image.Format(), ImageFormat::Palette8);
+    EXPECT_EQ(image.GetPixelColor(0, 0), 0x040506u);
+    EXPECT_EQ(image.GetPixelColor(1, 0), 0x010203u);
+    EXPECT_EQ(image.GetPalette().entries[2].red, size <= 32 ? 0x77 : 0);
+  }
+}
+
+TEST(BmpReader, RowsStoredEitherWayReadTopRowFirst) {
+  // Three rows of a 3-pixel 24-bit picture, each padded to 12 bytes.
+  const Bytes top = {1, 0, 0, 2, 0, 0, 3, 0, 0, 0, 0, 0};
+  const Bytes middle = {4, 0, 0, 5, 0, 0, 6, 0, 0, 0, 0, 0};
+  const Bytes bottom = {7, 0, 0, 8, 0, 0, 9, 0, 0, 0, 0, 0};
+  const std::vector<std::vector<std::uint32_t>> expected = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+  for (bool top_down : {false, true}) {
+    SCOPED_TRACE(top_down ? "top down" : "bottom up");
+    BmpSpec spec;
+    spec.width = 3;
+    spec.height = top_down ? -3 : 3;
+    ByteWriter pixels;
+    if (top_down) {
+      pixels.Append(top).Append(middle).Append(bottom);
+    } else {
+      pixels.Append(bottom).Append(middle).Append(top);
+    }
+    spec.pixels = pixels.bytes();
+    TBitmapGraphic image;
+    LoadOwn(image, BuildBmp(spec));
+    EXPECT_EQ(image.Height(), 3);
+    EXPECT_EQ(Pixels(image), expected);
+  }
+}
+
+TEST(BmpReader, TruncatedPixelDataLeavesTheRestBlack) {
+  BmpSpec spec;
+  spec.width = 2;
+  spec.height = 3;
+  spec.pixels = {1, 1, 1, 2, 2, 2, 0, 0, 3, 3};  // bottom row and a bit
+  for (bool top_down : {false, true}) {
+    spec.height = top_down ? -3 : 3;
+    TBitmapGraphic image;
+    LoadOwn(image, BuildBmp(spec));
+    std::vector<std::vector<std::uint32_t>> expected = {
+        {0, 0}, {0x000303, 0}, {0x010101, 0x020202}};
+    if (top_down) std::swap(expected[0], expected[2]);
+    EXPECT_EQ(Pixels(image), expected) << (top_down ? "top down" : "bottom up");
+  }
+}
+
+TEST(BmpReader, Rle8RunsBlocksDeltasAndRowSpills) {
+  BmpSpec spec;
+  spec.width = 8;
+  spec.height = 4;
+  spec.bits = 8;
+  spec.compression = 1;
+  spec.palette.assign(256, 0);
+  spec.pixels = {
+      3, 0x11, 0, 3, 1, 2, 3, 0,  // run, odd block with its padding byte
+      0, 0,                       // end of row
+      0, 2, 2, 1,                 // delta: two right, one up (row 1 stays blank)
+      2, 0x22, 0, 4, 4, 5, 6, 7,  // run, even block
+      3, 0x33,                    // run past the row end: lands in the row above
+      0, 1,                       // end of bitmap
+  };
+  TBitmapGraphic image;
+  LoadOwn(image, BuildBmp(spec));
+  EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{
+                               {0x33, 0x33, 0x33, 0, 0, 0, 0, 0},
+                               {0, 0, 0x22, 0x22, 4, 5, 6, 7},
+                               {0, 0, 0, 0, 0, 0, 0, 0},
+                               {0x11, 0x11, 0x11, 1, 2, 3, 0, 0},
+                           }));
+}
+
+TEST(BmpReader, Rle8EndOfRowBlanksTheRestOfTheRow) {
+  BmpSpec spec;
+  spec.width = 4;
+  spec.height = 2;
+  spec.bits = 8;
+  spec.compression = 1;
+  spec.palette.assign(256, 0);
+  // A run of six on the bottom row leaves two bytes in the top row; the top
+  // row's end-of-row then blanks what follows its first pixel.
+  spec.pixels = {6, 9, 0, 0, 1, 5, 0, 0};
+  TBitmapGraphic image;
+  LoadOwn(image, BuildBmp(spec));
+  EXPECT_EQ(Pixels(image),
+            (std::vector<std::vector<std::uint32_t>>{{5, 0, 0, 0}, {9, 9, 9, 9}}));
+}
+
+TEST(BmpReader, Rle4RunsBlocksAndDeltas) {
+  BmpSpec spec;
+  spec.width = 8;
+  spec.height = 3;
+  spec.bits = 4;
+  spec.compression = 2;
+  spec.palette.assign(16, 0);
+  spec.pixels = {
+      3, 0x12,                    // run of three: 1 2 1
+      0, 5, 0x34, 0x56, 0x70, 0,  // five pixels in three bytes, then padding
+      0, 0,                       // end of row
+      0, 2, 1, 1,                 // delta: one right, one up
+      2, 0xAB,                    // run starting at an odd column
+      0, 3, 0xCD, 0xEF,           // three pixels in two bytes; the F is unused
+      0, 1,                       // end of bitmap
+  };
+  TBitmapGraphic image;
+  LoadOwn(image, BuildBmp(spec));
+  EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{
+                               {0, 0xA, 0xB, 0xC, 0xD, 0xE, 0, 0},
+                               {0, 0, 0, 0, 0, 0, 0, 0},
+                               {1, 2, 1, 3, 4, 5, 6, 7},
+                           }));
+}
+
+TEST(BmpReader, RleDataEndingEarlyKeepsWhatWasDecoded) {
+  BmpSpec spec;
+  spec.width = 4;
+  spec.height = 2;
+  spec.bits = 8;
+  spec.compression = 1;
+  spec.palette.assign(256, 0);
+  spec.pixels = {4, 7, 0, 0, 0, 5, 1, 2};  // the block lacks three of its bytes
+  TBitmapGraphic image;
+  LoadOwn(image, BuildBmp(spec));
+  EXPECT_EQ(Pixels(image),
+            (std::vector<std::vector<std::uint32_t>>{{1, 2, 0, 0}, {7, 7, 7, 7}}));
+}
+
+// Runs, blocks and deltas that reach past the pixel memory stop at its end.
+TEST(BmpReader, RleNeverWritesPastThePixelMemory) {
+  struct Case {
+    const char* name;
+    std::uint16_t bits;
+    std::uint32_t compression;
+    Bytes data;
+    std::vector<std::vector<std::uint32_t>> expected;
+  };
+  // Absolute blocks of 255 values: bytes 0, 1, 2, ... for RLE8; for RLE4
+  // 128 bytes that hold the pixels 0, 1, ..., 15, 0, 1, ...
+  Bytes long_block8 = {0, 255};
+  for (int i = 0; i < 256; ++i) long_block8.push_back(static_cast<std::uint8_t>(i));
+  Bytes long_block4 = {0, 255};
+  for (int i = 0; i < 128; ++i) long_block4.push_back(static_cast<std::uint8_t>((i % 8) * 0x22 + 1));
+  const std::vector<Case> cases = {
+      {"RLE8 run", 8, 1, {255, 6}, {{6, 6, 6}, {6, 6, 6}}},
+      {"RLE8 block", 8, 1, long_block8, {{4, 5, 6}, {0, 1, 2}}},
+      {"RLE8 delta", 8, 1, {1, 3, 0, 2, 255, 255, 1, 4}, {{0, 0, 0}, {3, 0, 0}}},
+      {"RLE8 rows", 8, 1, {0, 0, 0, 0, 0, 0, 1, 8}, {{0, 0, 0}, {0, 0, 0}}},
+      {"RLE4 run", 4, 2, {255, 0x9A}, {{9, 10, 9}, {9, 10, 9}}},
+      {"RLE4 block", 4, 2, long_block4, {{8, 9, 10}, {0, 1, 2}}},
+      {"RLE4 delta", 4, 2, {1, 0x30, 0, 2, 255, 0, 1, 0x40}, {{0, 0, 0}, {3, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BmpSpec spec;
+    spec.width = 3;
+    spec.height = 2;
+    spec.bits = c.bits;
+    spec.compression = c.compression;
+    spec.palette.assign(c.bits == 8 ? 256 : 16, 0);
+    spec.pixels = c.data;
+    TBitmapGraphic image;
+    LoadOwn(image, BuildBmp(spec));
+    EXPECT_EQ(Pixels(image), c.expected);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// What the own reader refuses goes to Qt's reader.
+
+TEST(BmpFallback, SixteenAndThirtyTwoBitFilesArriveAsRgb24) {
+  const std::vector<std::vector<std::uint32_t>> colours = {{0xFF0000, 0x00FF00},
+                                                           {0x0000FF, 0xFFFFFF}};
+  ByteWriter rgb555;  // bottom row first: blue, white / red, green
+  rgb555.U16(0x001F).U16(0x7FFF).U16(0x7C00).U16(0x03E0);
+  ByteWriter rgb565;
+  rgb565.U16(0x001F).U16(0xFFFF).U16(0xF800).U16(0x07E0);
+  ByteWriter rgb32;
+  rgb32.U32(0x0000FF).U32(0xFFFFFF).U32(0xFF0000).U32(0x00FF00);
+  ByteWriter masks565;
+  masks565.U32(0xF800).U32(0x07E0).U32(0x001F);
+  ByteWriter v4_masks;  // red, green, blue, alpha masks inside the header
+  v4_masks.U32(0x00FF0000).U32(0x0000FF00).U32(0x000000FF).U32(0);
+
+  struct Case {
+    const char* name;
+    std::uint32_t header_size;
+    std::uint16_t bits;
+    std::uint32_t compression;
+    Bytes header_tail;
+    Bytes after_header;
+    Bytes pixels;
+  };
+  const std::vector<Case> cases = {
+      {"16-bit", 40, 16, 0, {}, {}, rgb555.bytes()},
+      {"32-bit", 40, 32, 0, {}, {}, rgb32.bytes()},
+      {"16-bit bit fields", 40, 16, 3, {}, masks565.bytes(), rgb565.bytes()},
+      {"108-byte header", 108, 32, 3, v4_masks.bytes(), {}, rgb32.bytes()},
+      {"124-byte header", 124, 32, 0, {}, {}, rgb32.bytes()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BmpSpec spec;
+    spec.header_size = c.header_size;
+    spec.width = 2;
+    spec.height = 2;
+    spec.bits = c.bits;
+    spec.compression = c.compression;
+    spec.x_pels_per_metre = 2835;
+    spec.y_pels_per_metre = 3780;
+    spec.header_tail = c.header_tail;
+    spec.after_header = c.after_header;
+    spec.pixels = c.pixels;
+    TBitmapGraphic image;
+    const std::vector<int> reports = Load(image, BuildBmp(spec));
+    EXPECT_EQ(reports, (std::vector<int>{0, 0, 5, 95, 100}));
+    ASSERT_EQ(image.Format(), ImageFormat::Rgb24);
+    EXPECT_EQ(Pixels(image), colours);
+    EXPECT_EQ(image.XDpi(), 72);
+    EXPECT_EQ(image.YDpi(), 96);
+  }
+}
+
+TEST(BmpFallback, IndexedFileWithLargeHeaderArrivesWithItsPalette) {
+  BmpSpec spec;
+  spec.header_size = 124;
+  spec.width = 2;
+  spec.bits = 8;
+  spec.colours_used = 2;
+  spec.palette = {0x102030, 0x405060};
+  spec.pixels = {1, 0, 0, 0};
+  TBitmapGraphic image;
+  const std::vector<int> reports = Load(image, BuildBmp(spec));
+  EXPECT_EQ(reports, (std::vector<int>{0, 0, 5, 95, 100}));
+  EXPECT_NE(image.Format(), ImageFormat::Rgb24);
+  EXPECT_EQ(image.GetPixelColor(0, 0), 0x405060u);
+  EXPECT_EQ(image.GetPixelColor(1, 0), 0x102030u);
+}
+
+TEST(BmpFallback, UnreadableFilesFailWithAClearMessage) {
+  BmpSpec valid;
+  valid.width = 2;
+  valid.pixels.assign(8, 0);
+  auto variant = [&](auto change) {
+    BmpSpec spec = valid;
+    change(spec);
+    return BuildBmp(spec);
+  };
+  Bytes truncated_header = BuildBmp(valid);
+  truncated_header.resize(30);
+
+  const std::vector<std::pair<const char*, Bytes>> cases = {
+      {"empty", {}},
+      {"one byte", {'B'}},
+      {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
+      {"signature only", {'B', 'M'}},
+      {"truncated header", truncated_header},
+      {"array header alone", Bytes{'B', 'A', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"seven bits", variant([](BmpSpec& s) { s.bits = 7; })},
+      {"two planes", variant([](BmpSpec& s) { s.planes = 2; })},
+      {"zero width", variant([](BmpSpec& s) { s.width = 0; })},
+      {"negative width", variant([](BmpSpec& s) { s.width = -2; })},
+      {"header size 200", variant([](BmpSpec& s) { s.header_size = 200; })},
+      {"header size 7", variant([](BmpSpec& s) { s.header_size = 7; })},
+      {"compression 9", variant([](BmpSpec& s) { s.compression = 9; })},
+      {"huge picture", variant([](BmpSpec& s) { s.width = s.height = 0x7FFFFFFF; })},
+      {"widest row", variant([](BmpSpec& s) { s.width = 0x7FFFFFFF; })},
+      {"most negative height", variant([](BmpSpec& s) { s.height = INT32_MIN; })},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(LoadError(bytes).rfind("Cannot read bitmap: ", 0), 0u) << LoadError(bytes);
+  }
+}
+
+// Headers that point outside the file: whatever lies past the end reads as
+// black, nothing outside the data is touched.
+TEST(BmpReader, OffsetsPastTheEndReadAsBlack) {
+  BmpSpec spec;
+  spec.width = 2;
+  spec.bits = 8;
+  spec.colours_used = 256;
+  spec.palette = {0xFFFFFF};
+  spec.pixels = {0, 0, 0, 0};
+  spec.pixel_offset = 0xFFFFFFF0;
+  TBitmapGraphic image;
+  LoadOwn(image, BuildBmp(spec));
+  EXPECT_EQ(image.GetPalette().count, 256);
+  EXPECT_EQ(image.GetPalette().entries[0].red, 0xFF);
+  EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{{0, 0}}));
+
+  spec.compression = 1;
+  LoadOwn(image, BuildBmp(spec));
+  EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{{0, 0}}));
+}
+
+// ---------------------------------------------------------------------------
+// Signature test and registration
+
+TEST(BmpGraphic, CanLoadFromStreamLooksAtTwoBytesAndPutsThePositionBack) {
+  TBitmapGraphic image;
+  MemoryStream bitmap(Bytes{'x', 'B', 'M', 0});
+  bitmap.SetPosition(1);
+  EXPECT_TRUE(image.CanLoadFromStream(bitmap));
+  EXPECT_EQ(bitmap.Position(), 1);
+  bitmap.SetPosition(0);
+  EXPECT_FALSE(image.CanLoadFromStream(bitmap));
+  EXPECT_EQ(bitmap.Position(), 0);
+  MemoryStream one_byte(Bytes{'B'});
+  EXPECT_FALSE(image.CanLoadFromStream(one_byte));
+  EXPECT_EQ(one_byte.Position(), 0);
+}
+
+TEST(BmpGraphic, IsRegisteredForBmpFiles) {
+  const GraphicClass* graphic_class = FindGraphicClass("archive.tar.BMP");
+  ASSERT_NE(graphic_class, nullptr);
+  EXPECT_STREQ(graphic_class->name, "TBitmapGraphic");
+  EXPECT_EQ(CreateGraphicForFile("scan.bmp")->ClassName(), "TBitmapGraphic");
+}
+
+}  // namespace
+}  // namespace corvelle

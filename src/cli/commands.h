@@ -17,5 +17,6 @@ class UsageError : public Exception {
 };
 
 void AddAlbumCommand(CLI::App& app);
+void AddResizeCommand(CLI::App& app);
 
 }  // namespace corvelle

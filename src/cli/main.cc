@@ -4,14 +4,17 @@
 #include <iostream>
 
 #include "cli/commands.h"
+#include "codecs/codecs.h"
 
 int main(int argc, char** argv) {
+  corvelle::ImageLayer image_layer;
   CLI::App app{"Corvelle turns a tree of picture folders into a static web photo album.",
                "corvelle-cli"};
   app.require_subcommand(1);
   app.footer("Exit status: 0 on success, 1 when the work fails, 2 on wrong usage.");
 
   corvelle::AddAlbumCommand(app);
+  corvelle::AddResizeCommand(app);
 
   try {
     app.parse(argc, argv);

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,8 +210,20 @@ class TDibGraphic : public TGraphic {
   virtual std::unique_ptr<TDibGraphic> CreateSameClass() const;
 
  private:
+  friend void StretchNearest(const TDibGraphic& source, TDibGraphic& dest, const Rect& rect);
+
+  using PixelReader = std::uint32_t (*)(const std::uint8_t* row, int x);
+  using PixelWriter = void (*)(std::uint8_t* row, int x, std::uint32_t value);
+  struct FreeMemory {
+    void operator()(std::uint8_t* memory) const noexcept { std::free(memory); }
+  };
+
+  // The colour of palette entry `index` (black past the entry count).
+  ColourRGB PaletteColour(std::uint32_t index) const;
+
   std::uint8_t* bits_ = nullptr;
-  std::unique_ptr<std::uint8_t[]> memory_;
+  // Zeroed on allocation (calloc), so a new image is black or index 0.
+  std::unique_ptr<std::uint8_t, FreeMemory> memory_;
   ImageFormat format_ = ImageFormat::Mono1;
   BitmapInfo bitmap_info_{};
   Palette palette_{};
@@ -222,8 +236,8 @@ class TDibGraphic : public TGraphic {
   bool animate_ = false;
   std::unique_ptr<FrameTimer> frame_timer_;
   int current_frame_ = -1;
-  std::uint32_t (*read_pixel_)(const std::uint8_t* row, int x) = nullptr;
-  void (*write_pixel_)(std::uint8_t* row, int x, std::uint32_t value) = nullptr;
+  PixelReader read_pixel_ = nullptr;
+  PixelWriter write_pixel_ = nullptr;
   std::unique_ptr<TRgbToPaletteConverter> matcher_;
 };
 

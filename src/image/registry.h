@@ -16,7 +16,9 @@ struct GraphicClass {
   std::unique_ptr<TDibGraphic> (*create)();
 };
 
-// Appends (upper-cased extension, class); earlier entries win look-ups.
+// Appends (upper-cased extension, class); earlier entries win look-ups. The
+// registry keeps the address of `graphic_class`, which must therefore live
+// as long as the program (codecs define theirs as constants).
 void RegisterGraphicFormat(const std::string& extension, const std::string& description,
                            const GraphicClass& graphic_class);
 
@@ -29,7 +31,8 @@ const GraphicClass* FindGraphicClass(const std::string& file_name);
 std::unique_ptr<TDibGraphic> CreateGraphicForFile(const std::string& file_name);
 
 // Builds the default palettes. Call once before any image is made; the codecs
-// register their formats after it (see codecs/codecs.h).
+// register their formats after it (see codecs/codecs.h). Calls may nest:
+// only the FinalizeImageLayer that matches the first set-up tears down.
 void InitializeImageLayer();
 // Frees the registry and the default palettes.
 void FinalizeImageLayer();

@@ -19,6 +19,8 @@ class Stream {
   // Writes up to `count` bytes; returns the count written.
   virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
   virtual std::int64_t Position() const = 0;
+  // A negative position fails with EStreamError "Stream seek error"; a
+  // position past the end is allowed (reads there return 0 bytes).
   virtual void SetPosition(std::int64_t position) = 0;
   virtual std::int64_t Size() const = 0;
 
@@ -59,6 +61,7 @@ class FileStream : public Stream {
   std::int64_t Size() const override;
 
  private:
+  static File Open(const std::string& path, Mode mode);
   File file_;
 };
 

@@ -1,0 +1,154 @@
+// Drawing onto images and copying between them: the canvas, the
+// nearest-pixel stretch, Assign and AssignTo.
+#include "image/dib_graphic.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace corvelle {
+namespace {
+
+// True when a pixel value means the same colour in both images, so values
+// can be copied as they are.
+bool SamePixelValues(const TDibGraphic& a, const TDibGraphic& b) {
+  if (BitsPerPixel(a.Format()) != BitsPerPixel(b.Format())) return false;
+  if (a.Format() == ImageFormat::Rgb24) return true;
+  const Palette& p = a.GetPalette();
+  const Palette& q = b.GetPalette();
+  if (p.count != q.count) return false;
+  int count = std::min<int>(p.count, 256);
+  for (int i = 0; i < count; ++i) {
+    const PaletteEntry& e = p.entries[i];
+    const PaletteEntry& f = q.entries[i];
+    if (e.red != f.red || e.green != f.green || e.blue != f.blue) return false;
+  }
+  return true;
+}
+
+// A resolution that the 16-bit dpi setter can hold; anything else reads as
+// "not known" (0) instead of wrapping around.
+std::uint16_t StorableDpi(int dpi) {
+  return static_cast<std::uint16_t>(dpi < 0 || dpi > 65535 ? 0 : dpi);
+}
+
+}  // namespace
+
+void Canvas::Draw(int x, int y, const TGraphic& picture) {
+  if (picture.Empty()) return;
+  std::int64_t right = std::int64_t(x) + picture.Width();
+  std::int64_t bottom = std::int64_t(y) + picture.Height();
+  // Past the largest coordinate nothing of the picture can land on an image.
+  if (right > INT_MAX || bottom > INT_MAX) return;
+  picture.Draw(*this, Rect{x, y, static_cast<int>(right), static_cast<int>(bottom)});
+}
+
+void TDibGraphic::Draw(Canvas& canvas, const Rect& rect) const {
+  StretchNearest(*this, canvas.Target(), rect);
+  if (OnAfterDraw) OnAfterDraw(*this);
+}
+
+void StretchNearest(const TDibGraphic& source, TDibGraphic& dest, const Rect& rect) {
+  if (source.Empty() || dest.Empty()) return;
+  if (&source == &dest) {
+    // Reading and writing the same pixels would smear them: draw a copy.
+    TDibGraphic copy;
+    copy.TDibGraphic::Assign(&source);
+    StretchNearest(copy, dest, rect);
+    return;
+  }
+  const std::int64_t dw = std::int64_t(rect.right) - rect.left;
+  const std::int64_t dh = std::int64_t(rect.bottom) - rect.top;
+  if (dw <= 0 || dh <= 0) return;
+  const std::int64_t sw = source.Width(), sh = source.Height();
+  // The part of the rectangle that lies on the target, in rectangle
+  // coordinates (0..dw, 0..dh).
+  const std::int64_t x_begin = std::max<std::int64_t>(0, -std::int64_t(rect.left));
+  const std::int64_t x_end = std::min<std::int64_t>(dw, std::int64_t(dest.Width()) - rect.left);
+  const std::int64_t y_begin = std::max<std::int64_t>(0, -std::int64_t(rect.top));
+  const std::int64_t y_end = std::min<std::int64_t>(dh, std::int64_t(dest.Height()) - rect.top);
+  if (x_begin >= x_end || y_begin >= y_end) return;
+
+  const int count = static_cast<int>(x_end - x_begin);
+  const int dest_x = static_cast<int>(rect.left + x_begin);
+  std::vector<int> columns(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) columns[k] = static_cast<int>((x_begin + k) * sw / dw);
+  const bool same_values = SamePixelValues(source, dest);
+  const bool one_to_one = sw == dw;
+  const int dest_bits = BitsPerPixel(dest.Format());
+  // Bytes per pixel of byte-aligned targets (0 for 1- and 4-bit ones).
+  const std::size_t pixel_bytes = static_cast<std::size_t>(dest_bits / 8);
+  const std::size_t span = pixel_bytes * static_cast<std::size_t>(count);
+  const std::size_t dest_offset = pixel_bytes * static_cast<std::size_t>(dest_x);
+  const bool source_rgb = source.Format() == ImageFormat::Rgb24;
+  const bool dest_rgb = dest.Format() == ImageFormat::Rgb24;
+
+  std::int64_t previous_sy = -1;
+  const std::uint8_t* previous_row = nullptr;
+  for (std::int64_t i = y_begin; i < y_end; ++i) {
+    const int sy = static_cast<int>(i * sh / dh);
+    std::uint8_t* drow = dest.ScanLine(static_cast<int>(rect.top + i));
+    if (sy == previous_sy && pixel_bytes > 0) {
+      // A repeated source row gives the same target row as before.
+      std::memcpy(drow + dest_offset, previous_row + dest_offset, span);
+      previous_row = drow;
+      continue;
+    }
+    const std::uint8_t* srow = source.ScanLine(sy);
+    if (same_values && pixel_bytes > 0 && one_to_one) {
+      std::memcpy(drow + dest_offset, srow + pixel_bytes * static_cast<std::size_t>(x_begin), span);
+    } else if (same_values && pixel_bytes == 1) {
+      for (int k = 0; k < count; ++k) drow[dest_x + k] = srow[columns[k]];
+    } else if (same_values && pixel_bytes == 3) {
+      std::uint8_t* out = drow + dest_offset;
+      for (int k = 0; k < count; ++k, out += 3) std::memcpy(out, srow + 3 * std::size_t(columns[k]), 3);
+    } else if (same_values) {
+      for (int k = 0; k < count; ++k)
+        dest.write_pixel_(drow, dest_x + k, source.read_pixel_(srow, columns[k]));
+    } else {
+      for (int k = 0; k < count; ++k) {
+        std::uint32_t value = source.read_pixel_(srow, columns[k]);
+        ColourRGB colour = source_rgb ? value : source.PaletteColour(value);
+        dest.write_pixel_(drow, dest_x + k,
+                          dest_rgb ? colour : static_cast<std::uint32_t>(dest.matcher_->Lookup(colour)));
+      }
+    }
+    previous_sy = sy;
+    previous_row = drow;
+  }
+}
+
+void TDibGraphic::Assign(const TGraphic* source) {
+  if (source == this) return;  // freeing first would lose the picture
+  const auto* dib = dynamic_cast<const TDibGraphic*>(source);
+  if (!source || dib) {
+    FreeImage();
+    if (!dib || dib->Width() <= 0 || dib->Height() <= 0) return;
+    // The resolution goes through whole dots per inch; setting it again
+    // after NewImage keeps a source's 0 dpi instead of the screen's.
+    const std::uint16_t xdpi = StorableDpi(dib->XDpi());
+    const std::uint16_t ydpi = StorableDpi(dib->YDpi());
+    NewImage(dib->Width(), dib->Height(), dib->Format(), &dib->GetPalette(), xdpi, ydpi);
+    SetXDpi(xdpi);
+    SetYDpi(ydpi);
+    animation_interval_ = dib->animation_interval_;
+    std::memcpy(bits_, dib->bits_,
+                static_cast<std::size_t>(dib->Height()) * static_cast<std::size_t>(dib->RowBytes()));
+    return;
+  }
+  // Any other picture is drawn onto a black true-colour image of its size.
+  NewImage(source->Width(), source->Height(), ImageFormat::Rgb24, nullptr, 0, 0);
+  std::memset(bits_, 0, static_cast<std::size_t>(Height()) * static_cast<std::size_t>(row_bytes_));
+  source->Draw(*canvas_, Rect{0, 0, Width(), Height()});
+}
+
+void TDibGraphic::AssignTo(TGraphic& dest) const {
+  if (auto* dib = dynamic_cast<TDibGraphic*>(&dest)) {
+    dib->Assign(this);
+    return;
+  }
+  throw EVavoravaError("Cannot assign a TDibGraphic to a " + dest.ClassName());
+}
+
+}  // namespace corvelle

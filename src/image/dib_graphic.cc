@@ -1,0 +1,292 @@
+// TDibGraphic's pixel container: allocation, release, rows, pixels, Fill,
+// resolution and the nearest-palette-colour matcher.
+#include "image/dib_graphic.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "image/numeric.h"
+#include "platform/system.h"
+
+namespace corvelle {
+namespace {
+
+// Pixels per metre in one dot per inch (100 / 2.54).
+constexpr long double kPelsPerMeterPerDpi = 39.37007874015748L;
+
+// The largest pixel memory an image may have: every offset into it then fits
+// the 32-bit header fields and int arithmetic.
+constexpr std::int64_t kMaxImageBytes = INT32_MAX;
+
+[[noreturn]] void OutOfResources() { throw EOutOfResources("Out of resources"); }
+
+[[noreturn]] void NoPalette() { throw EVavoravaError("The image does not have a palette"); }
+
+std::uint32_t ReadMono(const std::uint8_t* row, int x) {
+  return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+}
+
+void WriteMono(std::uint8_t* row, int x, std::uint32_t value) {
+  auto mask = static_cast<std::uint8_t>(0x80u >> (x & 7));
+  if (value > 0)
+    row[x >> 3] |= mask;
+  else
+    row[x >> 3] &= static_cast<std::uint8_t>(~mask);
+}
+
+std::uint32_t ReadNibble(const std::uint8_t* row, int x) {
+  std::uint8_t b = row[x >> 1];
+  return (x & 1) ? (b & 0x0Fu) : (b >> 4);
+}
+
+void WriteNibble(std::uint8_t* row, int x, std::uint32_t value) {
+  std::uint8_t& b = row[x >> 1];
+  auto v = static_cast<std::uint8_t>(value & 0x0Fu);
+  b = (x & 1) ? static_cast<std::uint8_t>((b & 0xF0) | v)
+              : static_cast<std::uint8_t>((b & 0x0F) | (v << 4));
+}
+
+std::uint32_t ReadByte(const std::uint8_t* row, int x) { return row[x]; }
+
+void WriteByte(std::uint8_t* row, int x, std::uint32_t value) {
+  row[x] = static_cast<std::uint8_t>(value);
+}
+
+std::uint32_t ReadRgb(const std::uint8_t* row, int x) {
+  const std::uint8_t* p = row + 3 * static_cast<std::ptrdiff_t>(x);
+  return p[0] | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
+}
+
+void WriteRgb(std::uint8_t* row, int x, std::uint32_t value) {
+  std::uint8_t* p = row + 3 * static_cast<std::ptrdiff_t>(x);
+  p[0] = static_cast<std::uint8_t>(value);
+  p[1] = static_cast<std::uint8_t>(value >> 8);
+  p[2] = static_cast<std::uint8_t>(value >> 16);
+}
+
+std::int32_t DpiToPelsPerMeter(std::uint16_t dpi) {
+  return static_cast<std::int32_t>(RoundHalfEven(dpi * kPelsPerMeterPerDpi));
+}
+
+int PelsPerMeterToDpi(std::int32_t pels) {
+  return static_cast<int>(RoundHalfEven(pels / kPelsPerMeterPerDpi));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TRgbToPaletteConverter
+
+TRgbToPaletteConverter::TRgbToPaletteConverter(const Palette& palette) : palette_(palette) {}
+
+std::int16_t TRgbToPaletteConverter::Lookup(ColourRGB colour) {
+  Slot& slot = cache_[colour % kCacheSlots];
+  if (slot.index >= 0 && slot.colour == colour) {
+    ++hits_;
+    return slot.index;
+  }
+  ++misses_;
+  int red = (colour >> 16) & 0xFF, green = (colour >> 8) & 0xFF, blue = colour & 0xFF;
+  int count = std::min<int>(palette_.count, static_cast<int>(palette_.entries.size()));
+  std::int32_t best = INT32_MAX;
+  std::int16_t result = 0;
+  for (int i = 0; i < count; ++i) {
+    const PaletteEntry& e = palette_.entries[i];
+    int dr = red - e.red, dg = green - e.green, db = blue - e.blue;
+    std::int32_t d = dr * dr + dg * dg + db * db;
+    if (d < best) {
+      best = d;
+      result = static_cast<std::int16_t>(i);
+      if (d == 0) break;
+    }
+  }
+  slot.colour = colour;
+  slot.index = result;
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// TDibGraphic: life cycle
+
+TDibGraphic::TDibGraphic() { palette_.version = 0; }
+
+TDibGraphic::~TDibGraphic() {
+  // The timer goes first: its tick reaches into the frames and the pixels.
+  if (frame_timer_) frame_timer_->SetEnabled(false);
+  frame_timer_.reset();
+  frames_.clear();
+  FreeImage();
+}
+
+void TDibGraphic::NewImage(int width, int height, ImageFormat format, const Palette* palette,
+                           std::uint16_t xdpi, std::uint16_t ydpi) {
+  // Copy the given palette first: it may be this image's own, which is
+  // released below.
+  Palette source_palette{};
+  if (palette) source_palette = *palette;
+
+  FreeImage();
+  try {
+    if (!IsValidFormat(format)) throw EVavoravaError("Internal error: Invalid image format");
+    format_ = format;
+    if (!palette && HasPalette(format)) source_palette = DefaultPalette(format);
+    const int bits = BitsPerPixel(format);
+    // The record has room for 256 entries; a larger count would read past it.
+    const int colours = std::min<int>(source_palette.count, 256);
+
+    if (width <= 0 || height <= 0) OutOfResources();
+    const std::int64_t row_bytes = (std::int64_t(width) * bits + 31) / 32 * 4;
+    const std::int64_t image_bytes = row_bytes * height;
+    if (image_bytes > kMaxImageBytes) OutOfResources();
+    row_bytes_ = static_cast<int>(row_bytes);
+
+    BitmapInfoHeader& h = bitmap_info_.header;
+    h.size = sizeof(BitmapInfoHeader);
+    h.width = width;
+    h.height = height;
+    h.planes = 1;
+    h.bit_count = static_cast<std::uint16_t>(bits);
+    h.compression = 0;
+    h.size_image = static_cast<std::uint32_t>(image_bytes);
+    h.clr_important = 0;
+    if (format == ImageFormat::Rgb24) {
+      h.clr_used = 0;
+    } else {
+      h.clr_used = static_cast<std::uint32_t>(colours);
+      for (int i = 0; i < colours; ++i) {
+        const PaletteEntry& e = source_palette.entries[i];
+        bitmap_info_.colors[i] = RgbQuad{e.blue, e.green, e.red, 0};
+      }
+    }
+    SetXDpi(xdpi != 0 ? xdpi : static_cast<std::uint16_t>(ScreenDpi()));
+    SetYDpi(ydpi != 0 ? ydpi : static_cast<std::uint16_t>(ScreenDpi()));
+
+    memory_.reset(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(image_bytes), 1)));
+    if (!memory_) OutOfResources();
+    bits_ = memory_.get();
+
+    switch (bits) {
+      case 1:
+        read_pixel_ = ReadMono;
+        write_pixel_ = WriteMono;
+        break;
+      case 4:
+        read_pixel_ = ReadNibble;
+        write_pixel_ = WriteNibble;
+        break;
+      case 8:
+        read_pixel_ = ReadByte;
+        write_pixel_ = WriteByte;
+        break;
+      default:
+        read_pixel_ = ReadRgb;
+        write_pixel_ = WriteRgb;
+        break;
+    }
+
+    palette_ = Palette{};
+    palette_.version = 0;
+    if (format != ImageFormat::Rgb24) {
+      // Only the counted entries are taken: those past the count stay zero,
+      // so an index beyond the count reads as black.
+      palette_.version = 0x300;
+      palette_.count = static_cast<std::uint16_t>(colours);
+      std::copy_n(source_palette.entries.begin(), colours, palette_.entries.begin());
+      matcher_ = std::make_unique<TRgbToPaletteConverter>(palette_);
+    }
+    canvas_ = std::make_unique<Canvas>(*this);
+  } catch (const std::bad_alloc&) {
+    FreeImage();
+    OutOfResources();
+  } catch (...) {
+    FreeImage();
+    throw;
+  }
+}
+
+void TDibGraphic::FreeImage() {
+  canvas_.reset();
+  matcher_.reset();
+  memory_.reset();
+  bits_ = nullptr;
+  bitmap_info_ = BitmapInfo{};
+}
+
+bool TDibGraphic::Empty() const { return bits_ == nullptr; }
+int TDibGraphic::Width() const { return bitmap_info_.header.width; }
+int TDibGraphic::Height() const { return bitmap_info_.header.height; }
+
+void TDibGraphic::SetWidth(int) {
+  throw EVavoravaError("Dimensions must be change with the NewImage method");
+}
+
+void TDibGraphic::SetHeight(int) {
+  throw EVavoravaError("Dimensions must be change with the NewImage method");
+}
+
+// ---------------------------------------------------------------------------
+// Rows and pixels
+
+std::uint8_t* TDibGraphic::ScanLine(int y) {
+  return bits_ + static_cast<std::ptrdiff_t>(Height() - 1 - y) * row_bytes_;
+}
+
+const std::uint8_t* TDibGraphic::ScanLine(int y) const {
+  return bits_ + static_cast<std::ptrdiff_t>(Height() - 1 - y) * row_bytes_;
+}
+
+ColourRGB TDibGraphic::PaletteColour(std::uint32_t index) const {
+  const PaletteEntry& e = palette_.entries[index & 0xFF];
+  return MakeColour(e.red, e.green, e.blue);
+}
+
+std::uint8_t TDibGraphic::GetPixelIndex(int x, int y) const {
+  if (format_ == ImageFormat::Rgb24) NoPalette();
+  return static_cast<std::uint8_t>(read_pixel_(ScanLine(y), x));
+}
+
+void TDibGraphic::SetPixelIndex(int x, int y, std::uint8_t index) {
+  if (format_ == ImageFormat::Rgb24) NoPalette();
+  write_pixel_(ScanLine(y), x, index);
+}
+
+ColourRGB TDibGraphic::GetPixelColor(int x, int y) const {
+  std::uint32_t value = read_pixel_(ScanLine(y), x);
+  return format_ == ImageFormat::Rgb24 ? value : PaletteColour(value);
+}
+
+void TDibGraphic::SetPixelColor(int x, int y, ColourRGB colour) {
+  if (format_ == ImageFormat::Rgb24)
+    write_pixel_(ScanLine(y), x, colour);
+  else
+    write_pixel_(ScanLine(y), x, static_cast<std::uint32_t>(matcher_->Lookup(colour)));
+}
+
+void TDibGraphic::Fill(ColourRGB colour) {
+  if (Empty()) return;
+  const int width = Width(), height = Height();
+  for (int x = 0; x < width; ++x) SetPixelColor(x, 0, colour);
+  const std::uint8_t* top = ScanLine(0);
+  for (int y = 1; y < height; ++y) std::memcpy(ScanLine(y), top, static_cast<std::size_t>(row_bytes_));
+}
+
+// ---------------------------------------------------------------------------
+// Resolution
+
+int TDibGraphic::XDpi() const { return PelsPerMeterToDpi(bitmap_info_.header.x_pels_per_meter); }
+int TDibGraphic::YDpi() const { return PelsPerMeterToDpi(bitmap_info_.header.y_pels_per_meter); }
+
+void TDibGraphic::SetXDpi(std::uint16_t dpi) {
+  bitmap_info_.header.x_pels_per_meter = DpiToPelsPerMeter(dpi);
+}
+
+void TDibGraphic::SetYDpi(std::uint16_t dpi) {
+  bitmap_info_.header.y_pels_per_meter = DpiToPelsPerMeter(dpi);
+}
+
+void SwapRedBlue(std::uint8_t* row, int byte_count) {
+  for (int i = 0, groups = byte_count / 3; i < groups; ++i) std::swap(row[3 * i], row[3 * i + 2]);
+}
+
+}  // namespace corvelle

@@ -1,0 +1,361 @@
+#include "image/dib_graphic.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "image/numeric.h"
+
+namespace corvelle {
+namespace {
+
+ColourRGB EntryColour(const Palette& p, int i) {
+  return MakeColour(p.entries[i].red, p.entries[i].green, p.entries[i].blue);
+}
+
+TEST(ImageFormat, DescriptionsAndDepths) {
+  struct Case {
+    ImageFormat format;
+    int bits;
+    const char* description;
+    const char* name;
+  };
+  const Case cases[] = {
+      {ImageFormat::Mono1, 1, "Black and white", "Mono1"},
+      {ImageFormat::Gray4, 4, "16 shades of gray", "Gray4"},
+      {ImageFormat::Gray8, 8, "256 shades of gray", "Gray8"},
+      {ImageFormat::Palette4, 4, "16 color", "Palette4"},
+      {ImageFormat::Palette8, 8, "256 color", "Palette8"},
+      {ImageFormat::Rgb24, 24, "True color", "Rgb24"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BitsPerPixel(c.format), c.bits) << c.name;
+    EXPECT_EQ(FormatDescription(c.format), c.description);
+    EXPECT_EQ(FormatName(c.format), c.name);
+    EXPECT_EQ(HasPalette(c.format), c.format != ImageFormat::Rgb24);
+  }
+  EXPECT_EQ(FormatDescription(static_cast<ImageFormat>(6)), "");
+  EXPECT_FALSE(IsValidFormat(static_cast<ImageFormat>(9)));
+}
+
+TEST(DefaultPalettes, NamedEntries) {
+  const Palette& mono = DefaultPalette(ImageFormat::Mono1);
+  EXPECT_EQ(mono.version, 0x300);
+  EXPECT_EQ(mono.count, 2);
+  EXPECT_EQ(EntryColour(mono, 0), 0x000000u);
+  EXPECT_EQ(EntryColour(mono, 1), 0xFFFFFFu);
+
+  const Palette& gray4 = DefaultPalette(ImageFormat::Gray4);
+  ASSERT_EQ(gray4.count, 16);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(EntryColour(gray4, i), MakeColour(17 * i, 17 * i, 17 * i));
+  const Palette& gray8 = DefaultPalette(ImageFormat::Gray8);
+  ASSERT_EQ(gray8.count, 256);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(EntryColour(gray8, i), MakeColour(i, i, i));
+
+  const Palette& sixteen = DefaultPalette(ImageFormat::Palette4);
+  ASSERT_EQ(sixteen.count, 16);
+  EXPECT_EQ(EntryColour(sixteen, 6), MakeColour(170, 85, 0));
+  EXPECT_EQ(EntryColour(sixteen, 9), MakeColour(85, 85, 255));
+
+  const Palette& vga = DefaultPalette(ImageFormat::Palette8);
+  ASSERT_EQ(vga.count, 256);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(EntryColour(vga, i), EntryColour(sixteen, i)) << i;
+  const std::pair<int, ColourRGB> named[] = {
+      {16, 0x000000}, {17, MakeColour(20, 20, 20)}, {31, 0xFFFFFF},
+      {32, MakeColour(0, 0, 255)}, {33, MakeColour(65, 0, 255)},
+      {56, MakeColour(125, 125, 255)}, {200, MakeColour(32, 32, 65)},
+      {247, MakeColour(44, 48, 65)}, {248, 0}, {255, 0},
+  };
+  for (auto [index, colour] : named) EXPECT_EQ(EntryColour(vga, index), colour) << index;
+  for (const Palette* p : {&mono, &gray4, &gray8, &sixteen, &vga})
+    for (const PaletteEntry& e : p->entries) EXPECT_EQ(e.flags, 0);
+}
+
+TEST(NewImage, HeaderAndLayout) {
+  TDibGraphic image;
+  EXPECT_TRUE(image.Empty());
+  EXPECT_EQ(image.Width(), 0);
+  EXPECT_EQ(image.Format(), ImageFormat::Mono1);
+
+  image.NewImage(3, 2, ImageFormat::Rgb24, nullptr, 0, 0);
+  const BitmapInfoHeader& h = image.GetBitmapInfo().header;
+  EXPECT_EQ(h.size, 40u);
+  EXPECT_EQ(h.width, 3);
+  EXPECT_EQ(h.height, 2);
+  EXPECT_EQ(h.planes, 1);
+  EXPECT_EQ(h.bit_count, 24);
+  EXPECT_EQ(h.compression, 0u);
+  EXPECT_EQ(image.RowBytes(), 12);
+  EXPECT_EQ(h.size_image, 24u);
+  EXPECT_EQ(h.clr_used, 0u);
+  EXPECT_EQ(h.x_pels_per_meter, 3780);
+  EXPECT_EQ(h.y_pels_per_meter, 3780);
+  EXPECT_EQ(image.GetPalette().count, 0);
+  EXPECT_EQ(image.ColourMatcher(), nullptr);
+  ASSERT_NE(image.GetCanvas(), nullptr);
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(image.Bits()[i], 0);
+  EXPECT_EQ(image.ScanLine(1), image.Bits());
+  EXPECT_EQ(image.ScanLine(0), image.Bits() + 12);
+
+  struct RowCase {
+    int width;
+    ImageFormat format;
+    int row_bytes;
+  };
+  const RowCase rows[] = {{33, ImageFormat::Mono1, 8}, {5, ImageFormat::Gray4, 4},
+                          {5, ImageFormat::Gray8, 8},  {1, ImageFormat::Mono1, 4},
+                          {1, ImageFormat::Rgb24, 4},  {4, ImageFormat::Rgb24, 12}};
+  for (const RowCase& c : rows) {
+    image.NewImage(c.width, 3, c.format, nullptr, 72, 300);
+    EXPECT_EQ(image.RowBytes(), c.row_bytes) << c.width << " " << FormatName(c.format);
+    EXPECT_EQ(image.GetBitmapInfo().header.size_image, 3u * c.row_bytes);
+    EXPECT_EQ(image.ScanLine(0), image.Bits() + 2 * c.row_bytes);
+  }
+  EXPECT_EQ(image.GetBitmapInfo().header.x_pels_per_meter, 2835);
+  EXPECT_EQ(image.GetBitmapInfo().header.y_pels_per_meter, 11811);
+}
+
+TEST(NewImage, PalettesAndColourTable) {
+  TDibGraphic image;
+  image.NewImage(2, 2, ImageFormat::Palette4, nullptr, 0, 0);
+  EXPECT_EQ(image.GetPalette().version, 0x300);
+  EXPECT_EQ(EntryColour(image.GetPalette(), 6), MakeColour(170, 85, 0));
+  const RgbQuad& q = image.GetBitmapInfo().colors[6];
+  EXPECT_EQ(q.blue, 0);
+  EXPECT_EQ(q.green, 85);
+  EXPECT_EQ(q.reserved, 0);
+  EXPECT_EQ(q.red, 170);
+  EXPECT_EQ(image.GetBitmapInfo().header.clr_used, 16u);
+  EXPECT_NE(image.ColourMatcher(), nullptr);
+
+  // A given palette is used with its own count, whatever the bit depth, and
+  // entries past the count stay zero.
+  Palette custom{};
+  custom.version = 7;
+  custom.count = 3;
+  for (int i = 0; i < 256; ++i) custom.entries[i] = {50, 60, 70, 0};
+  image.NewImage(4, 1, ImageFormat::Gray8, &custom, 0, 0);
+  EXPECT_EQ(image.GetPalette().version, 0x300);
+  EXPECT_EQ(image.GetPalette().count, 3);
+  EXPECT_EQ(image.GetBitmapInfo().header.clr_used, 3u);
+  EXPECT_EQ(EntryColour(image.GetPalette(), 2), MakeColour(50, 60, 70));
+  EXPECT_EQ(EntryColour(image.GetPalette(), 3), 0u);
+
+  // Rebuilding an image from its own palette keeps the palette.
+  image.NewImage(8, 8, ImageFormat::Gray8, &image.GetPalette(), 0, 0);
+  EXPECT_EQ(image.GetPalette().count, 3);
+  EXPECT_EQ(EntryColour(image.GetPalette(), 1), MakeColour(50, 60, 70));
+
+  // The default palette is a copy, not shared memory.
+  image.NewImage(1, 1, ImageFormat::Gray8, nullptr, 0, 0);
+  EXPECT_NE(&image.GetPalette(), &DefaultPalette(ImageFormat::Gray8));
+}
+
+TEST(NewImage, FailuresLeaveTheImageEmpty) {
+  struct Case {
+    int width;
+    int height;
+    int format;
+    const char* message;
+  };
+  const Case cases[] = {
+      {4, 4, 9, "Internal error: Invalid image format"},
+      {0, 4, 5, "Out of resources"},
+      {4, 0, 0, "Out of resources"},
+      {-1, 4, 2, "Out of resources"},
+      {4, -3, 2, "Out of resources"},
+      {0x7FFFFFFF, 0x7FFFFFFF, 5, "Out of resources"},  // would wrap in 32 bits
+      {0x7FFFFFFF, 1, 5, "Out of resources"},           // row bytes alone too large
+      {65536, 65536, 5, "Out of resources"},            // 12 GiB
+  };
+  for (const Case& c : cases) {
+    TDibGraphic image;
+    image.NewImage(10, 10, ImageFormat::Rgb24, nullptr, 0, 0);
+    try {
+      image.NewImage(c.width, c.height, static_cast<ImageFormat>(c.format), nullptr, 0, 0);
+      ADD_FAILURE() << "no error for " << c.width << "x" << c.height;
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+      if (c.format == 9)
+        EXPECT_NE(dynamic_cast<const EVavoravaError*>(&e), nullptr);
+      else
+        EXPECT_NE(dynamic_cast<const EOutOfResources*>(&e), nullptr);
+    }
+    EXPECT_TRUE(image.Empty());
+    EXPECT_EQ(image.Width(), 0);
+    EXPECT_EQ(image.Height(), 0);
+    EXPECT_EQ(image.GetCanvas(), nullptr);
+  }
+}
+
+TEST(FreeImage, TwiceIsHarmlessAndKeepsFormat) {
+  TDibGraphic image;
+  image.FreeImage();
+  image.NewImage(5, 5, ImageFormat::Gray4, nullptr, 0, 0);
+  image.FreeImage();
+  image.FreeImage();
+  EXPECT_TRUE(image.Empty());
+  EXPECT_EQ(image.Width(), 0);
+  EXPECT_EQ(image.Format(), ImageFormat::Gray4);
+  EXPECT_EQ(image.RowBytes(), 4);
+  EXPECT_EQ(image.GetBitmapInfo().header.size, 0u);
+  EXPECT_EQ(image.GetBitmapInfo().colors[15].red, 0);
+}
+
+TEST(Pixels, ReadersAndWritersPerFormat) {
+  TDibGraphic image;
+  image.NewImage(10, 2, ImageFormat::Gray4, nullptr, 0, 0);
+  image.SetPixelIndex(0, 0, 0x3);
+  image.SetPixelIndex(1, 0, 0x1F);  // only the low nibble is stored
+  EXPECT_EQ(image.ScanLine(0)[0], 0x3F);
+  EXPECT_EQ(image.GetPixelIndex(0, 0), 3);
+  EXPECT_EQ(image.GetPixelIndex(1, 0), 15);
+  image.SetPixelIndex(0, 0, 0);
+  EXPECT_EQ(image.ScanLine(0)[0], 0x0F);
+  EXPECT_EQ(image.GetPixelColor(1, 0), 0xFFFFFFu);
+
+  image.NewImage(10, 2, ImageFormat::Mono1, nullptr, 0, 0);
+  image.SetPixelIndex(0, 1, 2);  // any value above 0 is a set bit
+  image.SetPixelIndex(9, 1, 1);
+  EXPECT_EQ(image.ScanLine(1)[0], 0x80);
+  EXPECT_EQ(image.ScanLine(1)[1], 0x40);
+  EXPECT_EQ(image.GetPixelIndex(9, 1), 1);
+  image.SetPixelIndex(0, 1, 0);
+  EXPECT_EQ(image.ScanLine(1)[0], 0x00);
+  EXPECT_EQ(image.ScanLine(0)[1], 0x00);
+
+  image.NewImage(3, 2, ImageFormat::Rgb24, nullptr, 0, 0);
+  image.SetPixelColor(1, 1, 0x123456);
+  const std::uint8_t* row = image.ScanLine(1);
+  EXPECT_EQ(row[3], 0x56);
+  EXPECT_EQ(row[4], 0x34);
+  EXPECT_EQ(row[5], 0x12);
+  EXPECT_EQ(image.GetPixelColor(1, 1), 0x123456u);
+  EXPECT_EQ(image.Bits()[3], 0x56);  // row 1 of 2 is the first in memory
+  for (auto call : {+[](TDibGraphic& i) { i.GetPixelIndex(0, 0); },
+                    +[](TDibGraphic& i) { i.SetPixelIndex(0, 0, 1); }}) {
+    try {
+      call(image);
+      ADD_FAILURE();
+    } catch (const EVavoravaError& e) {
+      EXPECT_STREQ(e.what(), "The image does not have a palette");
+    }
+  }
+}
+
+TEST(Pixels, ColourThroughThePalette) {
+  TDibGraphic image;
+  image.NewImage(2, 1, ImageFormat::Gray8, nullptr, 0, 0);
+  image.SetPixelColor(0, 0, MakeColour(200, 100, 50));
+  EXPECT_EQ(image.GetPixelIndex(0, 0), 117);
+  EXPECT_EQ(image.GetPixelColor(0, 0), MakeColour(117, 117, 117));
+
+  // An index at or beyond the entry count reads as black.
+  Palette two{};
+  two.count = 2;
+  two.entries[0] = {255, 0, 0, 0};
+  two.entries[1] = {0, 255, 0, 0};
+  image.NewImage(2, 1, ImageFormat::Palette4, &two, 0, 0);
+  image.SetPixelIndex(1, 0, 5);
+  EXPECT_EQ(image.GetPixelColor(1, 0), 0u);
+  EXPECT_EQ(image.GetPixelColor(0, 0), 0xFF0000u);
+}
+
+TEST(Fill, ConvertsTheTopRowAndCopiesIt) {
+  TDibGraphic image;
+  image.Fill(0xFFFFFF);  // empty: nothing happens
+  image.NewImage(3, 4, ImageFormat::Mono1, nullptr, 0, 0);
+  image.Fill(0xFFFFFF);
+  for (int y = 0; y < 4; ++y) {
+    const std::uint8_t* row = image.ScanLine(y);
+    EXPECT_EQ(row[0], 0xE0);
+    EXPECT_EQ(row[1] | row[2] | row[3], 0);
+  }
+  image.NewImage(5, 3, ImageFormat::Rgb24, nullptr, 0, 0);
+  image.ScanLine(0)[15] = 0xAB;  // padding of the top row is copied too
+  image.Fill(0x102030);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(image.GetPixelColor(x, y), 0x102030u);
+    EXPECT_EQ(image.ScanLine(y)[15], 0xAB);
+  }
+  image.NewImage(7, 2, ImageFormat::Palette8, nullptr, 0, 0);
+  image.Fill(MakeColour(0, 0, 250));
+  EXPECT_EQ(image.GetPixelIndex(6, 1), 32);
+  EXPECT_EQ(image.ColourMatcher()->Misses(), 1u);
+  EXPECT_EQ(image.ColourMatcher()->Hits(), 6u);
+}
+
+TEST(ColourMatcher, NearestEntryWithDirectMappedCache) {
+  TDibGraphic image;
+  image.NewImage(1, 1, ImageFormat::Palette8, nullptr, 0, 0);
+  TRgbToPaletteConverter& m = *image.ColourMatcher();
+  EXPECT_EQ(m.Lookup(MakeColour(65, 0, 255)), 33);
+  EXPECT_EQ(m.Lookup(MakeColour(65, 0, 255)), 33);
+  EXPECT_EQ(m.Hits(), 1u);
+  EXPECT_EQ(m.Misses(), 1u);
+  // Black is entry 0; the later blacks (16, 248-255) lose the tie.
+  EXPECT_EQ(m.Lookup(0), 0);
+
+  // Blue (0, 0, 255) and cyan (0, 255, 255) lie 64 x 1020 apart and share a
+  // slot: each evicts the other, and both are still answered right.
+  const ColourRGB blue = 0x0000FF, cyan = 0x00FFFF;
+  ASSERT_EQ(blue % 1020, cyan % 1020);
+  std::uint32_t misses = m.Misses();
+  std::uint32_t hits = m.Hits();
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(m.Lookup(blue), 32);
+    EXPECT_EQ(m.Lookup(cyan), 52);
+  }
+  EXPECT_EQ(m.Misses(), misses + 6);
+  EXPECT_EQ(m.Hits(), hits);
+
+  // A colour of all ones in the top byte is compared in full.
+  TRgbToPaletteConverter empty_palette(Palette{});
+  EXPECT_EQ(empty_palette.Lookup(0x123456), 0);
+  EXPECT_EQ(empty_palette.Lookup(0xFF000000u + 0x123456), 0);
+  EXPECT_EQ(empty_palette.Misses(), 2u);
+}
+
+TEST(Resolution, DotsPerInchRoundHalvesToEven) {
+  TDibGraphic image;
+  image.NewImage(1, 1, ImageFormat::Rgb24, nullptr, 0, 0);
+  const std::pair<int, std::int32_t> stored[] = {{72, 2835}, {96, 3780}, {300, 11811}, {0, 0},
+                                                 {1, 39}, {65535, 2580118}};
+  for (auto [dpi, pels] : stored) {
+    image.SetXDpi(static_cast<std::uint16_t>(dpi));
+    image.SetYDpi(static_cast<std::uint16_t>(dpi));
+    EXPECT_EQ(image.GetBitmapInfo().header.x_pels_per_meter, pels) << dpi;
+    EXPECT_EQ(image.XDpi(), dpi);
+    EXPECT_EQ(image.YDpi(), dpi);
+  }
+  EXPECT_EQ(RoundHalfEven(2.5L), 2);
+  EXPECT_EQ(RoundHalfEven(3.5L), 4);
+  EXPECT_EQ(RoundHalfEven(-2.5L), -2);
+  EXPECT_EQ(RoundHalfEven(-2.6L), -3);
+}
+
+TEST(DibGraphic, SizeChangesOnlyThroughNewImage) {
+  TDibGraphic image;
+  image.NewImage(2, 2, ImageFormat::Gray8, nullptr, 0, 0);
+  for (auto set : {&TDibGraphic::SetWidth, &TDibGraphic::SetHeight}) {
+    try {
+      (image.*set)(5);
+      ADD_FAILURE();
+    } catch (const EVavoravaError& e) {
+      EXPECT_STREQ(e.what(), "Dimensions must be change with the NewImage method");
+    }
+    EXPECT_EQ(image.Width(), 2);
+  }
+}
+
+TEST(SwapRedBlue, WholeGroupsOnly) {
+  std::uint8_t row[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  SwapRedBlue(row, 7);
+  const std::uint8_t expected[8] = {3, 2, 1, 6, 5, 4, 7, 8};
+  EXPECT_EQ(std::memcmp(row, expected, 8), 0);
+  SwapRedBlue(row, 2);
+  EXPECT_EQ(std::memcmp(row, expected, 8), 0);
+}
+
+}  // namespace
+}  // namespace corvelle

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "image/dib_graphic.h"
+
+namespace corvelle {
+namespace {
+
+// A source whose every pixel names its own position.
+void Number(TDibGraphic& image) {
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x) image.SetPixelColor(x, y, MakeColour(1, y, x));
+}
+
+// Which target pixels differ from the background colour.
+int CountChanged(const TDibGraphic& image, ColourRGB background, int& min_x, int& min_y,
+                 int& max_x, int& max_y) {
+  int changed = 0;
+  min_x = min_y = 1 << 30;
+  max_x = max_y = -1;
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x)
+      if (image.GetPixelColor(x, y) != background) {
+        ++changed;
+        min_x = std::min(min_x, x);
+        min_y = std::min(min_y, y);
+        max_x = std::max(max_x, x);
+        max_y = std::max(max_y, y);
+      }
+  return changed;
+}
+
+TEST(CanvasDraw, PlacesAndClipsAtOwnSize) {
+  TDibGraphic source;
+  source.NewImage(40, 30, ImageFormat::Rgb24, nullptr, 0, 0);
+  Number(source);
+  struct Case {
+    int x, y;
+    int changed, min_x, min_y, max_x, max_y;
+  };
+  const Case cases[] = {
+      {10, 15, 40 * 30, 10, 15, 49, 44},
+      {-5, -5, 35 * 25, 0, 0, 34, 24},
+      {50, 50, 10 * 10, 50, 50, 59, 59},
+      {60, 0, 0, 0, 0, 0, 0},
+      {-40, 0, 0, 0, 0, 0, 0},
+      {-2147483647, 0, 0, 0, 0, 0, 0},
+      {2147483600, 0, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TDibGraphic target;
+    target.NewImage(60, 60, ImageFormat::Rgb24, nullptr, 0, 0);
+    target.Fill(0xFFFFFF);
+    target.GetCanvas()->Draw(c.x, c.y, source);
+    int min_x, min_y, max_x, max_y;
+    EXPECT_EQ(CountChanged(target, 0xFFFFFF, min_x, min_y, max_x, max_y), c.changed) << c.x;
+    if (c.changed == 0) continue;
+    EXPECT_EQ(min_x, c.min_x);
+    EXPECT_EQ(min_y, c.min_y);
+    EXPECT_EQ(max_x, c.max_x);
+    EXPECT_EQ(max_y, c.max_y);
+    // Every drawn pixel is the source pixel at the same offset.
+    for (int y = min_y; y <= max_y; ++y)
+      for (int x = min_x; x <= max_x; ++x)
+        ASSERT_EQ(target.GetPixelColor(x, y), source.GetPixelColor(x - c.x, y - c.y));
+  }
+}
+
+TEST(CanvasDraw, EmptyPictureDrawsNothing) {
+  TDibGraphic empty, target;
+  bool drawn = false;
+  empty.OnAfterDraw = [&](const TDibGraphic&) { drawn = true; };
+  target.NewImage(4, 4, ImageFormat::Gray8, nullptr, 0, 0);
+  target.GetCanvas()->Draw(0, 0, empty);
+  EXPECT_FALSE(drawn);
+}
+
+TEST(Draw, NearestPixelStretch) {
+  TDibGraphic source;
+  source.NewImage(3, 2, ImageFormat::Rgb24, nullptr, 0, 0);
+  Number(source);
+  int calls = 0;
+  source.OnAfterDraw = [&](const TDibGraphic& sender) {
+    EXPECT_EQ(&sender, &source);
+    ++calls;
+  };
+
+  // Twice the size: every source pixel becomes a 2 x 2 block.
+  TDibGraphic target;
+  target.NewImage(6, 4, ImageFormat::Rgb24, nullptr, 0, 0);
+  source.Draw(*target.GetCanvas(), Rect{0, 0, 6, 4});
+  EXPECT_EQ(calls, 1);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(target.GetPixelColor(x, y), source.GetPixelColor(x / 2, y / 2));
+
+  // Shrinking: target pixel i takes source pixel floor(i * S / D).
+  TDibGraphic wide;
+  wide.NewImage(7, 1, ImageFormat::Gray8, nullptr, 0, 0);
+  for (int x = 0; x < 7; ++x) wide.SetPixelIndex(x, 0, static_cast<std::uint8_t>(10 * x));
+  TDibGraphic narrow;
+  narrow.NewImage(3, 2, ImageFormat::Gray8, nullptr, 0, 0);
+  wide.Draw(*narrow.GetCanvas(), Rect{0, 0, 3, 2});
+  EXPECT_EQ(narrow.GetPixelIndex(0, 0), 0);
+  EXPECT_EQ(narrow.GetPixelIndex(1, 0), 20);  // 7 / 3 = 2
+  EXPECT_EQ(narrow.GetPixelIndex(2, 0), 40);  // 14 / 3 = 4
+  EXPECT_EQ(narrow.GetPixelIndex(2, 1), 40);
+
+  // A stretched rectangle partly off the target keeps its scale.
+  narrow.Fill(0xFFFFFF);
+  wide.Draw(*narrow.GetCanvas(), Rect{-7, 0, 7, 1});  // 14 wide: each pixel twice
+  EXPECT_EQ(narrow.GetPixelIndex(0, 0), 30);
+  EXPECT_EQ(narrow.GetPixelIndex(1, 0), 40);
+  EXPECT_EQ(narrow.GetPixelIndex(2, 0), 40);
+  EXPECT_EQ(narrow.GetPixelIndex(0, 1), 255);
+
+  // An inverted or empty rectangle draws nothing (the callback still runs).
+  narrow.Fill(0xFFFFFF);
+  wide.Draw(*narrow.GetCanvas(), Rect{3, 0, 0, 2});
+  wide.Draw(*narrow.GetCanvas(), Rect{0, 0, 0, 2});
+  EXPECT_EQ(narrow.GetPixelIndex(0, 0), 255);
+}
+
+TEST(Draw, SubBytePixelsAndConversions) {
+  // 4-bit to 4-bit with the same palette copies values at odd offsets.
+  TDibGraphic source;
+  source.NewImage(5, 3, ImageFormat::Palette4, nullptr, 0, 0);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) source.SetPixelIndex(x, y, static_cast<std::uint8_t>(x + 5 * y));
+  TDibGraphic target;
+  target.NewImage(9, 5, ImageFormat::Palette4, nullptr, 0, 0);
+  target.GetCanvas()->Draw(3, 1, source);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(target.GetPixelIndex(x + 3, y + 1), x + 5 * y);
+  EXPECT_EQ(target.GetPixelIndex(2, 1), 0);
+  EXPECT_EQ(target.GetPixelIndex(8, 1), 0);
+
+  // Palette source onto a true-colour target takes the entries' colours.
+  TDibGraphic rgb;
+  rgb.NewImage(5, 3, ImageFormat::Rgb24, nullptr, 0, 0);
+  rgb.GetCanvas()->Draw(0, 0, source);
+  EXPECT_EQ(rgb.GetPixelColor(1, 1), MakeColour(170, 85, 0));  // index 6
+  EXPECT_EQ(rgb.GetPixelColor(0, 0), 0u);
+
+  // True colour onto a mono target takes the nearest entry.
+  rgb.Fill(0xFFFFFF);
+  rgb.SetPixelColor(2, 1, MakeColour(30, 30, 30));
+  TDibGraphic mono;
+  mono.NewImage(5, 3, ImageFormat::Mono1, nullptr, 0, 0);
+  mono.GetCanvas()->Draw(0, 0, rgb);
+  EXPECT_EQ(mono.GetPixelIndex(0, 0), 1);
+  EXPECT_EQ(mono.GetPixelIndex(2, 1), 0);
+
+  // Same depth but another palette goes through the colours.
+  TDibGraphic gray;
+  gray.NewImage(2, 1, ImageFormat::Gray8, nullptr, 0, 0);
+  gray.SetPixelIndex(0, 0, 255);
+  TDibGraphic vga;
+  vga.NewImage(2, 1, ImageFormat::Palette8, nullptr, 0, 0);
+  vga.GetCanvas()->Draw(0, 0, gray);
+  EXPECT_EQ(vga.GetPixelIndex(0, 0), 15);
+  EXPECT_EQ(vga.GetPixelIndex(1, 0), 0);
+}
+
+TEST(Draw, OntoItself) {
+  TDibGraphic image;
+  image.NewImage(4, 1, ImageFormat::Gray8, nullptr, 0, 0);
+  for (int x = 0; x < 4; ++x) image.SetPixelIndex(x, 0, static_cast<std::uint8_t>(x + 1));
+  image.GetCanvas()->Draw(1, 0, image);
+  const int expected[] = {1, 1, 2, 3};
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(image.GetPixelIndex(x, 0), expected[x]);
+}
+
+// A picture that is no TDibGraphic: it paints its size in one colour.
+class SolidPicture : public TGraphic {
+ public:
+  SolidPicture(int w, int h, ColourRGB colour) : w_(w), h_(h), colour_(colour) {}
+  std::string ClassName() const override { return "TSolidPicture"; }
+  bool Empty() const override { return w_ == 0; }
+  int Width() const override { return w_; }
+  int Height() const override { return h_; }
+  void Draw(Canvas& canvas, const Rect& rect) const override {
+    TDibGraphic& target = canvas.Target();
+    for (int y = rect.top; y < rect.bottom; ++y)
+      for (int x = rect.left; x < rect.right; ++x) target.SetPixelColor(x, y, colour_);
+  }
+
+ private:
+  int w_, h_;
+  ColourRGB colour_;
+};
+
+TEST(Assign, CopiesPictureResolutionAndInterval) {
+  Palette palette{};
+  palette.count = 3;
+  palette.entries[2] = {9, 8, 7, 0};
+  TDibGraphic source;
+  source.NewImage(5, 4, ImageFormat::Palette8, &palette, 0, 0);
+  source.SetPixelIndex(4, 3, 2);
+  source.ScanLine(0)[7] = 0x77;  // padding bytes are copied too
+  source.SetAnimationInterval(50);
+  source.SetImageIndex(3);
+  source.SetLoadAllImages(true);
+  // 2834 pixels per metre read as 71.98 dpi: whole dots per inch give 72.
+  const_cast<BitmapInfoHeader&>(source.GetBitmapInfo().header).x_pels_per_meter = 2834;
+  source.SetYDpi(0);
+
+  TDibGraphic target;
+  target.NewImage(1, 1, ImageFormat::Rgb24, nullptr, 0, 0);
+  target.Assign(&source);
+  EXPECT_EQ(target.Width(), 5);
+  EXPECT_EQ(target.Height(), 4);
+  EXPECT_EQ(target.Format(), ImageFormat::Palette8);
+  EXPECT_EQ(target.GetPalette().count, 3);
+  EXPECT_EQ(target.GetPalette().entries[2].red, 9);
+  EXPECT_EQ(target.GetBitmapInfo().colors[2].blue, 7);
+  EXPECT_EQ(std::memcmp(target.Bits(), source.Bits(), 4 * 8), 0);
+  EXPECT_EQ(target.GetBitmapInfo().header.x_pels_per_meter, 2835);
+  EXPECT_EQ(target.XDpi(), 72);
+  EXPECT_EQ(target.GetBitmapInfo().header.y_pels_per_meter, 0);  // 0 dpi stays 0
+  EXPECT_EQ(target.AnimationInterval(), 50u);
+  EXPECT_EQ(target.ImageIndex(), 1u);
+  EXPECT_FALSE(target.LoadAllImages());
+  EXPECT_NE(target.Bits(), source.Bits());
+
+  // AssignTo a TDibGraphic is the target's Assign.
+  TDibGraphic other;
+  source.AssignTo(other);
+  EXPECT_EQ(std::memcmp(other.Bits(), source.Bits(), 4 * 8), 0);
+
+  // Self-assignment keeps the picture.
+  target.Assign(&target);
+  EXPECT_EQ(target.GetPixelIndex(4, 3), 2);
+}
+
+TEST(Assign, EmptySourceOrNoneEmpties) {
+  TDibGraphic empty, target;
+  target.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 0, 0);
+  target.Assign(&empty);
+  EXPECT_TRUE(target.Empty());
+  target.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 0, 0);
+  target.Assign(nullptr);
+  EXPECT_TRUE(target.Empty());
+  EXPECT_EQ(target.Width(), 0);
+}
+
+TEST(Assign, OtherPicturesAreDrawnOnTrueColour) {
+  SolidPicture solid(3, 2, 0x336699);
+  TDibGraphic target;
+  target.NewImage(1, 1, ImageFormat::Gray8, nullptr, 0, 0);
+  target.Assign(&solid);
+  EXPECT_EQ(target.Format(), ImageFormat::Rgb24);
+  EXPECT_EQ(target.Width(), 3);
+  EXPECT_EQ(target.XDpi(), 96);
+  EXPECT_EQ(target.GetPixelColor(2, 1), 0x336699u);
+
+  TDibGraphic image;
+  image.NewImage(1, 1, ImageFormat::Gray8, nullptr, 0, 0);
+  try {
+    image.AssignTo(solid);
+    ADD_FAILURE();
+  } catch (const EVavoravaError& e) {
+    EXPECT_STREQ(e.what(), "Cannot assign a TDibGraphic to a TSolidPicture");
+  }
+}
+
+}  // namespace
+}  // namespace corvelle

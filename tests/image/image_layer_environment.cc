@@ -1,0 +1,17 @@
+// Sets the image layer up once for the whole test program.
+#include <gtest/gtest.h>
+
+#include "image/registry.h"
+
+namespace {
+
+class ImageLayerEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { corvelle::InitializeImageLayer(); }
+  void TearDown() override { corvelle::FinalizeImageLayer(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new ImageLayerEnvironment);
+
+}  // namespace

@@ -1,0 +1,411 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "image/numeric.h"
+#include "image/progress.h"
+#include "image/registry.h"
+#include "image/stream.h"
+
+namespace corvelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "corvelle-image-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A stand-in codec: a stream holds images as one byte each (after a 'T'
+// signature); image i is a 1 x 1 Gray8 picture of that byte, shown for ten
+// times its value in milliseconds.
+class TTestGraphic : public TDibGraphic {
+ public:
+  std::string ClassName() const override { return "TTestGraphic"; }
+  bool CanLoadFromStream(Stream& stream) const override {
+    std::int64_t start = stream.Position();
+    char c = 0;
+    bool ok = stream.Read(&c, 1) == 1 && c == 'T';
+    stream.SetPosition(start);
+    return ok;
+  }
+  int GetImageCount(Stream& stream) const override {
+    return static_cast<int>(stream.Size() - stream.Position()) - 1;
+  }
+  void LoadImageFromStream(Stream& stream, int index) override {
+    char header = 0;
+    stream.ReadBuffer(&header, 1);
+    if (header != 'T') throw EVavoravaError("Not a test picture");
+    stream.SetPosition(stream.Position() + index - 1);
+    std::uint8_t value = 0;
+    stream.ReadBuffer(&value, 1);
+    NewImage(1, 1, ImageFormat::Gray8, nullptr, 0, 0);
+    SetPixelIndex(0, 0, value);
+    SetAnimationInterval(10u * value);
+  }
+  void SaveToStream(Stream& stream) const override {
+    stream.WriteBuffer("T", 1);
+    std::uint8_t value = GetPixelIndex(0, 0);
+    stream.WriteBuffer(&value, 1);
+  }
+
+ protected:
+  std::unique_ptr<TDibGraphic> CreateSameClass() const override {
+    return std::make_unique<TTestGraphic>();
+  }
+};
+
+const GraphicClass kTestGraphicClass{"TTestGraphic", [] {
+  return std::unique_ptr<TDibGraphic>(std::make_unique<TTestGraphic>());
+}};
+const GraphicClass kOtherGraphicClass{"TOther", [] { return std::make_unique<TDibGraphic>(); }};
+
+class FakeTimer : public FrameTimer {
+ public:
+  void SetInterval(int milliseconds) override { interval = milliseconds; }
+  void SetEnabled(bool value) override { enabled = value; }
+  bool Enabled() const override { return enabled; }
+  int interval = 0;
+  bool enabled = false;
+};
+
+template <typename E, typename F>
+std::string ErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const E& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+TEST(MemoryStream, ReadWriteSeek) {
+  MemoryStream s;
+  s.WriteBuffer("abcdef", 6);
+  EXPECT_EQ(s.Size(), 6);
+  s.SetPosition(4);
+  char buffer[8] = {};
+  EXPECT_EQ(s.Read(buffer, 8), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "ef");
+  EXPECT_EQ(s.Read(buffer, 8), 0u);
+  s.SetPosition(100);  // past the end: reads give nothing, writes leave a gap
+  EXPECT_EQ(s.Read(buffer, 1), 0u);
+  s.WriteBuffer("x", 1);
+  EXPECT_EQ(s.Size(), 101);
+  EXPECT_EQ(s.Data()[50], 0);
+  s.SetPosition(0);
+  EXPECT_EQ(ErrorOf<EStreamError>([&] { s.ReadBuffer(buffer, 200); }), "Stream read error");
+  EXPECT_EQ(ErrorOf<EStreamError>([&] { s.SetPosition(-1); }), "Stream seek error");
+  s.SetPosition(std::numeric_limits<std::int64_t>::max() - 2);
+  EXPECT_EQ(ErrorOf<EStreamError>([&] { s.WriteBuffer("abcd", 4); }), "Stream write error");
+  EXPECT_EQ(s.Size(), 101);
+}
+
+TEST(FileStream, ReadsWritesAndNamesFailures) {
+  TempDir dir;
+  {
+    FileStream out(dir / "a.bin", FileStream::Mode::kCreate);
+    out.WriteBuffer("hello", 5);
+    EXPECT_EQ(out.Position(), 5);
+  }
+  FileStream in(dir / "a.bin", FileStream::Mode::kOpenRead);
+  EXPECT_EQ(in.Size(), 5);
+  in.SetPosition(1);
+  char buffer[8] = {};
+  EXPECT_EQ(in.Read(buffer, 8), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "ello");
+  EXPECT_EQ(ErrorOf<EStreamError>([&] { in.WriteBuffer("x", 1); }), "Stream write error");
+
+  std::string missing = dir / "missing.jpg";
+  EXPECT_EQ(ErrorOf<EStreamError>([&] { FileStream(missing, FileStream::Mode::kOpenRead); }),
+            "Cannot open file \"" + missing + "\". " + SystemErrorText(ENOENT));
+  std::string nowhere = dir / "no/such/folder.bmp";
+  EXPECT_EQ(ErrorOf<EStreamError>([&] { FileStream(nowhere, FileStream::Mode::kCreate); }),
+            "Cannot create file \"" + nowhere + "\". " + SystemErrorText(ENOENT));
+}
+
+// Creating a file in a folder without write permission, as an unprivileged
+// user (the tests may run as root, who may write anywhere).
+TEST(FileStream, CreateDeniedNamesTheReason) {
+  TempDir dir;
+  fs::create_directory(dir / "locked");
+  chmod(dir.path().c_str(), 0755);
+  chmod((dir / "locked").c_str(), 0555);
+  std::string target = dir / "locked/out.bmp";
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipe_fds[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    std::string message = ErrorOf<EStreamError>([&] {
+      TDibGraphic image;
+      image.SaveToFile(target);
+    });
+    ssize_t written = write(pipe_fds[1], message.data(), message.size());
+    _exit(written == static_cast<ssize_t>(message.size()) ? 0 : 3);
+  }
+  close(pipe_fds[1]);
+  std::string message;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) message.append(buffer, n);
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(message, "Cannot create file \"" + target + "\". " + SystemErrorText(EACCES));
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST(Files, SaveAndLoadUseTheObjectsOwnClass) {
+  TempDir dir;
+  // A plain TDibGraphic writes nothing: the file is created empty.
+  TDibGraphic plain;
+  plain.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 0, 0);
+  std::ofstream(dir / "old.bmp") << "old contents";
+  plain.SaveToFile(dir / "old.bmp");
+  EXPECT_EQ(fs::file_size(dir / "old.bmp"), 0u);
+
+  // The writer follows the class, not the extension.
+  TTestGraphic picture;
+  picture.NewImage(1, 1, ImageFormat::Gray8, nullptr, 0, 0);
+  picture.SetPixelIndex(0, 0, 42);
+  picture.SaveToFile(dir / "picture.jpg");
+  EXPECT_EQ(fs::file_size(dir / "picture.jpg"), 2u);
+  TTestGraphic loaded;
+  loaded.LoadFromFile(dir / "picture.jpg");
+  EXPECT_EQ(loaded.GetPixelIndex(0, 0), 42);
+
+  // The reader is not asked whether it can read the stream: it fails itself.
+  std::ofstream(dir / "other.bin") << "XY";
+  EXPECT_EQ(ErrorOf<EVavoravaError>([&] { loaded.LoadFromFile(dir / "other.bin"); }),
+            "Not a test picture");
+
+  MemoryStream signature(std::vector<std::uint8_t>{'T', 1});
+  signature.SetPosition(0);
+  EXPECT_TRUE(loaded.CanLoadFromStream(signature));
+  EXPECT_EQ(signature.Position(), 0);
+  EXPECT_FALSE(plain.CanLoadFromStream(signature));
+  EXPECT_EQ(plain.GetImageCount(signature), 1);
+}
+
+TEST(Frames, LoadAllImagesAndCurrentFrame) {
+  TTestGraphic image;
+  auto timer = std::make_unique<FakeTimer>();
+  FakeTimer& fake = *timer;
+  image.SetFrameTimer(std::move(timer));
+  image.SetAnimationInterval(40);
+  image.SetAnimate(true);
+  EXPECT_FALSE(fake.enabled);  // no frames yet
+
+  MemoryStream three(std::vector<std::uint8_t>{'T', 7, 8, 9});
+  image.SetLoadAllImages(true);
+  image.LoadFromStream(three);
+  EXPECT_EQ(image.FrameCount(), 3);
+  EXPECT_EQ(image.CurrentFrame(), 1);
+  EXPECT_EQ(image.GetPixelIndex(0, 0), 7);
+  EXPECT_TRUE(image.Animate());  // restored after the load
+  EXPECT_TRUE(fake.enabled);
+  EXPECT_EQ(fake.interval, 70);  // each frame brings its own interval
+
+  int changes = 0;
+  image.OnChange = [&](const TDibGraphic&) { ++changes; };
+  image.SetCurrentFrame(3);
+  EXPECT_EQ(image.GetPixelIndex(0, 0), 9);
+  image.FrameTimerTick();  // the last frame wraps to the first
+  EXPECT_EQ(image.CurrentFrame(), 1);
+  EXPECT_EQ(image.GetPixelIndex(0, 0), 7);
+  image.FrameTimerTick();
+  EXPECT_EQ(image.CurrentFrame(), 2);
+  EXPECT_EQ(changes, 3);
+  EXPECT_TRUE(fake.enabled);
+  EXPECT_EQ(fake.interval, 80);
+  for (int n : {0, 4, -1})
+    EXPECT_EQ(ErrorOf<EVavoravaError>([&] { image.SetCurrentFrame(n); }),
+              "Frame " + std::to_string(n) + " does not exist");
+  EXPECT_EQ(image.CurrentFrame(), 2);
+
+  // A single-image stream is read normally and clears LoadAllImages.
+  TTestGraphic single;
+  MemoryStream one(std::vector<std::uint8_t>{'T', 5});
+  single.SetLoadAllImages(true);
+  single.LoadFromStream(one);
+  EXPECT_FALSE(single.LoadAllImages());
+  EXPECT_EQ(single.FrameCount(), 0);
+  EXPECT_EQ(single.GetPixelIndex(0, 0), 5);
+
+  // ImageIndex picks the image of a plain load.
+  TTestGraphic second;
+  second.SetImageIndex(2);
+  three.SetPosition(0);
+  second.LoadFromStream(three);
+  EXPECT_EQ(second.GetPixelIndex(0, 0), 8);
+
+  TDibGraphic no_frames;
+  EXPECT_EQ(ErrorOf<EVavoravaError>([&] { no_frames.SetCurrentFrame(1); }),
+            "Frame 1 does not exist");
+  EXPECT_EQ(ErrorOf<EVavoravaError>([&] { image.AppendToStream(three); }),
+            "The TTestGraphic format does not support multiple images");
+}
+
+TEST(Frames, FailedLoadRestoresAnimate) {
+  TTestGraphic image;
+  auto timer = std::make_unique<FakeTimer>();
+  FakeTimer& fake = *timer;
+  image.SetFrameTimer(std::move(timer));
+  MemoryStream two(std::vector<std::uint8_t>{'T', 1, 2});
+  image.SetLoadAllImages(true);
+  image.LoadFromStream(two);
+  image.SetAnimate(true);
+  ASSERT_TRUE(fake.enabled);
+  MemoryStream broken(std::vector<std::uint8_t>{'X', 1, 2});
+  image.SetLoadAllImages(false);
+  EXPECT_THROW(image.LoadFromStream(broken), EVavoravaError);
+  EXPECT_TRUE(image.Animate());
+  EXPECT_TRUE(fake.enabled);
+  image.SetAnimate(false);
+  EXPECT_FALSE(fake.enabled);
+}
+
+class Registry : public ::testing::Test {
+ protected:
+  // The registry is global: register once for the whole program, in the
+  // start-up order (a later "jpg" for another class must lose).
+  static void SetUpTestSuite() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    RegisterGraphicFormat("BMP", "Bitmap file", kOtherGraphicClass);
+    RegisterGraphicFormat("JPG", "JPEG", kTestGraphicClass);
+    RegisterGraphicFormat("jpeg", "JPEG", kTestGraphicClass);
+    RegisterGraphicFormat("jpg", "JPEG", kOtherGraphicClass);
+  }
+};
+
+TEST_F(Registry, FindsByLastExtensionOrWholeName) {
+  struct Case {
+    const char* name;
+    const GraphicClass* expected;
+  };
+  const Case cases[] = {
+      {"/pics/Beach.jpeg", &kTestGraphicClass}, {"photo.Jpg", &kTestGraphicClass},
+      {"scan.BMP", &kOtherGraphicClass},         {"archive.tar.bmp", &kOtherGraphicClass},
+      {"jpg", &kTestGraphicClass},               {"JPEG", &kTestGraphicClass},
+      {"/dir.jpg/file", nullptr},                {"readme.txt", nullptr},
+      {"picture.", nullptr},                     {"", nullptr},
+      {"dir.bmp/", nullptr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindGraphicClass(c.name), c.expected) << c.name;
+}
+
+TEST_F(Registry, CreatesOrNamesTheExtension) {
+  std::unique_ptr<TDibGraphic> image = CreateGraphicForFile("x/holiday.JPG");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->ClassName(), "TTestGraphic");
+  EXPECT_TRUE(image->Empty());
+  EXPECT_EQ(ErrorOf<EVavoravaError>([] { CreateGraphicForFile("anim.GiF"); }),
+            "Graphic files of .GiF format are not supported or not registered");
+  EXPECT_EQ(ErrorOf<EVavoravaError>([] { CreateGraphicForFile("noext"); }),
+            "Graphic files of  format are not supported or not registered");
+}
+
+TEST(Progress, PercentsAndCalls) {
+  std::vector<int> calls;
+  const void* seen = nullptr;
+  ProgressEvent record = [&](const void* sender, int percent) {
+    seen = sender;
+    calls.push_back(percent);
+  };
+  EXPECT_EQ(ReportProgress(nullptr, 5, 0, 9, kNoPercent, ProgressEvent()), 0);
+  EXPECT_EQ(ReportProgress(nullptr, 77, 0, 100, kNoPercent, nullptr), 0);
+
+  struct Case {
+    int value, min, max;
+    std::int8_t last;
+    int percent;
+    bool called;
+  };
+  const Case cases[] = {
+      {5, 0, 9, -1, 55, true},       {150, 0, 100, -1, 100, true},
+      {-5, 0, 100, -1, 0, true},     {3, 7, 7, -1, 0, true},
+      {0, 0, 0, -1, 0, true},        {5, 0, 9, 55, 55, false},
+      {INT_MAX, INT_MIN, INT_MAX, -1, 100, true},  // no overflow
+  };
+  int sender = 0;
+  for (const Case& c : cases) {
+    calls.clear();
+    EXPECT_EQ(ReportProgress(&sender, c.value, c.min, c.max, c.last, record), c.percent);
+    EXPECT_EQ(calls.size(), c.called ? 1u : 0u) << c.value;
+  }
+  EXPECT_EQ(seen, &sender);
+
+  // A reporting loop over ten rows.
+  calls.clear();
+  std::int8_t last = static_cast<std::int8_t>(ReportProgress(&sender, 0, 0, 100, kNoPercent, record));
+  for (int row = 0; row < 10; ++row)
+    last = static_cast<std::int8_t>(ReportProgress(&sender, row, 0, 9, last, record));
+  ReportProgress(&sender, 100, 0, 100, kNoPercent, record);
+  EXPECT_EQ(calls, (std::vector<int>{0, 11, 22, 33, 44, 55, 66, 77, 88, 100, 100}));
+}
+
+TEST(Numeric, ClampOddTruncAndPaths) {
+  EXPECT_EQ(Clamp(5, 10, 0), 0);
+  EXPECT_EQ(Clamp(-1, 0, 100), 0);
+  EXPECT_EQ(Clamp(101, 0, 100), 100);
+  EXPECT_EQ(Clamp(50, 0, 100), 50);
+  EXPECT_TRUE(IsOdd(-3));
+  EXPECT_FALSE(IsOdd(-4));
+  EXPECT_TRUE(IsOdd(INT_MIN + 1));
+
+  struct RoundCase {
+    long double x;
+    int ceil, floor;
+    std::int64_t trunc;
+  };
+  const RoundCase rounds[] = {{2.5L, 3, 2, 2}, {-2.5L, -2, -3, -2}, {4.0L, 4, 4, 4},
+                              {-0.1L, 0, -1, 0}, {0.0L, 0, 0, 0}};
+  for (const RoundCase& c : rounds) {
+    EXPECT_EQ(CeilInt(c.x), c.ceil) << static_cast<double>(c.x);
+    EXPECT_EQ(FloorInt(c.x), c.floor);
+    EXPECT_EQ(SafeTrunc(c.x), c.trunc);
+  }
+  EXPECT_EQ(SafeTrunc(-9223372036854775808.0L), INT64_MIN);
+  for (long double bad : {std::numeric_limits<long double>::quiet_NaN(),
+                          std::numeric_limits<long double>::infinity(), 9223372036854775808.0L,
+                          -1e30L}) {
+    EXPECT_EQ(ErrorOf<Exception>([&] { SafeTrunc(bad); }), "Numeric unit: Error in SafeTrunc.");
+  }
+  // A result beyond 32 bits is refused, not wrapped.
+  EXPECT_EQ(ErrorOf<Exception>([] { CeilInt(3e9L); }), "Numeric unit: Error in SafeTrunc.");
+
+  EXPECT_EQ(AddBackslash(""), "/");
+  EXPECT_EQ(AddBackslash("/out/"), "/out/");
+  EXPECT_EQ(AddBackslash("/pics"), "/pics/");
+}
+
+}  // namespace
+}  // namespace corvelle

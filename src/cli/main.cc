@@ -4,8 +4,10 @@
 #include <iostream>
 
 #include "cli/commands.h"
+#include "codecs/codecs.h"
 
 int main(int argc, char** argv) {
+  corvelle::ImageLayer image_layer;
   CLI::App app{"Corvelle turns a tree of picture folders into a static web photo album.",
                "corvelle-cli"};
   app.require_subcommand(1);
@@ -14,6 +16,7 @@ int main(int argc, char** argv) {
   corvelle::AddAlbumCommand(app);
   corvelle::AddInfoCommand(app);
   corvelle::AddConvertCommand(app);
+  corvelle::AddResizeCommand(app);
 
   try {
     app.parse(argc, argv);

@@ -20,5 +20,6 @@ void AddAlbumCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
 void AddConvertCommand(CLI::App& app);
 void AddResizeCommand(CLI::App& app);
+void AddThumbsCommand(CLI::App& app);
 
 }  // namespace corvelle

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   corvelle::AddInfoCommand(app);
   corvelle::AddConvertCommand(app);
   corvelle::AddResizeCommand(app);
+  corvelle::AddThumbsCommand(app);
 
   try {
     app.parse(argc, argv);

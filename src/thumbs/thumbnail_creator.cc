@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "image/dib_graphic.h"
 #include "image/errors.h"
@@ -57,14 +58,27 @@ void TThumbnailCreator::AddFiles(const std::string& mask) {
   const std::string folder = FolderPart(mask);
   const std::string name_mask = FileNamePart(mask);
   if (!DirectoryExists(folder.empty() ? "." : folder)) return;
-  for (const DirEntry& entry : ListDirectory(folder)) {
-    if (!MatchesMask(entry.name, name_mask)) continue;
-    if ((entry.attributes & ~kAcceptedAttributes) != 0) continue;
-    // A name without an extension would be looked up whole (a file named
-    // "jpg"), and its thumbnail name could then not be written.
-    if (ExtensionOf(entry.name).empty() || FindGraphicClass(entry.name) == nullptr) continue;
-    Files.push_back(folder + entry.name);
+  // A mask without wildcards names one file: the one of exactly that name
+  // when there is one (this file system tells letter cases apart), so a
+  // single picture does not cost a listing of its whole folder.
+  if (name_mask.find_first_of("*?") == std::string::npos) {
+    if (std::optional<DirEntry> entry = FindDirEntry(folder, name_mask)) {
+      AddIfPicture(folder, *entry);
+      return;
+    }
   }
+  for (const DirEntry& entry : ListDirectory(folder)) {
+    if (MatchesMask(entry.name, name_mask)) AddIfPicture(folder, entry);
+  }
+}
+
+// Takes plain files only (read-only ones too) whose extension is registered.
+void TThumbnailCreator::AddIfPicture(const std::string& folder, const DirEntry& entry) {
+  if ((entry.attributes & ~kAcceptedAttributes) != 0) return;
+  // A name without an extension would be looked up whole (a file named
+  // "jpg"), and its thumbnail name could then not be written.
+  if (ExtensionOf(entry.name).empty() || FindGraphicClass(entry.name) == nullptr) return;
+  Files.push_back(folder + entry.name);
 }
 
 void TThumbnailCreator::Execute() {
@@ -86,6 +100,12 @@ void TThumbnailCreator::MakeThumbnail(const std::string& file_name) {
   const std::string thumb_name = GetThumbName(file_name);
   std::unique_ptr<TDibGraphic> source = CreateGraphicForFile(file_name);
   std::unique_ptr<TDibGraphic> dest = CreateGraphicForFile(thumb_name);
+  // An empty suffix, an output folder that is the picture's own, or a name
+  // callback can point the thumbnail at the picture itself: writing it would
+  // destroy the original.
+  std::optional<FileIdentity> picture_identity = IdentityOf(file_name);
+  if (picture_identity && picture_identity == IdentityOf(thumb_name))
+    throw EVavoravaError("The thumbnail would replace its picture, " + file_name);
 
   try {
     source->LoadFromFile(file_name);

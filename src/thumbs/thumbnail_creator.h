@@ -18,6 +18,7 @@
 
 #include "image/image_format.h"
 #include "image/progress.h"
+#include "platform/directory.h"
 #include "thumbs/resize_transform.h"
 
 namespace corvelle {
@@ -54,9 +55,10 @@ class TThumbnailCreator {
 
   // Appends every registered picture that matches `mask` (folder part, then a
   // file-name mask with '*' and '?', letters matched without regard to
-  // case), in listing order. Only plain files are taken, read-only ones
-  // included; hidden files, folders and special files are passed over. A
-  // mask whose folder does not exist adds nothing.
+  // case), in listing order; a mask without wildcards takes the file of
+  // exactly that name when there is one. Only plain files with an extension
+  // are taken, read-only ones included; hidden files, folders and special
+  // files are passed over. A mask whose folder does not exist adds nothing.
   void AddFiles(const std::string& mask);
 
   // Makes one thumbnail per entry of Files, reporting progress at the start,
@@ -75,6 +77,7 @@ class TThumbnailCreator {
   SkipEvent OnSkip;
 
  private:
+  void AddIfPicture(const std::string& folder, const DirEntry& entry);
   void MakeThumbnail(const std::string& file_name);
   void Fit(TDibGraphic& source);
   void Compose(const TDibGraphic& source, TDibGraphic& dest) const;

@@ -443,8 +443,37 @@ TEST(ThumbnailCreator, AddFilesAppendsAndToleratesAMissingFolder) {
   TThumbnailCreator creator;
   creator.AddFiles(dir / "*.jpg");
   creator.AddFiles(dir / "missing/*.jpg");
-  creator.AddFiles(dir / "A.JPG");
+  creator.AddFiles(dir / "A.JPG");  // no such name: matched without regard to case
   EXPECT_EQ(creator.Files, (std::vector<std::string>{dir / "a.jpg", dir / "a.jpg"}));
+}
+
+// Names that differ only in letter case are different files here: a mask
+// without wildcards takes the one it names exactly.
+TEST(ThumbnailCreator, AddFilesPrefersTheExactName) {
+  TempDir dir;
+  Touch(dir / "a.jpg");
+  Touch(dir / "A.jpg");
+  Touch(dir / ".b.jpg");
+  TThumbnailCreator creator;
+  creator.AddFiles(dir / "A.jpg");
+  creator.AddFiles(dir / ".b.jpg");
+  EXPECT_EQ(creator.Files, std::vector<std::string>{dir / "A.jpg"});
+}
+
+TEST(ThumbnailCreator, RefusesToWriteAThumbnailOverItsPicture) {
+  TempDir dir;
+  WritePicture(dir / "p.bmp", 80, 80);
+  const auto size = fs::file_size(dir / "p.bmp");
+  TThumbnailCreator creator;
+  creator.Suffix = "";
+  creator.AddFiles(dir / "p.bmp");
+  try {
+    creator.Execute();
+    FAIL();
+  } catch (const EVavoravaError& e) {
+    EXPECT_EQ(std::string(e.what()), "The thumbnail would replace its picture, " + (dir / "p.bmp"));
+  }
+  EXPECT_EQ(fs::file_size(dir / "p.bmp"), size);
 }
 
 }  // namespace

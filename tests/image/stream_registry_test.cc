@@ -67,7 +67,7 @@ TEST(MemoryStream, ReadWriteSeek) {
   s.WriteBuffer("abcdef", 6);
   EXPECT_EQ(s.Size(), 6);
   s.SetPosition(4);
-  char buffer[8] = {};
+  char buffer[256] = {};
   EXPECT_EQ(s.Read(buffer, 8), 2u);
   EXPECT_EQ(std::string(buffer, 2), "ef");
   EXPECT_EQ(s.Read(buffer, 8), 0u);
@@ -293,6 +293,27 @@ TEST_F(Registry, CreatesOrNamesTheExtension) {
             "Graphic files of .GiF format are not supported or not registered");
   EXPECT_EQ(ErrorOf<EVavoravaError>([] { CreateGraphicForFile("noext"); }),
             "Graphic files of  format are not supported or not registered");
+}
+
+TEST(ImageLayer, NestedSetUpAndMissingSetUp) {
+  // An inner set-up scope leaves the outer one's palettes in place.
+  InitializeImageLayer();
+  FinalizeImageLayer();
+  EXPECT_EQ(DefaultPalette(ImageFormat::Gray4).count, 16);
+
+  // Without set-up a palette image cannot be made, and says why.
+  EXPECT_EXIT(
+      {
+        FinalizeImageLayer();
+        TDibGraphic image;
+        image.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 0, 0);
+        std::string message = ErrorOf<Exception>(
+            [&] { image.NewImage(2, 2, ImageFormat::Gray8, nullptr, 0, 0); });
+        bool ok = message == "The image layer is not set up: call InitializeImageLayer first" &&
+                  image.Empty();
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Progress, PercentsAndCalls) {

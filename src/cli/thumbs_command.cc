@@ -1,5 +1,6 @@
 // corvelle-cli thumbs: one thumbnail creator over every picture that the
 // masks name, with the creator's own defaults.
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "cli/warnings.h"
+#include "platform/paths.h"
 #include "thumbs/thumbnail_creator.h"
 
 namespace corvelle {
@@ -46,9 +48,16 @@ void RunThumbs(const ThumbsOptions& options) {
   if (options.has_output_folder) creator.SetOutputFolder(options.output_folder);
 
   DeferredWarnings warnings;
+  // Thumbnails of an earlier run are no pictures: a second run over the
+  // same masks does not make thumbnails of thumbnails.
+  auto is_thumbnail = [&options](const std::string& file) {
+    return !options.suffix.empty() &&
+           WithoutExtension(FileNamePart(file)).ends_with(options.suffix);
+  };
   for (const std::string& mask : options.masks) {
     const std::size_t before = creator.Files.size();
     creator.AddFiles(mask);
+    std::erase_if(creator.Files, is_thumbnail);
     if (creator.Files.size() == before) warnings.Add("no pictures match " + mask);
   }
   creator.OnSkip = [&warnings](const std::string& file_name, const std::string& reason) {
@@ -70,7 +79,8 @@ void AddThumbsCommand(CLI::App& app) {
       "shell leaves it alone); letters match without regard to case, and *.* also matches "
       "names without a dot. Hidden files, folders and special files are passed over. Each "
       "thumbnail is named after its picture with SUFFIX before the extension and written "
-      "beside it, or into DIR; an existing one is replaced. Pictures are scaled to fit the box "
+      "beside it, or into DIR; an existing one is replaced, and pictures whose name already "
+      "ends in SUFFIX are taken for thumbnails and passed over. Pictures are scaled to fit the box "
       "by their longer side (in a box that is not square the other side may be cropped); "
       "pictures smaller than the box on both sides are only centred unless --enlarge is given. "
       "Pictures that cannot be read are skipped with a warning.\n"
@@ -85,11 +95,13 @@ void AddThumbsCommand(CLI::App& app) {
       ->type_name("H")
       ->check(CLI::PositiveNumber);
   command->add_flag("--enlarge", options->enlarge, "Also scale up pictures smaller than the box");
-  command->add_option("--suffix", options->suffix,
-                      "Text between the picture's name and its extension (default _thumb)")
+  command
+      ->add_option("--suffix", options->suffix,
+                   "Text between the picture's name and its extension (default _thumb)")
       ->type_name("S");
-  command->add_option("--output-folder", options->output_folder,
-                      "Folder that receives every thumbnail (default: beside each picture)")
+  command
+      ->add_option("--output-folder", options->output_folder,
+                   "Folder that receives every thumbnail (default: beside each picture)")
       ->type_name("DIR");
   command
       ->add_option("--background", options->background,

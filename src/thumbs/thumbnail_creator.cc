@@ -138,7 +138,8 @@ void TThumbnailCreator::Fit(TDibGraphic& source) {
 
 void TThumbnailCreator::Compose(const TDibGraphic& source, TDibGraphic& dest) const {
   dest.NewImage(Width, Height, source.Format(), &source.GetPalette(),
-                static_cast<std::uint16_t>(source.XDpi()), static_cast<std::uint16_t>(source.YDpi()));
+                static_cast<std::uint16_t>(source.XDpi()),
+                static_cast<std::uint16_t>(source.YDpi()));
   dest.Fill(BackgroundColor);
   // Integer division truncates toward zero, so an overflowing side loses one
   // row or column more at its far end.

@@ -121,14 +121,19 @@ TEST_F(ThumbsCommandTest, MakesThumbnailsOverEveryMaskAndWarnsOfSkippedPictures)
   const std::string no_match = "corvelle-cli: warning: no pictures match " + PathOf("*.gif") + "\n";
   const std::string skipped = "corvelle-cli: warning: skipped " + PathOf("broken.jpg") + ": ";
   EXPECT_EQ(run.err.rfind(no_match + skipped, 0), 0u) << run.err;
+
+  // A second run does not take the thumbnails for pictures.
+  EXPECT_EQ(RunCli({"thumbs", PathOf("*.*")}).status, 0);
+  EXPECT_FALSE(fs::exists(PathOf("photo_thumb_thumb.bmp")));
+  EXPECT_FALSE(fs::exists(PathOf("photo_thumb_thumb.JPG")));
 }
 
 TEST_F(ThumbsCommandTest, TakesEveryOption) {
   WriteBmp("small.bmp", 20, 20, 8);
   fs::create_directory(PathOf("out"));
-  const CliResult run = RunCli({"thumbs", "--width", "100", "--height", "50", "--enlarge", "--suffix",
-                          "-s", "--output-folder", PathOf("out"), "--background", "#00ff80",
-                          "--force-format", PathOf("small.bmp")});
+  const CliResult run = RunCli({"thumbs", "--width", "100", "--height", "50", "--enlarge",
+                                "--suffix", "-s", "--output-folder", PathOf("out"), "--background",
+                                "#00ff80", "--force-format", PathOf("small.bmp")});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(SizeAndFormat("out/small-s.bmp"), "100x50 Rgb24");
   // The bottom-left pixel lies left of the picture: blue, green, red.
@@ -178,13 +183,13 @@ TEST_F(ThumbsCommandTest, AlbumListsSkippedPicturesAsWarnings) {
   WriteText("picture.tpl", "<#PICTURE>");
 
   const CliResult run = RunCli({"album", "--root", PathOf("root"), "--index-template",
-                          PathOf("index.tpl"), "--picture-template", PathOf("picture.tpl"),
-                          "--width", "60", "--height", "60", "--columns", "2"});
+                                PathOf("index.tpl"), "--picture-template", PathOf("picture.tpl"),
+                                "--width", "60", "--height", "60", "--columns", "2"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "Done\n");
   EXPECT_EQ(SizeAndFormat("root/a_thumb.bmp"), "60x60 Rgb24");
-  const std::string hidden = "corvelle-cli: warning: skipped " + PathOf("root/.b.bmp") +
-                             ": hidden or not a plain file\n";
+  const std::string hidden =
+      "corvelle-cli: warning: skipped " + PathOf("root/.b.bmp") + ": hidden or not a plain file\n";
   const std::string broken = "corvelle-cli: warning: skipped " + PathOf("root/broken.jpg") + ": ";
   EXPECT_EQ(run.err.rfind(hidden + broken, 0), 0u) << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2);

@@ -86,13 +86,13 @@ struct FitCase {
 
 TEST(ThumbnailCreator, FitsAndCentresPictures) {
   const FitCase cases[] = {
-      {200, 150, 60, 60, false, {0, 8, 60, 52}},   // 45 rounded, then made even
+      {200, 150, 60, 60, false, {0, 8, 60, 52}},  // 45 rounded, then made even
       {150, 200, 60, 60, false, {8, 0, 52, 60}},
       {100, 100, 60, 60, false, {0, 0, 60, 60}},
-      {60, 60, 60, 60, false, {0, 0, 60, 60}},     // the box size still passes the resize
-      {59, 59, 60, 60, false, {0, 0, 59, 59}},     // smaller on both sides: unscaled
-      {59, 60, 60, 60, false, {1, 0, 59, 60}},     // the height reaches the box: 58 x 60
-      {40, 30, 60, 60, true, {0, 8, 60, 52}},      // enlarged to 60 x 45, made even
+      {60, 60, 60, 60, false, {0, 0, 60, 60}},  // the box size still passes the resize
+      {59, 59, 60, 60, false, {0, 0, 59, 59}},  // smaller on both sides: unscaled
+      {59, 60, 60, 60, false, {1, 0, 59, 60}},  // the height reaches the box: 58 x 60
+      {40, 30, 60, 60, true, {0, 8, 60, 52}},   // enlarged to 60 x 45, made even
       {40, 30, 60, 60, false, {10, 15, 50, 45}},
       {1000, 20, 60, 60, false, {0, 29, 60, 30}},  // a side of 1 stays 1
       {61, 60, 60, 60, false, {0, 1, 60, 59}},     // a short odd 59 becomes 58

@@ -113,8 +113,8 @@ TEST(ResizeTransform, StretchModeFollowsSizeAndFormat) {
 TEST(ResizeTransform, FormatAndPaletteOfTheResult) {
   const Palette ramp = GrayRamp(200);
   TDibGraphic source;
-  MakeImage(source, 20, 10, ImageFormat::Palette8, [](int x, int y) { return x * 9 + y; },
-            &ramp);
+  MakeImage(
+      source, 20, 10, ImageFormat::Palette8, [](int x, int y) { return x * 9 + y; }, &ramp);
   source.SetXDpi(72);
   source.SetYDpi(150);
 

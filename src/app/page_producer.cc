@@ -25,7 +25,7 @@ bool IsNamePart(int c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
 // no line feed past its first byte is a line too long to read.
 class TemplateReader {
  public:
-  TemplateReader(const std::string& path) : path_(path), file_(Open(path)) {}
+  explicit TemplateReader(const std::string& path) : path_(path), file_(Open(path)) {}
 
   // The next byte (0-255), or nullopt at the end of the template.
   std::optional<unsigned char> Peek() {

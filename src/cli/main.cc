@@ -2,6 +2,7 @@
 // work failed, 2 wrong use of the command line.
 #include <exception>
 #include <iostream>
+#include <new>
 
 #include "cli/commands.h"
 #include "codecs/codecs.h"

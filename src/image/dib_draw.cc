@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "image/pixel_access.h"
+
 namespace corvelle {
 namespace {
 
@@ -81,6 +83,10 @@ void StretchNearest(const TDibGraphic& source, TDibGraphic& dest, const Rect& re
   const std::size_t pixel_bytes = static_cast<std::size_t>(dest_bits / 8);
   const std::size_t span = pixel_bytes * static_cast<std::size_t>(count);
   const std::size_t dest_offset = pixel_bytes * static_cast<std::size_t>(dest_x);
+  // For 1- and 4-bit pixels at 1:1: source and target pixels start at the
+  // same bit within their bytes, so whole bytes can be copied.
+  const bool aligned_bits =
+      pixel_bytes == 0 && (x_begin * dest_bits) % 8 == (std::int64_t(dest_x) * dest_bits) % 8;
   const bool source_rgb = source.Format() == ImageFormat::Rgb24;
   const bool dest_rgb = dest.Format() == ImageFormat::Rgb24;
 
@@ -103,9 +109,27 @@ void StretchNearest(const TDibGraphic& source, TDibGraphic& dest, const Rect& re
     } else if (same_values && pixel_bytes == 3) {
       std::uint8_t* out = drow + dest_offset;
       for (int k = 0; k < count; ++k, out += 3) std::memcpy(out, srow + 3 * std::size_t(columns[k]), 3);
+    } else if (same_values && one_to_one && aligned_bits) {
+      // Equal bit offsets within the byte: the pixels up to the first byte
+      // boundary one by one, then whole bytes, then the rest one by one.
+      const int per_byte = 8 / dest_bits;
+      int k = 0;
+      for (; k < count && (dest_x + k) % per_byte != 0; ++k)
+        dest.write_pixel_(drow, dest_x + k, source.read_pixel_(srow, columns[k]));
+      const int whole = (count - k) / per_byte;
+      if (whole > 0) {
+        std::memcpy(drow + (dest_x + k) / per_byte, srow + columns[k] / per_byte,
+                    static_cast<std::size_t>(whole));
+        k += whole * per_byte;
+      }
+      for (; k < count; ++k)
+        dest.write_pixel_(drow, dest_x + k, source.read_pixel_(srow, columns[k]));
+    } else if (same_values && dest_bits == 4) {
+      for (int k = 0; k < count; ++k)
+        pixels::WriteNibble(drow, dest_x + k, pixels::ReadNibble(srow, columns[k]));
     } else if (same_values) {
       for (int k = 0; k < count; ++k)
-        dest.write_pixel_(drow, dest_x + k, source.read_pixel_(srow, columns[k]));
+        pixels::WriteMono(drow, dest_x + k, pixels::ReadMono(srow, columns[k]));
     } else {
       for (int k = 0; k < count; ++k) {
         std::uint32_t value = source.read_pixel_(srow, columns[k]);

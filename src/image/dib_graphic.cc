@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "image/numeric.h"
+#include "image/pixel_access.h"
 #include "platform/system.h"
 
 namespace corvelle {
@@ -22,48 +23,6 @@ constexpr std::int64_t kMaxImageBytes = INT32_MAX;
 [[noreturn]] void OutOfResources() { throw EOutOfResources("Out of resources"); }
 
 [[noreturn]] void NoPalette() { throw EVavoravaError("The image does not have a palette"); }
-
-std::uint32_t ReadMono(const std::uint8_t* row, int x) {
-  return (row[x >> 3] >> (7 - (x & 7))) & 1u;
-}
-
-void WriteMono(std::uint8_t* row, int x, std::uint32_t value) {
-  auto mask = static_cast<std::uint8_t>(0x80u >> (x & 7));
-  if (value > 0)
-    row[x >> 3] |= mask;
-  else
-    row[x >> 3] &= static_cast<std::uint8_t>(~mask);
-}
-
-std::uint32_t ReadNibble(const std::uint8_t* row, int x) {
-  std::uint8_t b = row[x >> 1];
-  return (x & 1) ? (b & 0x0Fu) : (b >> 4);
-}
-
-void WriteNibble(std::uint8_t* row, int x, std::uint32_t value) {
-  std::uint8_t& b = row[x >> 1];
-  auto v = static_cast<std::uint8_t>(value & 0x0Fu);
-  b = (x & 1) ? static_cast<std::uint8_t>((b & 0xF0) | v)
-              : static_cast<std::uint8_t>((b & 0x0F) | (v << 4));
-}
-
-std::uint32_t ReadByte(const std::uint8_t* row, int x) { return row[x]; }
-
-void WriteByte(std::uint8_t* row, int x, std::uint32_t value) {
-  row[x] = static_cast<std::uint8_t>(value);
-}
-
-std::uint32_t ReadRgb(const std::uint8_t* row, int x) {
-  const std::uint8_t* p = row + 3 * static_cast<std::ptrdiff_t>(x);
-  return p[0] | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
-}
-
-void WriteRgb(std::uint8_t* row, int x, std::uint32_t value) {
-  std::uint8_t* p = row + 3 * static_cast<std::ptrdiff_t>(x);
-  p[0] = static_cast<std::uint8_t>(value);
-  p[1] = static_cast<std::uint8_t>(value >> 8);
-  p[2] = static_cast<std::uint8_t>(value >> 16);
-}
 
 std::int32_t DpiToPelsPerMeter(std::uint16_t dpi) {
   return static_cast<std::int32_t>(RoundHalfEven(dpi * kPelsPerMeterPerDpi));
@@ -87,14 +46,14 @@ std::int16_t TRgbToPaletteConverter::Lookup(ColourRGB colour) {
     return slot.index;
   }
   ++misses_;
-  int red = (colour >> 16) & 0xFF, green = (colour >> 8) & 0xFF, blue = colour & 0xFF;
-  int count = std::min<int>(palette_.count, static_cast<int>(palette_.entries.size()));
+  const int red = (colour >> 16) & 0xFF, green = (colour >> 8) & 0xFF, blue = colour & 0xFF;
+  const int count = std::min<int>(palette_.count, static_cast<int>(palette_.entries.size()));
   std::int32_t best = INT32_MAX;
   std::int16_t result = 0;
   for (int i = 0; i < count; ++i) {
     const PaletteEntry& e = palette_.entries[i];
-    int dr = red - e.red, dg = green - e.green, db = blue - e.blue;
-    std::int32_t d = dr * dr + dg * dg + db * db;
+    const int dr = red - e.red, dg = green - e.green, db = blue - e.blue;
+    const std::int32_t d = dr * dr + dg * dg + db * db;
     if (d < best) {
       best = d;
       result = static_cast<std::int16_t>(i);
@@ -137,8 +96,9 @@ void TDibGraphic::NewImage(int width, int height, ImageFormat format, const Pale
 
     if (width <= 0 || height <= 0) OutOfResources();
     const std::int64_t row_bytes = (std::int64_t(width) * bits + 31) / 32 * 4;
+    // Checked before multiplying, so that no product can overflow.
+    if (row_bytes > kMaxImageBytes / height) OutOfResources();
     const std::int64_t image_bytes = row_bytes * height;
-    if (image_bytes > kMaxImageBytes) OutOfResources();
     row_bytes_ = static_cast<int>(row_bytes);
 
     BitmapInfoHeader& h = bitmap_info_.header;
@@ -168,20 +128,20 @@ void TDibGraphic::NewImage(int width, int height, ImageFormat format, const Pale
 
     switch (bits) {
       case 1:
-        read_pixel_ = ReadMono;
-        write_pixel_ = WriteMono;
+        read_pixel_ = pixels::ReadMono;
+        write_pixel_ = pixels::WriteMono;
         break;
       case 4:
-        read_pixel_ = ReadNibble;
-        write_pixel_ = WriteNibble;
+        read_pixel_ = pixels::ReadNibble;
+        write_pixel_ = pixels::WriteNibble;
         break;
       case 8:
-        read_pixel_ = ReadByte;
-        write_pixel_ = WriteByte;
+        read_pixel_ = pixels::ReadByte;
+        write_pixel_ = pixels::WriteByte;
         break;
       default:
-        read_pixel_ = ReadRgb;
-        write_pixel_ = WriteRgb;
+        read_pixel_ = pixels::ReadRgb;
+        write_pixel_ = pixels::WriteRgb;
         break;
     }
 

@@ -87,7 +87,9 @@ class Canvas {
 class TRgbToPaletteConverter {
  public:
   static constexpr int kCacheSlots = 1020;
+  // Reads `palette` where it lies, so it must outlive the converter.
   explicit TRgbToPaletteConverter(const Palette& palette);
+  explicit TRgbToPaletteConverter(Palette&&) = delete;
   std::int16_t Lookup(ColourRGB colour);
   std::uint32_t Hits() const { return hits_; }
   std::uint32_t Misses() const { return misses_; }
@@ -125,7 +127,9 @@ class TDibGraphic : public TGraphic {
   // default palette; a resolution of 0 takes the screen's. Fails with
   // EVavoravaError "Internal error: Invalid image format" or the resource
   // error "Out of resources" (sizes <= 0, or memory that cannot be had);
-  // after a failure the image is empty.
+  // after a failure the image is empty. Only the palette's counted entries
+  // are taken (at most 256); the others stay zero and read as black. The
+  // new pixels are all zero: index 0, or black.
   virtual void NewImage(int width, int height, ImageFormat format, const Palette* palette,
                         std::uint16_t xdpi, std::uint16_t ydpi);
   // Releases everything; may be called any number of times.
@@ -163,16 +167,25 @@ class TDibGraphic : public TGraphic {
 
   // Drawing surface bound to the image's pixels (null while empty).
   Canvas* GetCanvas() { return canvas_.get(); }
+  // Stretches the whole image into `rect` of the canvas's image (see
+  // StretchNearest), then calls OnAfterDraw.
   void Draw(Canvas& canvas, const Rect& rect) const override;
 
   // Copies another picture into this one (null empties this image); a
   // TDibGraphic source gives size, format, palette, resolution (through whole
-  // dots per inch), AnimationInterval and pixels.
+  // dots per inch; a source's 0 dpi stays 0, one beyond 65535 dpi becomes
+  // 0), AnimationInterval and pixels, nothing else. Any other picture is
+  // drawn onto a black Rgb24 image of its size. Assigning an image to itself
+  // changes nothing.
   virtual void Assign(const TGraphic* source);
   // "Cannot assign a TDibGraphic to a %s" for targets that are no TDibGraphic.
   virtual void AssignTo(TGraphic& dest) const;
 
   // Streams and files; the reader and writer are those of the object's class.
+  // LoadFromStream reads image ImageIndex, or with LoadAllImages every image
+  // of the stream as frames appended to those held (a stream of one image
+  // is read normally and clears LoadAllImages). Animate is paused meanwhile
+  // and restored afterwards, also after a failure.
   virtual void LoadFromStream(Stream& stream);
   virtual void SaveToStream(Stream& stream) const;
   void LoadFromFile(const std::string& file_name);
@@ -185,6 +198,8 @@ class TDibGraphic : public TGraphic {
   // Frames of a multi-image stream (numbered from 1).
   int FrameCount() const;
   int CurrentFrame() const { return current_frame_; }
+  // Shows frame n (Assign, then OnChange); "Frame %d does not exist" when
+  // n is outside 1..FrameCount. Setting the current number does nothing.
   void SetCurrentFrame(int n);
   bool Animate() const { return animate_; }
   void SetAnimate(bool value);
@@ -194,7 +209,8 @@ class TDibGraphic : public TGraphic {
   void SetImageIndex(std::uint32_t value) { image_index_ = value; }
   std::uint32_t AnimationInterval() const { return animation_interval_; }
   void SetAnimationInterval(std::uint32_t value) { animation_interval_ = value; }
-  // Installs the timer that drives animation (the image owns it).
+  // Installs the timer that drives animation (the image owns it). Without
+  // one, Animate is only remembered; see qt_frame_timer.h.
   void SetFrameTimer(std::unique_ptr<FrameTimer> timer);
   // Advances the frame as one timer tick does.
   void FrameTimerTick();
@@ -247,7 +263,8 @@ void SwapRedBlue(std::uint8_t* row, int byte_count);
 // Nearest-pixel stretch of the whole of `source` into `rect` of `dest`,
 // clipped to `dest`: target pixel i takes source pixel floor(i * S / D). Same
 // format and palette copy pixel values; otherwise colours are converted
-// (palette targets take the nearest entry).
+// (palette targets take the nearest entry). An empty or inverted rectangle
+// draws nothing.
 void StretchNearest(const TDibGraphic& source, TDibGraphic& dest, const Rect& rect);
 
 }  // namespace corvelle

@@ -14,7 +14,8 @@ namespace corvelle {
 class Stream {
  public:
   virtual ~Stream() = default;
-  // Reads up to `count` bytes; returns the count read (less only at the end).
+  // Reads up to `count` bytes; returns the count read (less only at the
+  // end). A device failure throws EStreamError "Stream read error".
   virtual std::size_t Read(void* buffer, std::size_t count) = 0;
   // Writes up to `count` bytes; returns the count written.
   virtual std::size_t Write(const void* buffer, std::size_t count) = 0;

@@ -310,7 +310,8 @@ TEST(ColourMatcher, NearestEntryWithDirectMappedCache) {
   EXPECT_EQ(m.Hits(), hits);
 
   // A colour of all ones in the top byte is compared in full.
-  TRgbToPaletteConverter empty_palette(Palette{});
+  const Palette no_entries{};
+  TRgbToPaletteConverter empty_palette(no_entries);
   EXPECT_EQ(empty_palette.Lookup(0x123456), 0);
   EXPECT_EQ(empty_palette.Lookup(0xFF000000u + 0x123456), 0);
   EXPECT_EQ(empty_palette.Misses(), 2u);

@@ -162,6 +162,48 @@ TEST(Draw, SubBytePixelsAndConversions) {
   EXPECT_EQ(vga.GetPixelIndex(1, 0), 0);
 }
 
+// Same-format copies at every bit offset, against a pixel-by-pixel model.
+TEST(Draw, SameFormatCopyAtEveryOffset) {
+  const ImageFormat formats[] = {ImageFormat::Mono1, ImageFormat::Gray4, ImageFormat::Palette8,
+                                 ImageFormat::Rgb24};
+  const int widths[] = {1, 5, 8, 13, 24};
+  const int offsets[] = {-9, -8, -3, -1, 0, 1, 2, 3, 7, 8, 11, 20};
+  std::uint32_t seed = 7;
+  for (ImageFormat format : formats) {
+    const std::uint32_t mask = format == ImageFormat::Rgb24 ? 0xFFFFFF
+                                : (1u << BitsPerPixel(format)) - 1;
+    for (int width : widths) {
+      TDibGraphic source;
+      source.NewImage(width, 2, format, nullptr, 0, 0);
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < width; ++x) {
+          seed = seed * 1103515245u + 12345u;
+          if (format == ImageFormat::Rgb24)
+            source.SetPixelColor(x, y, (seed >> 8) & mask);
+          else
+            source.SetPixelIndex(x, y, static_cast<std::uint8_t>((seed >> 16) & mask));
+        }
+      for (int offset : offsets) {
+        TDibGraphic target;
+        target.NewImage(21, 3, format, nullptr, 0, 0);
+        const ColourRGB background = format == ImageFormat::Mono1 ? 0xFFFFFF : 0x000000;
+        target.Fill(background);
+        target.GetCanvas()->Draw(offset, 1, source);
+        for (int y = 0; y < 3; ++y)
+          for (int x = 0; x < 21; ++x) {
+            int sx = x - offset, sy = y - 1;
+            ColourRGB expected = (sx >= 0 && sx < width && sy >= 0 && sy < 2)
+                                     ? source.GetPixelColor(sx, sy)
+                                     : background;
+            ASSERT_EQ(target.GetPixelColor(x, y), expected)
+                << FormatName(format) << " width " << width << " offset " << offset << " at "
+                << x << "," << y;
+          }
+      }
+    }
+  }
+}
+
 TEST(Draw, OntoItself) {
   TDibGraphic image;
   image.NewImage(4, 1, ImageFormat::Gray8, nullptr, 0, 0);

@@ -17,6 +17,7 @@
 #include "image/progress.h"
 #include "image/registry.h"
 #include "image/stream.h"
+#include "test_graphic.h"
 
 namespace corvelle {
 namespace {
@@ -35,45 +36,6 @@ class TempDir {
 
  private:
   std::string path_;
-};
-
-// A stand-in codec: a stream holds images as one byte each (after a 'T'
-// signature); image i is a 1 x 1 Gray8 picture of that byte, shown for ten
-// times its value in milliseconds.
-class TTestGraphic : public TDibGraphic {
- public:
-  std::string ClassName() const override { return "TTestGraphic"; }
-  bool CanLoadFromStream(Stream& stream) const override {
-    std::int64_t start = stream.Position();
-    char c = 0;
-    bool ok = stream.Read(&c, 1) == 1 && c == 'T';
-    stream.SetPosition(start);
-    return ok;
-  }
-  int GetImageCount(Stream& stream) const override {
-    return static_cast<int>(stream.Size() - stream.Position()) - 1;
-  }
-  void LoadImageFromStream(Stream& stream, int index) override {
-    char header = 0;
-    stream.ReadBuffer(&header, 1);
-    if (header != 'T') throw EVavoravaError("Not a test picture");
-    stream.SetPosition(stream.Position() + index - 1);
-    std::uint8_t value = 0;
-    stream.ReadBuffer(&value, 1);
-    NewImage(1, 1, ImageFormat::Gray8, nullptr, 0, 0);
-    SetPixelIndex(0, 0, value);
-    SetAnimationInterval(10u * value);
-  }
-  void SaveToStream(Stream& stream) const override {
-    stream.WriteBuffer("T", 1);
-    std::uint8_t value = GetPixelIndex(0, 0);
-    stream.WriteBuffer(&value, 1);
-  }
-
- protected:
-  std::unique_ptr<TDibGraphic> CreateSameClass() const override {
-    return std::make_unique<TTestGraphic>();
-  }
 };
 
 const GraphicClass kTestGraphicClass{"TTestGraphic", [] {
@@ -105,7 +67,7 @@ TEST(MemoryStream, ReadWriteSeek) {
   s.WriteBuffer("abcdef", 6);
   EXPECT_EQ(s.Size(), 6);
   s.SetPosition(4);
-  char buffer[8] = {};
+  char buffer[256] = {};
   EXPECT_EQ(s.Read(buffer, 8), 2u);
   EXPECT_EQ(std::string(buffer, 2), "ef");
   EXPECT_EQ(s.Read(buffer, 8), 0u);
@@ -331,6 +293,27 @@ TEST_F(Registry, CreatesOrNamesTheExtension) {
             "Graphic files of .GiF format are not supported or not registered");
   EXPECT_EQ(ErrorOf<EVavoravaError>([] { CreateGraphicForFile("noext"); }),
             "Graphic files of  format are not supported or not registered");
+}
+
+TEST(ImageLayer, NestedSetUpAndMissingSetUp) {
+  // An inner set-up scope leaves the outer one's palettes in place.
+  InitializeImageLayer();
+  FinalizeImageLayer();
+  EXPECT_EQ(DefaultPalette(ImageFormat::Gray4).count, 16);
+
+  // Without set-up a palette image cannot be made, and says why.
+  EXPECT_EXIT(
+      {
+        FinalizeImageLayer();
+        TDibGraphic image;
+        image.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 0, 0);
+        std::string message = ErrorOf<Exception>(
+            [&] { image.NewImage(2, 2, ImageFormat::Gray8, nullptr, 0, 0); });
+        bool ok = message == "The image layer is not set up: call InitializeImageLayer first" &&
+                  image.Empty();
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Progress, PercentsAndCalls) {

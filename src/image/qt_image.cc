@@ -1,0 +1,150 @@
+#include "image/qt_image.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cstring>
+
+#include "image/numeric.h"
+
+namespace corvelle {
+namespace {
+
+constexpr long double kPelsPerMeterPerDpi = 39.37007874015748L;
+
+// Dots per inch of a QImage's dots per metre, as a bitmap header's
+// resolution is read: rounded when positive, else 0, and 0 above 65535.
+std::uint16_t DpiOf(int dots_per_meter) {
+  if (dots_per_meter <= 0) return 0;
+  std::int64_t dpi = RoundHalfEven(dots_per_meter / kPelsPerMeterPerDpi);
+  return static_cast<std::uint16_t>(dpi > 65535 ? 0 : dpi);
+}
+
+// The palette of a colour table; null (the format's default) when the table
+// is empty or too long.
+bool TableToPalette(const QList<QRgb>& table, Palette& palette) {
+  if (table.isEmpty() || table.size() > 256) return false;
+  palette = Palette{};
+  palette.count = static_cast<std::uint16_t>(table.size());
+  for (int i = 0; i < table.size(); ++i)
+    palette.entries[i] = PaletteEntry{static_cast<std::uint8_t>(qRed(table[i])),
+                                      static_cast<std::uint8_t>(qGreen(table[i])),
+                                      static_cast<std::uint8_t>(qBlue(table[i])), 0};
+  return true;
+}
+
+// Copies `bytes` bytes of every row from a top-down QImage.
+void CopyRows(const QImage& from, TDibGraphic& to, std::size_t bytes) {
+  for (int y = 0; y < to.Height(); ++y) std::memcpy(to.ScanLine(y), from.constScanLine(y), bytes);
+}
+
+}  // namespace
+
+void AssignFromQImage(TDibGraphic& dest, const QImage& source) {
+  if (source.isNull()) throw EInvalidGraphic("Invalid bitmap");
+  const std::uint16_t xdpi = DpiOf(source.dotsPerMeterX());
+  const std::uint16_t ydpi = DpiOf(source.dotsPerMeterY());
+  const int width = source.width(), height = source.height();
+  Palette palette;
+
+  switch (source.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB: {
+      QImage mono = source.convertToFormat(QImage::Format_Mono);
+      bool own = TableToPalette(mono.colorTable(), palette);
+      dest.NewImage(width, height, ImageFormat::Mono1, own ? &palette : nullptr, xdpi, ydpi);
+      CopyRows(mono, dest, static_cast<std::size_t>((width + 7) / 8));
+      // Bits past the last pixel belong to no pixel: keep them clear.
+      if (width % 8 != 0) {
+        auto mask = static_cast<std::uint8_t>(0xFF << (8 - width % 8));
+        for (int y = 0; y < height; ++y) dest.ScanLine(y)[width / 8] &= mask;
+      }
+      return;
+    }
+    case QImage::Format_Indexed8: {
+      bool own = TableToPalette(source.colorTable(), palette);
+      // Without a colour table the indices are taken as gray levels.
+      ImageFormat format = source.colorCount() == 0 ? ImageFormat::Gray8 : ImageFormat::Palette8;
+      dest.NewImage(width, height, format, own ? &palette : nullptr, xdpi, ydpi);
+      CopyRows(source, dest, static_cast<std::size_t>(width));
+      return;
+    }
+    case QImage::Format_Grayscale8:
+      dest.NewImage(width, height, ImageFormat::Gray8, nullptr, xdpi, ydpi);
+      CopyRows(source, dest, static_cast<std::size_t>(width));
+      return;
+    default: {
+      // BGR888 stores blue, green, red: the order of an Rgb24 row.
+      QImage rgb = source.convertToFormat(QImage::Format_BGR888);
+      if (rgb.isNull()) throw EInvalidGraphic("Invalid bitmap");
+      dest.NewImage(width, height, ImageFormat::Rgb24, nullptr, xdpi, ydpi);
+      CopyRows(rgb, dest, static_cast<std::size_t>(width) * 3);
+      return;
+    }
+  }
+}
+
+QImage ToQImage(const TDibGraphic& source) {
+  if (source.Empty()) return QImage();
+  const int width = source.Width(), height = source.Height();
+  QImage result;
+  if (source.Format() == ImageFormat::Rgb24) {
+    result = QImage(width, height, QImage::Format_BGR888);
+    if (result.isNull()) throw EOutOfResources("Out of resources");
+    for (int y = 0; y < height; ++y)
+      std::memcpy(result.scanLine(y), source.ScanLine(y), static_cast<std::size_t>(width) * 3);
+  } else {
+    const bool mono = source.Format() == ImageFormat::Mono1;
+    result = QImage(width, height, mono ? QImage::Format_Mono : QImage::Format_Indexed8);
+    if (result.isNull()) throw EOutOfResources("Out of resources");
+    int used = 0;
+    for (int y = 0; y < height; ++y) {
+      std::uint8_t* out = result.scanLine(y);
+      if (mono) {
+        std::memcpy(out, source.ScanLine(y), static_cast<std::size_t>((width + 7) / 8));
+        for (int x = 0; x < width && used < 2; ++x) used = std::max(used, source.GetPixelIndex(x, y) + 1);
+      } else {
+        for (int x = 0; x < width; ++x) {
+          out[x] = source.GetPixelIndex(x, y);
+          used = std::max(used, out[x] + 1);
+        }
+      }
+    }
+    // The table covers the palette and every index in use; an index past
+    // the palette's count is black, as in the image itself.
+    const Palette& palette = source.GetPalette();
+    int size = std::max<int>(std::min<int>(palette.count, 256), used);
+    if (mono) size = std::max(size, 2);
+    QList<QRgb> table(size, qRgb(0, 0, 0));
+    for (int i = 0; i < std::min<int>(palette.count, 256); ++i)
+      table[i] = qRgb(palette.entries[i].red, palette.entries[i].green, palette.entries[i].blue);
+    result.setColorTable(table);
+  }
+  const BitmapInfoHeader& header = source.GetBitmapInfo().header;
+  result.setDotsPerMeterX(header.x_pels_per_meter);
+  result.setDotsPerMeterY(header.y_pels_per_meter);
+  return result;
+}
+
+namespace {
+
+QClipboard& Clipboard() {
+  if (!qGuiApp) throw Exception("The clipboard needs a running Qt GUI application");
+  return *QGuiApplication::clipboard();
+}
+
+}  // namespace
+
+void CopyToClipboard(const TDibGraphic& image) {
+  if (image.Empty()) throw EVavoravaError("CopyBitmap: CreateBitmap failed");
+  Clipboard().setImage(ToQImage(image));
+}
+
+void LoadFromClipboard(TDibGraphic& image) {
+  QImage picture = Clipboard().image();
+  if (picture.isNull()) throw EInvalidGraphic("Unknown clipboard format, 2");
+  AssignFromQImage(image, picture);
+}
+
+}  // namespace corvelle

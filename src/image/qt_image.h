@@ -1,0 +1,35 @@
+// Conversions between TDibGraphic and Qt's QImage, and the system clipboard
+// through Qt. The only place besides the frame timer where the image layer
+// meets the toolkit; the core library never includes Qt.
+#pragma once
+
+#include <QImage>
+
+#include "image/dib_graphic.h"
+
+namespace corvelle {
+
+// Replaces `dest` by a copy of `source`: 1-bit images become Mono1 and
+// 8-bit indexed ones Palette8, each with its colour table; Grayscale8 becomes
+// Gray8 and every other format Rgb24. The resolution goes through whole dots
+// per inch (0 when unknown or above 65535, which NewImage reads as the
+// screen's). A null QImage fails with EInvalidGraphic "Invalid bitmap" and
+// leaves `dest` as it was.
+void AssignFromQImage(TDibGraphic& dest, const QImage& source);
+
+// A QImage of the same pixels and resolution: Mono for Mono1, Indexed8 for
+// the other palette formats (the table covers every index in use; entries
+// past the palette's count are black), BGR888 for Rgb24. A null QImage for
+// an empty image.
+QImage ToQImage(const TDibGraphic& source);
+
+// Puts the image on the system clipboard; an empty image fails with
+// EVavoravaError "CopyBitmap: CreateBitmap failed".
+void CopyToClipboard(const TDibGraphic& image);
+
+// Replaces `image` by the clipboard's picture; EInvalidGraphic "Unknown
+// clipboard format, 2" when the clipboard holds none. Both clipboard calls
+// need a QGuiApplication.
+void LoadFromClipboard(TDibGraphic& image);
+
+}  // namespace corvelle

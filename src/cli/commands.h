@@ -17,6 +17,8 @@ class UsageError : public Exception {
 };
 
 void AddAlbumCommand(CLI::App& app);
+void AddInfoCommand(CLI::App& app);
+void AddConvertCommand(CLI::App& app);
 void AddResizeCommand(CLI::App& app);
 
 }  // namespace corvelle

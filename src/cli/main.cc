@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
   app.footer("Exit status: 0 on success, 1 when the work fails, 2 on wrong usage.");
 
   corvelle::AddAlbumCommand(app);
+  corvelle::AddInfoCommand(app);
+  corvelle::AddConvertCommand(app);
   corvelle::AddResizeCommand(app);
 
   try {

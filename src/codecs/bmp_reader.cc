@@ -241,13 +241,19 @@ class RleInput {
 // pixel memory as one line: runs and blocks that pass the end of a row land
 // in the next row up. Decoding stops at end-of-bitmap, when the rows are
 // used up, when the data ends, or where a run, block or delta would pass the
-// end of the pixel memory (nothing is written beyond it).
-void DecodeRle8(RleInput& in, std::uint8_t* bits, std::int64_t row_bytes, std::int64_t rows) {
+// end of the pixel memory (nothing is written beyond it). Returns how many
+// bytes from the start may have been written; the rest is still blank.
+std::int64_t DecodeRle8(RleInput& in, std::uint8_t* bits, std::int64_t row_bytes,
+                        std::int64_t rows) {
   const std::int64_t end = row_bytes * rows;
   std::int64_t x = 0;  // bytes into the current row
   std::int64_t y = 0;  // rows from the bottom
+  std::int64_t written = 0;
   auto position = [&] { return y * row_bytes + x; };
+  // Blanks a range; the memory past `written` is blank already, and leaving
+  // it alone keeps a huge, nearly empty picture from being touched whole.
   auto zero = [&](std::int64_t from, std::int64_t to) {
+    to = std::min(to, written);
     if (from < to) std::memset(bits + from, 0, static_cast<std::size_t>(to - from));
   };
 
@@ -257,50 +263,59 @@ void DecodeRle8(RleInput& in, std::uint8_t* bits, std::int64_t row_bytes, std::i
     if (first > 0) {
       const std::int64_t at = position();
       const std::int64_t count = std::min<std::int64_t>(first, end - at);
-      if (count > 0) std::memset(bits + at, second, static_cast<std::size_t>(count));
-      if (count < first) return;
+      if (count > 0) {
+        std::memset(bits + at, second, static_cast<std::size_t>(count));
+        written = std::max(written, at + count);
+      }
+      if (count < first) return written;
       x += first;
     } else if (second == 0) {  // end of row
       zero(position(), (y + 1) * row_bytes);
       x = 0;
-      if (++y >= rows) return;
+      if (++y >= rows) return written;
     } else if (second == 1) {  // end of bitmap: the rest stays blank
       zero(position(), end);
-      return;
+      return written;
     } else if (second == 2) {  // delta: skip right and up over blank pixels
       std::uint8_t dx;
       std::uint8_t dy;
-      if (!in.Next(dx) || !in.Next(dy)) return;
+      if (!in.Next(dx) || !in.Next(dy)) return written;
       const std::int64_t at = position();
       const std::int64_t target = at + dx + dy * row_bytes;
       zero(at, std::min(target, end));
-      if (target > end) return;
+      if (target > end) return written;
       x += dx;
       y += dy;
-      if (y >= rows) return;
+      if (y >= rows) return written;
     } else {  // absolute block of `second` bytes, padded to an even count
       const std::int64_t at = position();
       for (int i = 0; i < second; ++i) {
         std::uint8_t value;
-        if (!in.Next(value) || at + i >= end) return;
+        if (!in.Next(value) || at + i >= end) return written;
         bits[at + i] = value;
+        written = std::max(written, at + i + 1);
       }
       x += second;
       std::uint8_t padding;
-      if (second % 2 == 1 && !in.Next(padding)) return;
+      if (second % 2 == 1 && !in.Next(padding)) return written;
     }
   }
+  return written;
 }
 
 // RLE4 into bottom-up rows of `row_bytes`; x counts pixels (nibbles). The
 // memory starts blank and each pixel replaces its own nibble. Runs and blocks
-// are not cut at the end of a row, and decoding stops as for RLE8.
-void DecodeRle4(RleInput& in, std::uint8_t* bits, std::int64_t row_bytes, std::int64_t rows) {
+// are not cut at the end of a row, and decoding stops as for RLE8. Returns
+// how many bytes from the start may have been written.
+std::int64_t DecodeRle4(RleInput& in, std::uint8_t* bits, std::int64_t row_bytes,
+                        std::int64_t rows) {
   const std::int64_t end = 2 * row_bytes * rows;  // in nibbles
   std::int64_t x = 0;
   std::int64_t y = 0;
+  std::int64_t written = 0;  // in bytes
   auto position = [&] { return 2 * y * row_bytes + x; };
   auto put = [&](std::int64_t nibble, std::uint8_t value) {
+    written = std::max(written, nibble / 2 + 1);
     std::uint8_t& byte = bits[nibble / 2];
     if (nibble % 2 == 0) {
       byte = static_cast<std::uint8_t>((byte & 0x0F) | (value << 4));
@@ -315,72 +330,87 @@ void DecodeRle4(RleInput& in, std::uint8_t* bits, std::int64_t row_bytes, std::i
     if (first > 0) {  // alternate the two nibbles of `second`, high first
       const std::int64_t at = position();
       for (int i = 0; i < first; ++i) {
-        if (at + i >= end) return;
+        if (at + i >= end) return written;
         put(at + i, i % 2 == 0 ? second >> 4 : second & 0x0F);
       }
       x += first;
     } else if (second == 0) {  // end of row
       x = 0;
-      if (++y >= rows) return;
+      if (++y >= rows) return written;
     } else if (second == 1) {  // end of bitmap
-      return;
+      return written;
     } else if (second == 2) {  // delta over blank pixels
       std::uint8_t dx;
       std::uint8_t dy;
-      if (!in.Next(dx) || !in.Next(dy)) return;
+      if (!in.Next(dx) || !in.Next(dy)) return written;
       x += dx;
       y += dy;
-      if (y >= rows || position() > end) return;
+      if (y >= rows || position() > end) return written;
     } else {  // absolute block of `second` pixels, padded to an even byte count
       const std::int64_t at = position();
       const int byte_count = (second + 1) / 2;
       for (int i = 0; i < byte_count; ++i) {
         std::uint8_t value;
-        if (!in.Next(value)) return;
+        if (!in.Next(value)) return written;
         for (int half = 0; half < 2; ++half) {
           const int pixel = 2 * i + half;
           if (pixel >= second) break;  // unused low nibble of the last byte
-          if (at + pixel >= end) return;
+          if (at + pixel >= end) return written;
           put(at + pixel, half == 0 ? value >> 4 : value & 0x0F);
         }
       }
       x += second;
       std::uint8_t padding;
-      if (byte_count % 2 == 1 && !in.Next(padding)) return;
+      if (byte_count % 2 == 1 && !in.Next(padding)) return written;
     }
   }
+  return written;
 }
 
-// Turns rows stored top down into the bottom-up order of the image.
-void ReverseRows(std::uint8_t* bits, std::size_t row_bytes, std::size_t rows) {
-  if (rows < 2) return;
-  for (std::size_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom) {
+// Turns rows stored top down into the bottom-up order of the image. Only the
+// first `used_bytes` of the memory can hold anything; rows past them are
+// blank and need no swapping with each other.
+void ReverseRows(std::uint8_t* bits, std::int64_t row_bytes, std::int64_t rows,
+                 std::int64_t used_bytes) {
+  const std::int64_t used_rows = (used_bytes + row_bytes - 1) / row_bytes;
+  for (std::int64_t top = 0, bottom = rows - 1; top < bottom && top < used_rows;
+       ++top, --bottom) {
     std::swap_ranges(bits + top * row_bytes, bits + (top + 1) * row_bytes,
                      bits + bottom * row_bytes);
   }
 }
 
+// Uncompressed rows: one read straight into the pixel memory, or, for rows
+// stored top down, one read per row into its place. A file that ends early
+// leaves the remaining rows blank.
+void ReadUncompressed(Stream& source, const BmpHeaderInfo& info, TDibGraphic& image) {
+  const std::size_t row_bytes = static_cast<std::size_t>(image.RowBytes());
+  const int rows = image.Height();
+  if (info.height > 0) {
+    ReadAt(source, info.pixel_data_offset, image.Bits(), row_bytes * rows);
+    return;
+  }
+  if (info.pixel_data_offset >= source.Size()) return;
+  source.SetPosition(info.pixel_data_offset);
+  for (int y = 0; y < rows; ++y) {
+    if (source.Read(image.ScanLine(y), row_bytes) < row_bytes) return;
+  }
+}
+
 void ReadPixels(Stream& source, const BmpHeaderInfo& info, TDibGraphic& image) {
-  std::uint8_t* bits = image.Bits();
-  const std::int64_t row_bytes = image.RowBytes();
-  const std::int64_t rows = image.Height();
   const std::uint32_t compression =
       info.header_kind == HeaderKind::kCore ? 0 : info.compression;
   if (compression == 0) {
-    // A file that ends early leaves the remaining rows blank.
-    ReadAt(source, info.pixel_data_offset, bits, static_cast<std::size_t>(row_bytes * rows));
+    ReadUncompressed(source, info, image);
   } else if (compression == 1 || compression == 2) {
+    const std::int64_t row_bytes = image.RowBytes();
+    const std::int64_t rows = image.Height();
     RleInput in(source, info.pixel_data_offset);
-    if (compression == 1) {
-      DecodeRle8(in, bits, row_bytes, rows);
-    } else {
-      DecodeRle4(in, bits, row_bytes, rows);
-    }
+    const std::int64_t used = compression == 1 ? DecodeRle8(in, image.Bits(), row_bytes, rows)
+                                               : DecodeRle4(in, image.Bits(), row_bytes, rows);
+    if (info.height < 0) ReverseRows(image.Bits(), row_bytes, rows, used);
   } else {
     throw EBmpReadError(kDataFailed);
-  }
-  if (info.height < 0) {
-    ReverseRows(bits, static_cast<std::size_t>(row_bytes), static_cast<std::size_t>(rows));
   }
 }
 

@@ -465,9 +465,13 @@ TEST(BmpReader, RleNeverWritesPastThePixelMemory) {
 // What the own reader refuses goes to Qt's reader.
 
 TEST(BmpFallback, SixteenAndThirtyTwoBitFilesArriveAsRgb24) {
-  const std::vector<std::vector<std::uint32_t>> colours = {{0xFF0000, 0x00FF00},
-                                                           {0x0000FF, 0xFFFFFF}};
-  ByteWriter rgb555;  // bottom row first: blue, white / red, green
+  using Grid = std::vector<std::vector<std::uint32_t>>;
+  // Top row red, green; bottom row blue, white. Qt widens 5- and 6-bit
+  // channels by shifting them into the high bits.
+  const Grid full = {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}};
+  const Grid from555 = {{0xF80000, 0x00F800}, {0x0000F8, 0xF8F8F8}};
+  const Grid from565 = {{0xF80000, 0x00FC00}, {0x0000F8, 0xF8FCF8}};
+  ByteWriter rgb555;  // bottom row first
   rgb555.U16(0x001F).U16(0x7FFF).U16(0x7C00).U16(0x03E0);
   ByteWriter rgb565;
   rgb565.U16(0x001F).U16(0xFFFF).U16(0xF800).U16(0x07E0);
@@ -486,13 +490,14 @@ TEST(BmpFallback, SixteenAndThirtyTwoBitFilesArriveAsRgb24) {
     Bytes header_tail;
     Bytes after_header;
     Bytes pixels;
+    Grid expected;
   };
   const std::vector<Case> cases = {
-      {"16-bit", 40, 16, 0, {}, {}, rgb555.bytes()},
-      {"32-bit", 40, 32, 0, {}, {}, rgb32.bytes()},
-      {"16-bit bit fields", 40, 16, 3, {}, masks565.bytes(), rgb565.bytes()},
-      {"108-byte header", 108, 32, 3, v4_masks.bytes(), {}, rgb32.bytes()},
-      {"124-byte header", 124, 32, 0, {}, {}, rgb32.bytes()},
+      {"16-bit", 40, 16, 0, {}, {}, rgb555.bytes(), from555},
+      {"32-bit", 40, 32, 0, {}, {}, rgb32.bytes(), full},
+      {"16-bit bit fields", 40, 16, 3, {}, masks565.bytes(), rgb565.bytes(), from565},
+      {"108-byte header", 108, 32, 3, v4_masks.bytes(), {}, rgb32.bytes(), full},
+      {"124-byte header", 124, 32, 0, {}, {}, rgb32.bytes(), full},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -511,7 +516,7 @@ TEST(BmpFallback, SixteenAndThirtyTwoBitFilesArriveAsRgb24) {
     const std::vector<int> reports = Load(image, BuildBmp(spec));
     EXPECT_EQ(reports, (std::vector<int>{0, 0, 5, 95, 100}));
     ASSERT_EQ(image.Format(), ImageFormat::Rgb24);
-    EXPECT_EQ(Pixels(image), colours);
+    EXPECT_EQ(Pixels(image), c.expected);
     EXPECT_EQ(image.XDpi(), 72);
     EXPECT_EQ(image.YDpi(), 96);
   }

@@ -1,0 +1,74 @@
+// corvelle-cli info: size, pixel format and resolution of picture files in
+// every registered format.
+#include <iostream>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "image/registry.h"
+
+namespace corvelle {
+namespace {
+
+// "FILE: WxH FORMAT XxY dpi", with ", N colours" for palette formats.
+std::string DescribeImage(const std::string& file_name, const TDibGraphic& image) {
+  std::string line = file_name + ": " + std::to_string(image.Width()) + "x" +
+                     std::to_string(image.Height()) + " " + FormatName(image.Format()) + " " +
+                     std::to_string(image.XDpi()) + "x" + std::to_string(image.YDpi()) + " dpi";
+  if (!image.Empty() && HasPalette(image.Format())) {
+    line += ", " + std::to_string(image.GetPalette().count) + " colours";
+  }
+  return line;
+}
+
+std::string DescribeFile(const std::string& file_name) {
+  std::unique_ptr<TDibGraphic> image = CreateGraphicForFile(file_name);
+  image->LoadFromFile(file_name);
+  return DescribeImage(file_name, *image);
+}
+
+}  // namespace
+
+void AddInfoCommand(CLI::App& app) {
+  CLI::App* info = app.add_subcommand(
+      "info", "Print one line per picture file: FILE: WxH FORMAT XxY dpi[, N colours].");
+  info->footer(
+      "Each file is read with the image class registered for its extension (BMP, JPG, JPEG).\n"
+      "FORMAT is Mono1, Gray4, Gray8, Palette4, Palette8 or Rgb24; palette formats add the\n"
+      "number of palette entries.\n"
+      "A file that cannot be read is reported on stderr as \"corvelle-cli: FILE: MESSAGE\"\n"
+      "and the other files are still listed.\n"
+      "Exit status: 0 when every file was read, 1 when any could not be, 2 on wrong usage.");
+
+  auto files = std::make_shared<std::vector<std::string>>();
+  info->add_option("FILE", *files, "Picture files")->required();
+
+  info->callback([files] {
+    // Every failure but the last is reported here; the last one travels on as
+    // the command's error, so each failing file gets one line and the exit
+    // status says that something failed.
+    std::optional<std::string> last_failure;
+    for (const std::string& file_name : *files) {
+      std::optional<std::string> failure;
+      try {
+        std::cout << DescribeFile(file_name) << '\n';
+      } catch (const std::bad_alloc&) {
+        failure = file_name + ": Out of memory";
+      } catch (const std::exception& error) {
+        failure = file_name + ": " + error.what();
+      }
+      if (failure) {
+        std::cout.flush();
+        if (last_failure) std::cerr << "corvelle-cli: " << *last_failure << '\n';
+        last_failure = failure;
+      }
+    }
+    std::cout.flush();
+    if (last_failure) throw Exception(*last_failure);
+  });
+}
+
+}  // namespace corvelle

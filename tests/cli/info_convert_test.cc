@@ -23,7 +23,7 @@ using testing_bmp::BmpSpec;
 using testing_bmp::BuildBmp;
 using testing_bmp::Bytes;
 
-struct Run {
+struct CliResult {
   int status = -1;
   std::string out;
   std::string err;
@@ -51,7 +51,7 @@ class InfoConvertTest : public ::testing::Test {
   }
 
   // Runs corvelle-cli in the temporary folder with `args`.
-  Run RunCli(const std::vector<std::string>& args) const {
+  CliResult RunCli(const std::vector<std::string>& args) const {
     const std::string out_path = PathOf(".stdout");
     const std::string err_path = PathOf(".stderr");
     const pid_t child = fork();
@@ -67,7 +67,7 @@ class InfoConvertTest : public ::testing::Test {
       execv(CORVELLE_CLI, argv.data());
       _exit(127);
     }
-    Run run;
+    CliResult run;
     int status = 0;
     waitpid(child, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -116,7 +116,7 @@ TEST_F(InfoConvertTest, InfoPrintsOneLinePerFile) {
   colour.pixels.assign(12, 0);
   WriteFile("colour.bmp", BuildBmp(colour));
 
-  const Run run = RunCli({"info", "mono.bmp", "OLD.BMP", "colour.bmp"});
+  const CliResult run = RunCli({"info", "mono.bmp", "OLD.BMP", "colour.bmp"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out,
             "mono.bmp: 3x2 Mono1 72x72 dpi, 2 colours\n"
@@ -130,7 +130,7 @@ TEST_F(InfoConvertTest, InfoReportsEveryFailingFileAndListsTheRest) {
   WriteFile("broken.bmp", Bytes{'B', 'M', 1, 2, 3});
   WriteFile("notes.txt", Bytes{'h', 'i'});
 
-  const Run run = RunCli({"info", "missing.bmp", "good.bmp", "broken.bmp", "notes.txt"});
+  const CliResult run = RunCli({"info", "missing.bmp", "good.bmp", "broken.bmp", "notes.txt"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "good.bmp: 3x2 Mono1 72x72 dpi, 2 colours\n");
   std::vector<std::string> lines;
@@ -146,7 +146,7 @@ TEST_F(InfoConvertTest, InfoReportsEveryFailingFileAndListsTheRest) {
 
 TEST_F(InfoConvertTest, ConvertRewritesInTheTargetsLayout) {
   WriteFile("old.bmp", Os2File());
-  const Run run = RunCli({"convert", "old.bmp", "new.bmp"});
+  const CliResult run = RunCli({"convert", "old.bmp", "new.bmp"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
@@ -175,7 +175,7 @@ TEST_F(InfoConvertTest, ConvertFailuresWriteNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1] + " -> " + c.args[2]);
-    const Run run = RunCli(c.args);
+    const CliResult run = RunCli(c.args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind(c.message_start, 0), 0u) << run.err;
     EXPECT_FALSE(fs::exists(dir_ / c.args[2]));

@@ -41,16 +41,16 @@ def resample_filter(name):
 
 
 def pillow_rate(picture, size, filter_name):
-    """Source megapixels per second of picture.resize(size, filter)."""
+    """Source megapixels per second (of CPU time, as resize_bench counts)."""
     chosen = resample_filter(filter_name)
     picture.resize(size, chosen)  # warm-up
     runs = 0
-    start = time.perf_counter()
+    start = time.process_time()
     elapsed = 0.0
     while elapsed < MIN_SECONDS or runs < 3:
         picture.resize(size, chosen)
         runs += 1
-        elapsed = time.perf_counter() - start
+        elapsed = time.process_time() - start
     return picture.width * picture.height / 1e6 * runs / elapsed
 
 

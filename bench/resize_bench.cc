@@ -35,9 +35,9 @@ struct Mode {
 };
 
 const Mode kModes[] = {
-    {"halftone", false, ResizeFilter::Triangle},  {"triangle", true, ResizeFilter::Triangle},
-    {"hermite", true, ResizeFilter::Hermite},     {"bell", true, ResizeFilter::Bell},
-    {"bspline", true, ResizeFilter::BSpline},     {"lanczos3", true, ResizeFilter::Lanczos3},
+    {"halftone", false, ResizeFilter::Triangle}, {"triangle", true, ResizeFilter::Triangle},
+    {"hermite", true, ResizeFilter::Hermite},    {"bell", true, ResizeFilter::Bell},
+    {"bspline", true, ResizeFilter::BSpline},    {"lanczos3", true, ResizeFilter::Lanczos3},
     {"mitchell", true, ResizeFilter::Mitchell},
 };
 
@@ -52,14 +52,13 @@ void FillNoise(TDibGraphic& image) {
 
 void SetRate(benchmark::State& state, const Resize& resize) {
   const double megapixels = double(resize.source_width) * resize.source_height / 1e6;
-  state.counters["MP/s"] = benchmark::Counter(megapixels * double(state.iterations()),
-                                              benchmark::Counter::kIsRate);
+  state.counters["MP/s"] =
+      benchmark::Counter(megapixels * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BenchTransform(benchmark::State& state, Mode mode, Resize resize) {
   TDibGraphic source;
-  source.NewImage(resize.source_width, resize.source_height, ImageFormat::Rgb24, nullptr, 96,
-                  96);
+  source.NewImage(resize.source_width, resize.source_height, ImageFormat::Rgb24, nullptr, 96, 96);
   FillNoise(source);
   TResizeTransform transform;
   transform.Filtered = mode.filtered;
@@ -78,8 +77,7 @@ void BenchTransform(benchmark::State& state, Mode mode, Resize resize) {
 // for all palette pictures, measured on the same 24-bit sizes.
 void BenchNearest(benchmark::State& state, Resize resize) {
   TDibGraphic source;
-  source.NewImage(resize.source_width, resize.source_height, ImageFormat::Rgb24, nullptr, 96,
-                  96);
+  source.NewImage(resize.source_width, resize.source_height, ImageFormat::Rgb24, nullptr, 96, 96);
   FillNoise(source);
   TDibGraphic dest;
   dest.NewImage(resize.width, resize.height, ImageFormat::Rgb24, nullptr, 96, 96);
@@ -99,8 +97,7 @@ std::string Label(const char* mode, const Resize& resize) {
 void RegisterAll() {
   for (const Resize& resize : kResizes) {
     for (const Mode& mode : kModes) {
-      benchmark::RegisterBenchmark(Label(mode.name, resize).c_str(), BenchTransform, mode,
-                                   resize)
+      benchmark::RegisterBenchmark(Label(mode.name, resize).c_str(), BenchTransform, mode, resize)
           ->Unit(benchmark::kMillisecond)
           ->MinTime(0.5);
     }

@@ -47,11 +47,10 @@ void SaveReplacing(const TDibGraphic& picture, const std::string& file_name) {
   picture.SaveToStream(stream);
   const std::vector<std::uint8_t>& bytes = stream.Data();
   try {
-    ReplaceFileContents(file_name, std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                                    bytes.size()));
+    ReplaceFileContents(
+        file_name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   } catch (const EInOutError& e) {
-    throw EStreamError("Cannot create file \"" + file_name + "\". " +
-                       SystemErrorText(e.code()));
+    throw EStreamError("Cannot create file \"" + file_name + "\". " + SystemErrorText(e.code()));
   }
 }
 

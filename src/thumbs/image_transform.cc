@@ -13,8 +13,8 @@ void TImageTransform::ApplyOnDest(const TDibGraphic&, TDibGraphic&) {
 }
 
 void TImageTransform::Report(int value, int max) {
-  LastPercent = static_cast<std::uint8_t>(ReportProgress(
-      this, value, 0, max, static_cast<std::int8_t>(LastPercent), OnProgress));
+  LastPercent = static_cast<std::uint8_t>(
+      ReportProgress(this, value, 0, max, static_cast<std::int8_t>(LastPercent), OnProgress));
 }
 
 }  // namespace corvelle

@@ -86,8 +86,8 @@ float MitchellFilter(float x) {
   x = std::fabs(x);
   if (x < 1.0f) {
     const float tt = static_cast<float>(static_cast<Extended>(x) * x);
-    const float p = static_cast<float>(7.0L * (static_cast<Extended>(x) * tt) - 12.0L * tt +
-                                       kSixteenThirds);
+    const float p =
+        static_cast<float>(7.0L * (static_cast<Extended>(x) * tt) - 12.0L * tt + kSixteenThirds);
     return static_cast<float>(p / 6.0L);
   }
   if (x < 2.0f) {
@@ -190,10 +190,11 @@ struct Sums {
 std::uint8_t ToByte(float value) {
   if (value > 255.0f) return 255;
   if (!(value >= 0.0f)) return 0;
-  int whole = static_cast<int>(value);
+  const int whole = static_cast<int>(value);
   const float fraction = value - static_cast<float>(whole);
-  if (fraction > 0.5f || (fraction == 0.5f && (whole & 1) != 0)) ++whole;
-  return static_cast<std::uint8_t>(whole);
+  // Without branches: on noisy pictures the fraction is unpredictable.
+  const int up = static_cast<int>(fraction > 0.5f) | (static_cast<int>(fraction == 0.5f) & whole);
+  return static_cast<std::uint8_t>(whole + up);
 }
 
 void StoreBytes(const Sums& sums, std::uint8_t* bgr) {
@@ -216,8 +217,8 @@ int Saturate(std::int64_t value) {
 
 }  // namespace
 
-void Resample(const TDibGraphic& source, TDibGraphic& dest, FilterFunction kernel,
-              float support, TImageTransform& transform) {
+void Resample(const TDibGraphic& source, TDibGraphic& dest, FilterFunction kernel, float support,
+              TImageTransform& transform) {
   const int source_width = source.Width();
   const int source_height = source.Height();
   const int dest_width = dest.Width();
@@ -238,9 +239,9 @@ void Resample(const TDibGraphic& source, TDibGraphic& dest, FilterFunction kerne
   // Rows of the source into the work image.
   {
     const int list_max = Saturate(5 * (static_cast<std::int64_t>(dest_width) - 1));
-    const std::vector<ContributorList> lists = BuildContributors(
-        source_width, dest_width, xscale, kernel, support,
-        [&](int i) { transform.Report(i, list_max); });
+    const std::vector<ContributorList> lists =
+        BuildContributors(source_width, dest_width, xscale, kernel, support,
+                          [&](int i) { transform.Report(i, list_max); });
     const bool direct = source.Format() == ImageFormat::Rgb24;
     const int pass_max = Saturate(5 * (static_cast<std::int64_t>(source_height) - 1));
     for (int k = 0; k < source_height; ++k) {
@@ -268,8 +269,8 @@ void Resample(const TDibGraphic& source, TDibGraphic& dest, FilterFunction kerne
 
   // Columns of the work image into the destination.
   const int list_max = Saturate(5 * (static_cast<std::int64_t>(dest_height) - 1));
-  const std::vector<ContributorList> lists = BuildContributors(
-      source_height, dest_height, yscale, kernel, support, [&](int i) {
+  const std::vector<ContributorList> lists =
+      BuildContributors(source_height, dest_height, yscale, kernel, support, [&](int i) {
         transform.Report(Saturate(i + 2 * static_cast<std::int64_t>(dest_height)), list_max);
       });
   const bool direct = dest.Format() == ImageFormat::Rgb24;

@@ -44,7 +44,7 @@ extern const std::array<FilterEntry, 6> ResizeFilterTable;
 // without pixels and "Destination graphic too small" for a destination
 // narrower or lower than 2 pixels, before anything is touched. Progress goes
 // through `transform`'s OnProgress and LastPercent.
-void Resample(const TDibGraphic& source, TDibGraphic& dest, FilterFunction kernel,
-              float support, TImageTransform& transform);
+void Resample(const TDibGraphic& source, TDibGraphic& dest, FilterFunction kernel, float support,
+              TImageTransform& transform);
 
 }  // namespace corvelle

@@ -29,8 +29,7 @@ void TResizeTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest)
   if (Filtered) {
     const auto kind = static_cast<std::size_t>(FilterKind);
     if (kind >= ResizeFilterTable.size()) throw EVavoravaError("Unknown resize filter");
-    Resample(source, dest, ResizeFilterTable[kind].kernel, ResizeFilterTable[kind].support,
-             *this);
+    Resample(source, dest, ResizeFilterTable[kind].kernel, ResizeFilterTable[kind].support, *this);
     Report(100, 100);
     return;
   }

@@ -32,7 +32,7 @@ class ResizeCommandTest : public ::testing::Test {
     std::string errors;
   };
 
-  Outcome Run(const std::string& arguments) const {
+  Outcome RunResize(const std::string& arguments) const {
     const std::string errors = Path("stderr.txt");
     const std::string command = std::string(CORVELLE_CLI) + " resize " + arguments + " >" +
                                 Path("stdout.txt") + " 2>" + errors;
@@ -104,7 +104,7 @@ TEST_F(ResizeCommandTest, WritesTheResizedPicture) {
       {"--width 3 --height 2 --filter MITCHELL --format mono1", {3, 2, 1}},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = Run(c.options + " " + Path("in.bmp") + " " + Path("out.bmp"));
+    const Outcome outcome = RunResize(c.options + " " + Path("in.bmp") + " " + Path("out.bmp"));
     EXPECT_EQ(outcome.status, 0) << c.options << ": " << outcome.errors;
     const Header header = ReadHeader("out.bmp");
     EXPECT_EQ(header.width, c.expected.width) << c.options;
@@ -113,7 +113,7 @@ TEST_F(ResizeCommandTest, WritesTheResizedPicture) {
   }
 
   // In place: the picture is read before it is replaced.
-  EXPECT_EQ(Run("--width 8 --height 6 " + Path("in.bmp") + " " + Path("in.bmp")).status, 0);
+  EXPECT_EQ(RunResize("--width 8 --height 6 " + Path("in.bmp") + " " + Path("in.bmp")).status, 0);
   EXPECT_EQ(ReadHeader("in.bmp").width, 8);
 }
 
@@ -137,7 +137,7 @@ TEST_F(ResizeCommandTest, ReportsFailures) {
       {"--width 0 --height 2 " + Path("in.bmp") + " " + Path("out.bmp"), 2, ""},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = Run(c.arguments);
+    const Outcome outcome = RunResize(c.arguments);
     EXPECT_EQ(outcome.status, c.status) << c.arguments << ": " << outcome.errors;
     EXPECT_EQ(outcome.errors.substr(0, c.errors.size()), c.errors) << c.arguments;
     EXPECT_FALSE(fs::exists(Path("out.bmp"))) << c.arguments;

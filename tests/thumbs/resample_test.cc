@@ -42,7 +42,9 @@ TEST(ResizeFilterTable, KernelsAndSupports) {
        {{0.0f, 0.75f}, {0.5f, 0.5f}, {-1.0f, 0.125f}, {1.25f, 0.03125f}, {1.5f, 0.0f}}},
       {ResizeFilter::BSpline,
        2.0f,
-       {{0.0f, float(2.0L / 3.0L)}, {1.0f, float(1.0L / 6.0L)}, {-1.5f, float(0.125L / 6.0L)},
+       {{0.0f, float(2.0L / 3.0L)},
+        {1.0f, float(1.0L / 6.0L)},
+        {-1.5f, float(0.125L / 6.0L)},
         {2.0f, 0.0f}}},
       {ResizeFilter::Lanczos3, 3.0f, {{0.0f, 1.0f}, {3.0f, 0.0f}, {-3.5f, 0.0f}}},
       {ResizeFilter::Mitchell,
@@ -84,9 +86,7 @@ TEST(Resample, SameSizeKernelsSpreadAPeakRow) {
       {ResizeFilter::Mitchell, {0, 14, 227, 14, 0}},
   };
   TDibGraphic source;
-  MakeImage(source, 5, 5, ImageFormat::Rgb24, [](int, int y) {
-    return y == 2 ? 0xFFFFFFu : 0u;
-  });
+  MakeImage(source, 5, 5, ImageFormat::Rgb24, [](int, int y) { return y == 2 ? 0xFFFFFFu : 0u; });
   for (const auto& [filter, expected] : cases) {
     TDibGraphic result;
     FilteredResize(source, result, 5, 5, filter);
@@ -133,9 +133,8 @@ TEST(Resample, UndershootAndOvershootAreClamped) {
 TEST(Resample, ColourBytesAreFilteredApart) {
   TDibGraphic source;
   TDibGraphic result;
-  MakeImage(source, 2, 2, ImageFormat::Rgb24, [](int x, int) {
-    return x == 0 ? MakeColour(255, 0, 30) : MakeColour(0, 255, 30);
-  });
+  MakeImage(source, 2, 2, ImageFormat::Rgb24,
+            [](int x, int) { return x == 0 ? MakeColour(255, 0, 30) : MakeColour(0, 255, 30); });
   FilteredResize(source, result, 4, 2, ResizeFilter::Triangle);
   EXPECT_EQ(fixtures::Colours(result)[1], MakeColour(170, 85, 30));
 }

@@ -1,11 +1,12 @@
 #include "thumbs/resize_transform.h"
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "codecs/bitmap_graphic.h"
+#include "image/stream.h"
 #include "thumbs/image_fixtures.h"
 
 namespace corvelle {
@@ -113,8 +114,8 @@ TEST(ResizeTransform, StretchModeFollowsSizeAndFormat) {
 TEST(ResizeTransform, FormatAndPaletteOfTheResult) {
   const Palette ramp = GrayRamp(200);
   TDibGraphic source;
-  MakeImage(source, 20, 10, ImageFormat::Palette8, [](int x, int y) { return x * 9 + y; },
-            &ramp);
+  MakeImage(
+      source, 20, 10, ImageFormat::Palette8, [](int x, int y) { return x * 9 + y; }, &ramp);
   source.SetXDpi(72);
   source.SetYDpi(150);
 
@@ -247,6 +248,24 @@ TEST(ResizeTransform, ApplyKeepsTheClassAndFailsWithoutChange) {
   EXPECT_EQ(picture.assigns, 1);
   EXPECT_EQ(picture.Width(), 16);
   EXPECT_EQ(picture.GetPixelColor(2, 1), MakeColour(10, 6, 9));
+}
+
+TEST(ResizeTransform, AppliedBitmapStillSavesAsBitmap) {
+  TBitmapGraphic picture;
+  MakeImage(picture, 50, 40, ImageFormat::Rgb24, [](int x, int y) { return MakeColour(x, y, 1); });
+  TResizeTransform resize;
+  resize.NewWidth = 25;
+  resize.NewHeight = 20;
+  resize.Apply(picture);
+  MemoryStream stream;
+  picture.SaveToStream(stream);
+  const std::vector<std::uint8_t>& bytes = stream.Data();
+  ASSERT_GE(bytes.size(), 54u);
+  EXPECT_EQ(bytes[0], 'B');
+  EXPECT_EQ(bytes[1], 'M');
+  EXPECT_EQ(bytes[18], 25);  // width, little-endian
+  EXPECT_EQ(bytes[22], 20);  // height
+  EXPECT_EQ(bytes[28], 24);  // bits per pixel
 }
 
 TEST(ResizeTransform, SourceAndDestMayBeOneImage) {

@@ -64,15 +64,15 @@ void ExpectMeans(const TDibGraphic& source, const TDibGraphic& dest) {
 
 TEST(HalftoneStretch, MatchesTheExactAreaMean) {
   const std::vector<std::pair<Size, Size>> cases = {
-      {{1, 1}, {1, 1}},   {{1, 1}, {5, 3}},    {{7, 5}, {1, 1}},    {{3, 2}, {7, 5}},
-      {{10, 10}, {3, 3}}, {{13, 7}, {5, 9}},   {{40, 30}, {40, 30}}, {{41, 29}, {17, 11}},
-      {{50, 3}, {7, 8}},  {{2, 47}, {9, 5}},   {{36, 24}, {9, 6}},  {{17, 19}, {34, 38}},
+      {{1, 1}, {1, 1}},     {{1, 1}, {5, 3}},   {{7, 5}, {1, 1}},     {{3, 2}, {7, 5}},
+      {{10, 10}, {3, 3}},   {{13, 7}, {5, 9}},  {{40, 30}, {40, 30}}, {{41, 29}, {17, 11}},
+      {{50, 3}, {7, 8}},    {{2, 47}, {9, 5}},  {{36, 24}, {9, 6}},   {{17, 19}, {34, 38}},
       {{33, 32}, {12, 50}}, {{64, 1}, {63, 2}}, {{5, 64}, {6, 63}},
   };
   std::mt19937 random(2024);
   for (const auto& [from, to] : cases) {
-    SCOPED_TRACE(::testing::Message() << from.width << "x" << from.height << " -> " << to.width
-                                      << "x" << to.height);
+    SCOPED_TRACE(::testing::Message()
+                 << from.width << "x" << from.height << " -> " << to.width << "x" << to.height);
     TDibGraphic source;
     fixtures::MakeRandomImage(source, from.width, from.height, ImageFormat::Rgb24, random);
     TDibGraphic dest;
@@ -88,6 +88,36 @@ TEST(HalftoneStretch, MatchesTheExactAreaMean) {
   dest.NewImage(7, 5, ImageFormat::Rgb24, nullptr, 0, 0);
   StretchHalftone(source, dest);
   ExpectMeans(source, dest);
+}
+
+TEST(HalftoneStretch, LargeDenominatorsRoundExactly) {
+  // Prime sizes keep every weight total whole: 4099 x 2053 into 7 x 5 sums
+  // more than 32 bits hold. Every row is alike, so the exact mean of a target
+  // pixel is that of its stretch of one row.
+  const int width = 4099;
+  const int height = 2053;
+  std::mt19937 random(11);
+  std::vector<std::uint8_t> row(3 * width);
+  for (auto& byte : row) byte = static_cast<std::uint8_t>(random());
+  TDibGraphic source;
+  source.NewImage(width, height, ImageFormat::Rgb24, nullptr, 0, 0);
+  for (int y = 0; y < height; ++y) std::memcpy(source.ScanLine(y), row.data(), row.size());
+
+  for (const Size target : {Size{7, 5}, Size{3, 2}}) {
+    TDibGraphic dest;
+    dest.NewImage(target.width, target.height, ImageFormat::Rgb24, nullptr, 0, 0);
+    StretchHalftone(source, dest);
+    for (int x = 0; x < target.width; ++x) {
+      std::uint64_t sum[3] = {0, 0, 0};
+      for (int u = x * width; u < (x + 1) * width; ++u) {
+        for (int c = 0; c < 3; ++c) sum[c] += row[std::size_t(3 * (u / target.width) + c)];
+      }
+      const ColourRGB mean = MakeColour(std::uint8_t((2 * sum[2] + width) / (2 * width)),
+                                        std::uint8_t((2 * sum[1] + width) / (2 * width)),
+                                        std::uint8_t((2 * sum[0] + width) / (2 * width)));
+      for (int y = 0; y < target.height; ++y) ASSERT_EQ(dest.GetPixelColor(x, y), mean) << x;
+    }
+  }
 }
 
 TEST(HalftoneStretch, RoundsHalvesUpAndRepeatsOnEnlarging) {
@@ -113,7 +143,7 @@ TEST(HalftoneStretch, RoundsHalvesUpAndRepeatsOnEnlarging) {
 TEST(HalftoneStretch, PaletteAndGrayDestinationsTakeTheNearestEntry) {
   std::mt19937 random(99);
   TDibGraphic source;
-  fixtures::MakeRandomImage(source, 37, 23, ImageFormat::Rgb24, random);
+  fixtures::MakeRandomImage(source, 37, 29, ImageFormat::Rgb24, random);  // 1073 pixels
   for (ImageFormat format : {ImageFormat::Mono1, ImageFormat::Gray4, ImageFormat::Gray8,
                              ImageFormat::Palette4, ImageFormat::Palette8}) {
     SCOPED_TRACE(FormatName(format));

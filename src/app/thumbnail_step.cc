@@ -17,9 +17,8 @@ void MakeThumbnail(const std::string& folder, const std::string& picture_name,
 
   TThumbnailCreator creator;
   creator.AddFiles(picture);
-  // The picture's name is used as a mask, which on this system may also
-  // match other files: "?" and "*" are legal in names, and letters match
-  // without regard to case. Only the picture itself is made here.
+  // The picture's name serves as the mask: one holding "?" or "*", legal in
+  // names here, would also match other pictures. Only this one is made.
   std::erase_if(creator.Files, [&](const std::string& file) { return file != picture; });
   creator.SetForceFormat(false);
   creator.Suffix = "_thumb";

@@ -62,7 +62,9 @@ class TThumbnailCreator {
   void AddFiles(const std::string& mask);
 
   // Makes one thumbnail per entry of Files, reporting progress at the start,
-  // after each entry and at the end (also when an error ends the run).
+  // after each entry and at the end (also when an error ends the run). A
+  // thumbnail name that leads to the picture itself is refused with
+  // EVavoravaError before anything is written.
   void Execute();
 
   int Width = 60;

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,18 @@ TEST_F(AlbumThumbnailsTest, MakesEveryThumbnailInThePicturesFormat) {
   EXPECT_EQ(ReadPicture(Path("root/beach_thumb.JPG"))->Width(), 60);
 }
 
+// "*" and "?" are legal in names here; such a picture's name must not pick
+// up other pictures of the folder.
+TEST_F(AlbumThumbnailsTest, APictureNameWithWildcardsMakesOnlyItsOwnThumbnail) {
+  WritePicture(Path("root/x*.bmp"), 80, 80, ImageFormat::Rgb24);
+  WriteText(Path("root/xy.bmp"), "no picture");
+  std::vector<std::string> skipped;
+  RunAlbum(settings_,
+           [&](const std::string& picture, const std::string&) { skipped.push_back(picture); });
+  EXPECT_TRUE(fs::exists(Path("root/x*_thumb.bmp")));
+  EXPECT_EQ(skipped, std::vector<std::string>{Path("root/xy.bmp")});
+}
+
 TEST_F(AlbumThumbnailsTest, UsesTheBoxOfTheSettings) {
   WritePicture(Path("root/wide.bmp"), 400, 100, ImageFormat::Rgb24);
   settings_.width = "$50";
@@ -154,13 +167,16 @@ TEST_F(AlbumThumbnailsTest, SkipThumbsLeavesThumbnailsAlone) {
 TEST_F(AlbumThumbnailsTest, AThumbnailThatCannotBeWrittenEndsTheRun) {
   WritePicture(Path("root/a.bmp"), 100, 100, ImageFormat::Rgb24);
   WriteText(Path("root/a_thumb.bmp"), "old thumbnail");
-  chmod(Path("root").c_str(), 0755);
   chmod(Path("root/a_thumb.bmp").c_str(), 0444);
+  // Root runs the album as nobody, for whom the folder is not writable;
+  // any other user gets a folder without write permission.
+  const bool as_root = geteuid() == 0;
+  chmod(Path("root").c_str(), as_root ? 0755 : 0555);
 
   pid_t pid = fork();
   if (pid == 0) {
     int code = 99;
-    if (setgid(65534) == 0 && setuid(65534) == 0) {
+    if (!as_root || (setgid(65534) == 0 && setuid(65534) == 0)) {
       try {
         RunAlbum(settings_);
         code = 1;
@@ -174,6 +190,7 @@ TEST_F(AlbumThumbnailsTest, AThumbnailThatCannotBeWrittenEndsTheRun) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
+  chmod(Path("root").c_str(), 0755);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(ReadText(Path("root/a_thumb.bmp")), "old thumbnail");

@@ -354,13 +354,14 @@ TEST(ThumbnailCreator, AnErrorEndsTheRunAfterTheFinalReport) {
   EXPECT_FALSE(fs::exists(dir / "c.bmp.bmp"));
 }
 
-// Runs `body` in a child process as user nobody; returns its exit code.
+// Runs `body` in a child process, as user nobody when run as root (to whom
+// no file is read-only); returns its exit code.
 template <typename Body>
 int RunAsNobody(Body body) {
   pid_t pid = fork();
   if (pid == 0) {
     int code = 99;
-    if (setgid(65534) == 0 && setuid(65534) == 0) {
+    if (geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0)) {
       try {
         code = body();
       } catch (...) {

@@ -1,6 +1,7 @@
 #include "codecs/codecs.h"
 
 #include "codecs/bitmap_graphic.h"
+#include "codecs/jpeg_graphic.h"
 #include "image/registry.h"
 
 namespace corvelle {
@@ -9,6 +10,7 @@ ImageLayer::ImageLayer() {
   InitializeImageLayer();
   // Each codec registers its extensions here, in this order.
   RegisterBitmapGraphic();
+  RegisterJpegGraphic();
 }
 
 ImageLayer::~ImageLayer() { FinalizeImageLayer(); }

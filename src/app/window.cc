@@ -1,0 +1,366 @@
+#include "app/window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include "app/album.h"
+#include "app/integer_text.h"
+
+namespace corvelle {
+namespace {
+
+// The reference layout: client area and the window's place on the screen.
+constexpr int kClientWidth = 349;
+constexpr int kClientHeight = 361;
+constexpr int kScreenLeft = 468;
+constexpr int kScreenTop = 241;
+
+// Caption labels sit this far above their edits.
+constexpr int kCaptionGap = 3;
+constexpr int kCaptionHeight = 13;
+
+// Room a group box title needs above its first control, beyond the text.
+constexpr int kGroupTitleSlack = 4;
+constexpr int kGroupFirstControlTop = 20;
+
+// Field texts are handed to the engine as the local 8-bit bytes it works on.
+std::string Bytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
+QString FromBytes(std::string_view text) {
+  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+int Scaled(int value, double factor) { return static_cast<int>(std::lround(value * factor)); }
+
+// The size a push button needs to show its text: the text plus the style's
+// margin and frame (without any minimum width the style may prefer).
+QSize ButtonTextSize(const QPushButton& button) {
+  QStyleOptionButton option;
+  option.initFrom(&button);
+  option.text = button.text();
+  QSize text = button.fontMetrics().size(Qt::TextShowMnemonic, button.text());
+  int padding = button.style()->pixelMetric(QStyle::PM_ButtonMargin, &option, &button) +
+                2 * button.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &button);
+  return text + QSize(padding, padding);
+}
+
+}  // namespace
+
+// Busy and the busy pointer for as long as Start's work lasts; both are
+// cleared however that work ends.
+class TfrmMain::BusyScope {
+ public:
+  explicit BusyScope(bool& busy) : busy_(busy) {
+    busy_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~BusyScope() {
+    QApplication::restoreOverrideCursor();
+    busy_ = false;
+  }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool& busy_;
+};
+
+TfrmMain::TfrmMain(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtWindowDialogs>()) {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QStringLiteral("Corvelle"));
+  OpenDialog1.filters = {QStringLiteral("HTML files (*.html *.htm)"),
+                         QStringLiteral("All files (*)")};
+  OpenDialog1.filter_index = 0;
+  CreateControls();
+  scale_ = ScaleToFitFont();
+  ApplyLayout();
+  SetTabOrder();
+  FormCreate();
+}
+
+TfrmMain::~TfrmMain() { FormDestroy(); }
+
+void TfrmMain::CreateControls() {
+  auto group = [this](const QString& name, const QString& title, int top, int height) {
+    auto* box = new QGroupBox(title, this);
+    box->setObjectName(name);
+    Place(box, 0, top, kClientWidth, height);
+    return box;
+  };
+  auto path_edit = [this](QGroupBox* box, const QString& name) {
+    auto* edit = new QLineEdit(box);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    Place(edit, 10, 20, 246, 21);
+    return edit;
+  };
+  auto button = [this](QWidget* parent, const QString& name, const QString& text) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+  };
+
+  GroupBox1 = group(QStringLiteral("GroupBox1"), QStringLiteral("Root folder"), 0, 56);
+  edRootFolder = path_edit(GroupBox1, QStringLiteral("edRootFolder"));
+  btnBrowse = button(GroupBox1, QStringLiteral("btnBrowse"), QStringLiteral("Browse"));
+  Place(btnBrowse, 265, 20, 75, 23);
+
+  GroupBox4 = group(QStringLiteral("GroupBox4"), QStringLiteral("Index.html template file"), 56, 56);
+  edMainTemplate = path_edit(GroupBox4, QStringLiteral("edMainTemplate"));
+  btnMainTemplate = button(GroupBox4, QStringLiteral("btnMainTemplate"), QStringLiteral("Open"));
+  Place(btnMainTemplate, 265, 20, 75, 23);
+
+  GroupBox5 =
+      group(QStringLiteral("GroupBox5"), QStringLiteral("Picture.html template file"), 112, 56);
+  edPictureTemplate = path_edit(GroupBox5, QStringLiteral("edPictureTemplate"));
+  btnPictureTemplate =
+      button(GroupBox5, QStringLiteral("btnPictureTemplate"), QStringLiteral("Open"));
+  Place(btnPictureTemplate, 265, 20, 75, 23);
+
+  GroupBox2 = group(QStringLiteral("GroupBox2"), QStringLiteral("Thumbnail dimensions"), 168, 88);
+  lbledWidth = CreateLabeledEdit(QStringLiteral("Width"), QStringLiteral("lbledWidth"), 10, 35,
+                                 &lbledWidthLabel);
+  lbledHeight = CreateLabeledEdit(QStringLiteral("Height"), QStringLiteral("lbledHeight"), 125, 35,
+                                  &lbledHeightLabel);
+  lbledColumns = CreateLabeledEdit(QStringLiteral("Columns"), QStringLiteral("lbledColumns"), 240,
+                                   35, &lbledColumnsLabel);
+  chkSkipThumbs = new QCheckBox(QStringLiteral("Skip thumbs creation"), GroupBox2);
+  chkSkipThumbs->setObjectName(QStringLiteral("chkSkipThumbs"));
+  Place(chkSkipThumbs, 10, 65, 148, 17);
+
+  Label1 = new QLabel(QStringLiteral("send mail to author..."), this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  QFont link_font = Label1->font();
+  link_font.setBold(true);
+  link_font.setUnderline(true);
+  Label1->setFont(link_font);
+  QPalette link_palette = Label1->palette();
+  link_palette.setColor(QPalette::WindowText, Qt::blue);
+  Label1->setPalette(link_palette);
+  Label1->setCursor(Qt::PointingHandCursor);
+  Label1->installEventFilter(this);
+  Place(Label1, 5, 265, 121, 13);
+
+  btnStart = button(this, QStringLiteral("btnStart"), QStringLiteral("Start"));
+  Place(btnStart, 10, 291, 126, 56);
+  btnExit = button(this, QStringLiteral("btnExit"), QStringLiteral("Exit"));
+  Place(btnExit, 260, 323, 75, 25);
+
+  connect(btnBrowse, &QPushButton::clicked, this, &TfrmMain::btnBrowseClick);
+  connect(btnMainTemplate, &QPushButton::clicked, this, &TfrmMain::btnMainTemplateClick);
+  connect(btnPictureTemplate, &QPushButton::clicked, this, &TfrmMain::btnPictureTemplateClick);
+  connect(btnStart, &QPushButton::clicked, this, &TfrmMain::btnStartClick);
+  connect(btnExit, &QPushButton::clicked, this, &TfrmMain::btnExitClick);
+}
+
+QLineEdit* TfrmMain::CreateLabeledEdit(const QString& caption, const QString& name, int left,
+                                       int top, QLabel** label) {
+  auto* edit = new QLineEdit(GroupBox2);
+  edit->setObjectName(name);
+  Place(edit, left, top, 88, 21);
+  *label = new QLabel(caption, GroupBox2);
+  (*label)->setObjectName(name + QStringLiteral("Label"));
+  (*label)->setBuddy(edit);
+  Place(*label, left, top - kCaptionGap - kCaptionHeight, 88, kCaptionHeight);
+  return edit;
+}
+
+void TfrmMain::Place(QWidget* widget, int left, int top, int width, int height) {
+  placements_.push_back({widget, QRect(left, top, width, height)});
+}
+
+// The reference layout was made for a smaller font than most desktops use.
+// One factor for the whole layout, the smallest at which every text fits
+// its box, keeps the proportions while clipping nothing.
+double TfrmMain::ScaleToFitFont() const {
+  double factor = 1.0;
+  auto fit = [&factor](QSize needed, QSize reference) {
+    factor = std::max(factor, static_cast<double>(needed.width()) / reference.width());
+    factor = std::max(factor, static_cast<double>(needed.height()) / reference.height());
+  };
+  for (const Placement& placement : placements_) {
+    QWidget* widget = placement.widget;
+    QSize reference = placement.reference.size();
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+      fit(ButtonTextSize(*button), reference);
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+      fit(QSize(0, edit->minimumSizeHint().height()), reference);
+    } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+      fit(check->sizeHint(), reference);
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+      fit(label->sizeHint(), reference);
+    } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+      QFontMetrics metrics = box->fontMetrics();
+      fit(QSize(metrics.horizontalAdvance(box->title()), metrics.height() + kGroupTitleSlack),
+          QSize(reference.width(), kGroupFirstControlTop));
+    }
+  }
+  return factor;
+}
+
+void TfrmMain::ApplyLayout() {
+  for (const Placement& placement : placements_) {
+    const QRect& r = placement.reference;
+    int left = Scaled(r.left(), scale_);
+    int top = Scaled(r.top(), scale_);
+    int right = Scaled(r.left() + r.width(), scale_);
+    int bottom = Scaled(r.top() + r.height(), scale_);
+    placement.widget->setGeometry(left, top, right - left, bottom - top);
+  }
+  QSize client(Scaled(kClientWidth, scale_), Scaled(kClientHeight, scale_));
+  setFixedSize(client);
+
+  QPoint position(kScreenLeft, kScreenTop);
+  if (QScreen* display = screen()) {
+    QRect available = display->availableGeometry();
+    position.setX(std::clamp(position.x(), available.left(),
+                             std::max(available.left(), available.right() + 1 - client.width())));
+    position.setY(std::clamp(position.y(), available.top(),
+                             std::max(available.top(), available.bottom() + 1 - client.height())));
+  }
+  move(position);
+}
+
+void TfrmMain::SetTabOrder() {
+  QWidget* order[] = {edRootFolder,      btnBrowse,          btnStart, edMainTemplate,
+                      btnMainTemplate,   edPictureTemplate,  btnPictureTemplate,
+                      btnExit,           lbledWidth,         lbledHeight,
+                      lbledColumns,      chkSkipThumbs};
+  for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+    setTabOrder(order[i], order[i + 1]);
+  }
+}
+
+void TfrmMain::FormCreate() {
+  LoadSettings();
+  chkSkipThumbs->setChecked(false);
+}
+
+void TfrmMain::FormDestroy() { StoreSettings(); }
+
+void TfrmMain::FormCloseQuery(bool& can_close) { can_close = !busy_; }
+
+// Fills the fields from the stored settings.
+void TfrmMain::LoadSettings() {}
+
+// Writes the fields into the stored settings.
+void TfrmMain::StoreSettings() {}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  bool can_close = !busy_;
+  FormCloseQuery(can_close);
+  if (can_close) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton && Label1->rect().contains(mouse->position().toPoint())) {
+      Label1Click();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::btnBrowseClick() {
+  if (std::optional<QString> folder =
+          dialogs_->BrowseForFolder(this, QStringLiteral("Root folder"))) {
+    edRootFolder->setText(*folder);
+  }
+}
+
+std::optional<QString> TfrmMain::RunOpenDialog1() {
+  std::optional<OpenDialogChoice> choice = dialogs_->OpenFile(this, OpenDialog1);
+  if (!choice) return std::nullopt;
+  OpenDialog1.file_name = choice->file_name;
+  OpenDialog1.filter_index = choice->filter_index;
+  return choice->file_name;
+}
+
+void TfrmMain::btnMainTemplateClick() {
+  if (std::optional<QString> file = RunOpenDialog1()) edMainTemplate->setText(*file);
+}
+
+void TfrmMain::btnPictureTemplateClick() {
+  if (std::optional<QString> file = RunOpenDialog1()) edPictureTemplate->setText(*file);
+}
+
+void TfrmMain::btnStartClick() {
+  // The boxes are modal, so a second press can only come from code.
+  if (busy_) return;
+  QString failure;
+  bool failed = false;
+  try {
+    RunAlbumOnce();
+  } catch (const std::exception& error) {
+    failed = true;
+    failure = FromBytes(error.what());
+  } catch (...) {
+    failed = true;
+    failure = QStringLiteral("The run ended with an unexpected error.");
+  }
+  // Shown only now, with Busy and the pointer already reset.
+  if (failed) dialogs_->ShowError(this, failure);
+}
+
+void TfrmMain::RunAlbumOnce() {
+  BusyScope busy(busy_);
+  if (!ValidateInput()) return;
+  RunAlbum(CurrentSettings());
+  dialogs_->ShowInformation(this, QStringLiteral("Done"));
+}
+
+bool TfrmMain::ValidateInput() {
+  if (corvelle::ValidateInput(Bytes(lbledWidth->text()), Bytes(lbledHeight->text()),
+                              Bytes(lbledColumns->text()))) {
+    return true;
+  }
+  dialogs_->ShowError(this, FromBytes(kInvalidNumbersMessage));
+  return false;
+}
+
+AlbumSettings TfrmMain::CurrentSettings() const {
+  AlbumSettings settings;
+  settings.root_folder = Bytes(edRootFolder->text());
+  settings.index_template = Bytes(edMainTemplate->text());
+  settings.picture_template = Bytes(edPictureTemplate->text());
+  settings.width = Bytes(lbledWidth->text());
+  settings.height = Bytes(lbledHeight->text());
+  settings.columns = Bytes(lbledColumns->text());
+  settings.skip_thumbs = chkSkipThumbs->isChecked();
+  return settings;
+}
+
+void TfrmMain::btnExitClick() { close(); }
+
+void TfrmMain::Label1Click() {
+  dialogs_->OpenUrl(QUrl(QStringLiteral("mailto:") + QStringLiteral(CORVELLE_CONTACT_EMAIL)));
+}
+
+}  // namespace corvelle

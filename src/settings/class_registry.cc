@@ -1,0 +1,66 @@
+#include "settings/class_registry.h"
+
+#include <QMetaMethod>
+
+#include <map>
+
+#include "platform/errors.h"
+#include "settings/persistent.h"
+
+namespace corvelle {
+namespace {
+
+std::map<QString, const QMetaObject*>& Classes() {
+  static std::map<QString, const QMetaObject*> classes = {
+      {ShortClassName(TList::staticMetaObject), &TList::staticMetaObject},
+      {ShortClassName(TCollection::staticMetaObject), &TCollection::staticMetaObject},
+  };
+  return classes;
+}
+
+bool HasDefaultConstructor(const QMetaObject& cls) {
+  for (int i = 0; i < cls.constructorCount(); ++i) {
+    if (cls.constructor(i).parameterCount() == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+QString ShortClassName(const QMetaObject& cls) {
+  QString name = QString::fromLatin1(cls.className());
+  qsizetype colon = name.lastIndexOf(QLatin1String("::"));
+  return colon < 0 ? name : name.mid(colon + 2);
+}
+
+void ClassRegistry::Register(const QMetaObject& cls) {
+  QString name = ShortClassName(cls);
+  if (!HasDefaultConstructor(cls)) {
+    throw Exception("Class " + name.toStdString() + " cannot be created");
+  }
+  auto [it, added] = Classes().emplace(name, &cls);
+  if (!added && it->second != &cls) {
+    throw Exception("Another class named " + name.toStdString() + " is already registered");
+  }
+}
+
+const QMetaObject* ClassRegistry::Find(const QString& name) {
+  auto it = Classes().find(name);
+  return it == Classes().end() ? nullptr : it->second;
+}
+
+const QMetaObject& ClassRegistry::Get(const QString& name) {
+  const QMetaObject* cls = Find(name);
+  if (cls == nullptr) throw Exception("Class " + name.toStdString() + " not found");
+  return *cls;
+}
+
+std::unique_ptr<QObject> CreateInstance(const QMetaObject& cls) {
+  std::unique_ptr<QObject> object(cls.newInstance());
+  if (!object) {
+    throw Exception("Class " + ShortClassName(cls).toStdString() + " cannot be created");
+  }
+  return object;
+}
+
+}  // namespace corvelle

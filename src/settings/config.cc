@@ -1,0 +1,7 @@
+#include "settings/config.h"
+
+namespace corvelle {
+
+TConfig::TConfig(QObject* parent) : TPersistent(parent) {}
+
+}  // namespace corvelle

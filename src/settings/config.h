@@ -1,0 +1,33 @@
+// The program's settings: the last root folder, template paths and
+// thumbnail numbers, all held as the texts typed in the main window. Stored
+// in "config.xml" by the XML serializer; the property order below is the
+// order of the elements in that file.
+#pragma once
+
+#include <QString>
+
+#include "settings/persistent.h"
+
+namespace corvelle {
+
+class TConfig : public TPersistent {
+  Q_OBJECT
+  Q_PROPERTY(QString LastDir MEMBER last_dir)
+  Q_PROPERTY(QString LastMainTemplate MEMBER last_main_template)
+  Q_PROPERTY(QString LastPictureTemplate MEMBER last_picture_template)
+  Q_PROPERTY(QString ThumbWidth MEMBER thumb_width)
+  Q_PROPERTY(QString ThumbHeight MEMBER thumb_height)
+  Q_PROPERTY(QString Cols MEMBER cols)
+
+ public:
+  Q_INVOKABLE explicit TConfig(QObject* parent = nullptr);
+
+  QString last_dir;
+  QString last_main_template;
+  QString last_picture_template;
+  QString thumb_width;
+  QString thumb_height;
+  QString cols;
+};
+
+}  // namespace corvelle

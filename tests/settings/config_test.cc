@@ -1,0 +1,197 @@
+#include "settings/config_file.h"
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/errors.h"
+#include "settings/config.h"
+#include "settings/xml_serializer.h"
+#include "test_files.h"
+
+namespace corvelle {
+namespace {
+
+std::string Lines(std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* line : lines) text += std::string(line) + "\r\n";
+  return text;
+}
+
+const ConfigFields kSample = {"/pics/Tom & Jerry", "/tpl/index<1>.html", "/tpl/picture.html", "120", "90", "4"};
+
+TEST(Config, NewObjectWritesSixEmptyElementsInOrder) {
+  TempDir dir;
+  TConfig config;
+  SaveObjectToXMLFile(config, dir.File("config.xml"));
+  EXPECT_EQ(ReadBytes(dir / "config.xml"), Lines({
+                                               "<?xml version=\"1.0\"?>",
+                                               "<root>",
+                                               "  <TConfig>",
+                                               "    <LastDir></LastDir>",
+                                               "    <LastMainTemplate></LastMainTemplate>",
+                                               "    <LastPictureTemplate></LastPictureTemplate>",
+                                               "    <ThumbWidth></ThumbWidth>",
+                                               "    <ThumbHeight></ThumbHeight>",
+                                               "    <Cols></Cols>",
+                                               "  </TConfig>",
+                                               "</root>",
+                                           }));
+  EXPECT_EQ(LoadConfigFields(dir.File("config.xml")), ConfigFields());
+}
+
+TEST(Config, StoresFieldsAsTheirPropertiesAndReadsThemBack) {
+  TempDir dir;
+  StoreConfigFields(kSample, dir.File("config.xml"));
+  EXPECT_EQ(ReadBytes(dir / "config.xml"), Lines({
+                                               "<?xml version=\"1.0\"?>",
+                                               "<root>",
+                                               "  <TConfig>",
+                                               "    <LastDir>/pics/Tom &amp; Jerry</LastDir>",
+                                               "    <LastMainTemplate>/tpl/index&lt;1&gt;.html</LastMainTemplate>",
+                                               "    <LastPictureTemplate>/tpl/picture.html</LastPictureTemplate>",
+                                               "    <ThumbWidth>120</ThumbWidth>",
+                                               "    <ThumbHeight>90</ThumbHeight>",
+                                               "    <Cols>4</Cols>",
+                                               "  </TConfig>",
+                                               "</root>",
+                                           }));
+  EXPECT_EQ(LoadConfigFields(dir.File("config.xml")), kSample);
+
+  // Not only ASCII: the file is UTF-8.
+  ConfigFields fields;
+  fields.root_folder = QString::fromUtf8("/Bilder/Grüße/日本");
+  StoreConfigFields(fields, dir.File("config.xml"));
+  EXPECT_NE(ReadBytes(dir / "config.xml").find("<LastDir>/Bilder/Grüße/日本</LastDir>"), std::string::npos);
+  EXPECT_EQ(LoadConfigFields(dir.File("config.xml")), fields);
+}
+
+TEST(Config, WithoutAFileEveryFieldIsEmpty) {
+  TempDir dir;
+  EXPECT_EQ(LoadConfigFields(dir.File("config.xml")), ConfigFields());
+}
+
+TEST(Config, ReadsAnyWellFormedLayout) {
+  const std::string canonical_values =
+      "<LastDir>/pics/Tom &amp; Jerry</LastDir><LastMainTemplate>/tpl/index&lt;1>.html</LastMainTemplate>"
+      "<LastPictureTemplate>/tpl/picture.html</LastPictureTemplate><ThumbWidth>120</ThumbWidth>"
+      "<ThumbHeight>90</ThumbHeight>";
+  ConfigFields without_columns = kSample;
+  without_columns.columns = "";
+  ConfigFields without_root = kSample;
+  without_root.root_folder = "";
+  struct Case {
+    const char* name;
+    std::string text;
+    ConfigFields expected;
+  } cases[] = {
+      {"missing Cols", "<root><TConfig>" + canonical_values + "</TConfig></root>", without_columns},
+      {"other order, extra elements, comments, LF line ends",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- settings -->\n<root>\n<!-- first -->\n<TConfig>\n"
+       "<Cols>4</Cols><Extra>x<y/></Extra><ThumbHeight>90</ThumbHeight>\n"
+       "<ThumbWidth>120</ThumbWidth><LastPictureTemplate>/tpl/picture.html</LastPictureTemplate>\n"
+       "<LastMainTemplate><![CDATA[/tpl/index<1>.html]]></LastMainTemplate>\n"
+       "<LastDir>/pics/Tom &#38; Jerry</LastDir><LastDir>second</LastDir>\n</TConfig>\n<Other/>\n</root>\n",
+       kSample},
+      {"another element name inside another document element",
+       "<settings><Settings>" + canonical_values + "<Cols>4</Cols></Settings></settings>", kSample},
+      {"names are case-sensitive",
+       "<root><TConfig>" + canonical_values + "<Cols>4</Cols><lastdir>/wrong</lastdir></TConfig></root>",
+       kSample},
+      {"lower-case name only",
+       "<root><TConfig><lastdir>/pics/Tom &amp; Jerry</lastdir><LastMainTemplate>/tpl/index&lt;1>.html"
+       "</LastMainTemplate><LastPictureTemplate>/tpl/picture.html</LastPictureTemplate><ThumbWidth>120"
+       "</ThumbWidth><ThumbHeight>90</ThumbHeight><Cols>4</Cols></TConfig></root>",
+       without_root},
+      {"namespace prefixes",
+       "<c:root xmlns:c=\"urn:corvelle\"><c:TConfig><c:LastDir>/pics/Tom &amp; Jerry</c:LastDir>"
+       "<c:LastMainTemplate>/tpl/index&lt;1>.html</c:LastMainTemplate>"
+       "<LastPictureTemplate>/tpl/picture.html</LastPictureTemplate><c:ThumbWidth>120</c:ThumbWidth>"
+       "<c:ThumbHeight>90</c:ThumbHeight><c:Cols>4</c:Cols></c:TConfig></c:root>",
+       kSample},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteBytes(dir / "config.xml", c.text);
+    EXPECT_EQ(LoadConfigFields(dir.File("config.xml")), c.expected) << c.name;
+  }
+}
+
+TEST(Config, ReadingErrors) {
+  TempDir dir;
+  WriteBytes(dir / "config.xml", "<root><TConfig><LastDir>/a<b>c</b></LastDir></TConfig></root>");
+  try {
+    LoadConfigFields(dir.File("config.xml"));
+    FAIL() << "no error";
+  } catch (const Exception& error) {
+    EXPECT_STREQ(error.what(), "Element does not contain a single text node");
+  }
+
+  WriteBytes(dir / "config.xml", "<root><TConfig><LastDir>/a</LastDir></TConfig>");
+  EXPECT_THROW(LoadConfigFields(dir.File("config.xml")), Exception);
+}
+
+// Runs `action` in a child process as the unprivileged user "nobody" (when
+// started as root) and returns the message of the exception it threw.
+std::string ErrorAsNobody(const std::function<void()>& action) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return "(no pipe)";
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    std::string message = "(no error)";
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+      message = "(cannot drop privileges)";
+    } else {
+      try {
+        action();
+      } catch (const Exception& error) {
+        message = error.what();
+      }
+    }
+    ssize_t ignored = write(pipe_ends[1], message.data(), message.size());
+    (void)ignored;
+    _exit(0);
+  }
+  close(pipe_ends[1]);
+  std::string message;
+  char buffer[256];
+  ssize_t count;
+  while ((count = read(pipe_ends[0], buffer, sizeof buffer)) > 0) message.append(buffer, count);
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return message;
+}
+
+TEST(Config, AFailedWriteKeepsTheOldFile) {
+  TempDir dir;
+  const std::string old_text = Lines({"<?xml version=\"1.0\"?>", "<root>", "  <TConfig>",
+                                      "    <LastDir>/old</LastDir>", "  </TConfig>", "</root>"});
+  WriteBytes(dir / "config.xml", old_text);
+  // Readable but not writable for the unprivileged user: neither the file nor
+  // a temporary file beside it can be created.
+  chmod((dir / "config.xml").c_str(), 0644);
+  chmod(dir.path().c_str(), 0555);
+  std::string message = ErrorAsNobody([&] { StoreConfigFields(kSample, dir.File("config.xml")); });
+  EXPECT_EQ(message, "Cannot write \"" + dir / "config.xml" + "\": File access denied");
+  EXPECT_EQ(ReadBytes(dir / "config.xml"), old_text);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+  try {
+    StoreConfigFields(kSample, dir.File("missing/config.xml"));
+    FAIL() << "no error";
+  } catch (const EInOutError& error) {
+    EXPECT_EQ(error.what(), "Cannot write \"" + dir / "missing/config.xml" + "\": File not found");
+  }
+}
+
+}  // namespace
+}  // namespace corvelle

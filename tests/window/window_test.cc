@@ -1,0 +1,530 @@
+// The main window on the offscreen platform, with a scripted stand-in for
+// the boxes and dialogs that records what the window showed and the state
+// the window was in while each box was open.
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/integer_text.h"
+#include "app/window.h"
+#include "app/window_dialogs.h"
+#include "app/window_signals.h"
+#include "codecs/codecs.h"
+
+namespace corvelle {
+namespace {
+
+bool WaitCursorShown() {
+  const QCursor* cursor = QApplication::overrideCursor();
+  return cursor && cursor->shape() == Qt::WaitCursor;
+}
+
+class ScriptedDialogs : public WindowDialogs {
+ public:
+  struct Box {
+    QString kind;
+    QString text;
+    bool busy;
+    bool wait_cursor;
+    bool close_refused;
+  };
+
+  void ShowError(QWidget*, const QString& text) override { Record("error", text); }
+  void ShowInformation(QWidget*, const QString& text) override { Record("information", text); }
+
+  std::optional<QString> BrowseForFolder(QWidget*, const QString& title) override {
+    folder_titles.push_back(title);
+    return folder_answer;
+  }
+
+  std::optional<OpenDialogChoice> OpenFile(QWidget*, const OpenDialogState& state) override {
+    file_requests.push_back(state);
+    return file_answer;
+  }
+
+  void OpenUrl(const QUrl& url) override { urls.push_back(url); }
+
+  TfrmMain* window = nullptr;
+  bool try_close = false;             // ask the window to close while a box is open
+  std::function<void()> while_open;   // more to do while a box is open
+  std::vector<Box> boxes;
+  std::optional<QString> folder_answer;
+  std::optional<OpenDialogChoice> file_answer;
+  std::vector<QString> folder_titles;
+  std::vector<OpenDialogState> file_requests;
+  std::vector<QUrl> urls;
+
+ private:
+  void Record(const QString& kind, const QString& text) {
+    Box box{kind, text, window->Busy(), WaitCursorShown(), false};
+    if (try_close) box.close_refused = !window->close();
+    if (while_open) while_open();
+    boxes.push_back(box);
+  }
+};
+
+// Runs `answer` on the next modal window to appear, from inside its own
+// event loop.
+// `answer` must close the modal window whatever it finds.
+void AnswerNextModal(std::function<void(QWidget*)> answer) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      answer(modal);
+    }
+  });
+  timer->start(10);
+}
+
+// A window wired to a scripted stand-in, shown on the offscreen screen.
+struct Harness {
+  Harness() {
+    auto owned = std::make_unique<ScriptedDialogs>();
+    dialogs = owned.get();
+    window = std::make_unique<TfrmMain>(std::move(owned));
+    dialogs->window = window.get();
+    window->show();
+  }
+  ScriptedDialogs* dialogs;
+  std::unique_ptr<TfrmMain> window;
+};
+
+// A root folder without pictures and two small templates beside it.
+struct AlbumFixture {
+  AlbumFixture() {
+    QDir(dir.path()).mkdir("album");
+    root = dir.filePath("album");
+    index_template = dir.filePath("index-template.html");
+    picture_template = dir.filePath("picture-template.html");
+    Write(index_template, "<html>INDEX<#FOLDERS></html>");
+    Write(picture_template, "<html><#PICTURE></html>");
+  }
+  static void Write(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+  void FillIn(TfrmMain& window, const QString& width = "60", const QString& height = "60",
+              const QString& columns = "4") const {
+    window.edRootFolder->setText(root);
+    window.edMainTemplate->setText(index_template);
+    window.edPictureTemplate->setText(picture_template);
+    window.lbledWidth->setText(width);
+    window.lbledHeight->setText(height);
+    window.lbledColumns->setText(columns);
+  }
+  QString IndexPage() const { return QDir(root).filePath("index.html"); }
+
+  QTemporaryDir dir;
+  QString root, index_template, picture_template;
+};
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void controlsTextsAndFixedSize();
+  void nothingClippedAtTheChosenScale();
+  void tabOrder();
+  void validation_data();
+  void validation();
+  void doneAfterARunThenExitCloses();
+  void failedRunShowsItsErrorWhenIdle();
+  void cancelledDialogsLeaveFieldsAlone();
+  void openDialogIsSharedAndRemembersTheLastFile();
+  void mailLink();
+  void qtDialogs();
+  void terminationSignalClosesWhenIdle_data();
+  void terminationSignalClosesWhenIdle();
+  void terminationSignalRefusedWhileBusy();
+};
+
+void WindowTest::controlsTextsAndFixedSize() {
+  Harness h;
+  TfrmMain& w = *h.window;
+  QCOMPARE(w.windowTitle(), QString("Corvelle"));
+  QCOMPARE(w.minimumSize(), w.maximumSize());
+  QCOMPARE(w.size(), w.minimumSize());
+  QVERIFY(w.LayoutScale() >= 1.0);
+  QCOMPARE(w.width(), qRound(349 * w.LayoutScale()));
+  QCOMPARE(w.height(), qRound(361 * w.LayoutScale()));
+
+  const std::pair<const char*, const char*> group_titles[] = {
+      {"GroupBox1", "Root folder"},
+      {"GroupBox4", "Index.html template file"},
+      {"GroupBox5", "Picture.html template file"},
+      {"GroupBox2", "Thumbnail dimensions"}};
+  for (auto [name, title] : group_titles) {
+    auto* box = w.findChild<QGroupBox*>(name);
+    QVERIFY2(box, name);
+    QCOMPARE(box->title(), QString(title));
+    QCOMPARE(box->width(), w.width());
+  }
+  const std::pair<const char*, const char*> button_texts[] = {
+      {"btnBrowse", "Browse"}, {"btnMainTemplate", "Open"}, {"btnPictureTemplate", "Open"},
+      {"btnStart", "Start"},   {"btnExit", "Exit"}};
+  for (auto [name, text] : button_texts) {
+    auto* button = w.findChild<QPushButton*>(name);
+    QVERIFY2(button, name);
+    QCOMPARE(button->text(), QString(text));
+  }
+  for (const char* name : {"edRootFolder", "edMainTemplate", "edPictureTemplate"}) {
+    auto* edit = w.findChild<QLineEdit*>(name);
+    QVERIFY2(edit && edit->isReadOnly(), name);
+  }
+  const std::pair<QLineEdit*, QLabel*> numbers[] = {{w.lbledWidth, w.lbledWidthLabel},
+                                                    {w.lbledHeight, w.lbledHeightLabel},
+                                                    {w.lbledColumns, w.lbledColumnsLabel}};
+  const char* captions[] = {"Width", "Height", "Columns"};
+  for (int i = 0; i < 3; ++i) {
+    auto [edit, label] = numbers[i];
+    QVERIFY(!edit->isReadOnly());
+    QCOMPARE(label->text(), QString(captions[i]));
+    QCOMPARE(label->x(), edit->x());
+    QVERIFY(qAbs(edit->y() - (label->y() + label->height()) - 3 * w.LayoutScale()) <= 1.0);
+  }
+  QCOMPARE(w.findChild<QCheckBox*>("chkSkipThumbs")->text(), QString("Skip thumbs creation"));
+  QVERIFY(!w.chkSkipThumbs->isChecked());
+
+  auto* link = w.findChild<QLabel*>("Label1");
+  QVERIFY(link);
+  QCOMPARE(link->text(), QString("send mail to author..."));
+  QVERIFY(link->font().bold() && link->font().underline());
+  QCOMPARE(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
+  QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+
+  QCOMPARE(w.OpenDialog1.filters,
+           QStringList({"HTML files (*.html *.htm)", "All files (*)"}));
+  QCOMPARE(w.OpenDialog1.filter_index, 0);
+}
+
+// Every caption fits its box in the default font at the window's scale.
+void WindowTest::nothingClippedAtTheChosenScale() {
+  Harness h;
+  TfrmMain& w = *h.window;
+  for (QPushButton* button : w.findChildren<QPushButton*>()) {
+    QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    QVERIFY2(text.width() + 4 <= button->width() && text.height() <= button->height(),
+             qPrintable(button->objectName()));
+  }
+  for (QLabel* label : w.findChildren<QLabel*>()) {
+    QVERIFY2(label->sizeHint().width() <= label->width() &&
+                 label->sizeHint().height() <= label->height(),
+             qPrintable(label->objectName()));
+  }
+  QVERIFY(w.chkSkipThumbs->sizeHint().width() <= w.chkSkipThumbs->width());
+  QVERIFY(w.chkSkipThumbs->sizeHint().height() <= w.chkSkipThumbs->height());
+  for (QLineEdit* edit : w.findChildren<QLineEdit*>()) {
+    QVERIFY2(edit->minimumSizeHint().height() <= edit->height(), qPrintable(edit->objectName()));
+  }
+  for (QGroupBox* box : w.findChildren<QGroupBox*>()) {
+    int title_bottom = box->fontMetrics().height();
+    for (QWidget* child : box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      QVERIFY2(title_bottom <= child->y(), qPrintable(child->objectName()));
+    }
+  }
+}
+
+void WindowTest::tabOrder() {
+  Harness h;
+  TfrmMain& w = *h.window;
+  QStringList order;
+  QWidget* widget = w.edRootFolder;
+  do {
+    if ((widget->focusPolicy() & Qt::TabFocus) && w.isAncestorOf(widget)) {
+      order << widget->objectName();
+    }
+    widget = widget->nextInFocusChain();
+  } while (widget != w.edRootFolder && order.size() < 50);
+  QCOMPARE(order, QStringList({"edRootFolder", "btnBrowse", "btnStart", "edMainTemplate",
+                               "btnMainTemplate", "edPictureTemplate", "btnPictureTemplate",
+                               "btnExit", "lbledWidth", "lbledHeight", "lbledColumns",
+                               "chkSkipThumbs"}));
+}
+
+void WindowTest::validation_data() {
+  QTest::addColumn<QString>("width");
+  QTest::addColumn<QString>("height");
+  QTest::addColumn<QString>("columns");
+  QTest::addColumn<bool>("accepted");
+  QTest::newRow("plain numbers") << "60" << "60" << "4" << true;
+  QTest::newRow("leading blank") << " 60" << "60" << "4" << true;
+  QTest::newRow("hexadecimal") << "60" << "$3C" << "4" << true;
+  QTest::newRow("zero") << "0" << "60" << "4" << false;
+  QTest::newRow("negative") << "60" << "-5" << "4" << false;
+  QTest::newRow("letters") << "60" << "60" << "abc" << false;
+  QTest::newRow("empty") << "60" << "" << "4" << false;
+  QTest::newRow("trailing blank") << "60 " << "60" << "4" << false;
+}
+
+// Whatever the numbers, Busy and the busy pointer hold while the box is
+// open, a close asked for then is refused, and both are gone afterwards.
+void WindowTest::validation() {
+  QFETCH(QString, width);
+  QFETCH(QString, height);
+  QFETCH(QString, columns);
+  QFETCH(bool, accepted);
+  AlbumFixture fixture;
+  Harness h;
+  fixture.FillIn(*h.window, width, height, columns);
+  h.dialogs->try_close = true;
+
+  h.window->btnStart->click();
+
+  QCOMPARE(h.dialogs->boxes.size(), std::size_t{1});
+  const ScriptedDialogs::Box& box = h.dialogs->boxes[0];
+  if (accepted) {
+    QCOMPARE(box.kind, QString("information"));
+    QCOMPARE(box.text, QString("Done"));
+  } else {
+    QCOMPARE(box.kind, QString("error"));
+    QCOMPARE(box.text,
+             QString("Width, height and columns values must be positive integer numbers."));
+  }
+  QCOMPARE(QFile::exists(fixture.IndexPage()), accepted);
+  QVERIFY(box.busy);
+  QVERIFY(box.wait_cursor);
+  QVERIFY(box.close_refused);
+  QVERIFY(h.window->isVisible());
+  QVERIFY(!h.window->Busy());
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+  QCOMPARE(h.window->lbledWidth->text(), width);
+  QCOMPARE(h.window->lbledHeight->text(), height);
+  QCOMPARE(h.window->lbledColumns->text(), columns);
+}
+
+void WindowTest::doneAfterARunThenExitCloses() {
+  AlbumFixture fixture;
+  Harness h;
+  fixture.FillIn(*h.window);
+  h.dialogs->try_close = true;
+
+  h.window->btnStart->click();
+
+  QCOMPARE(h.dialogs->boxes.size(), std::size_t{1});
+  QCOMPARE(h.dialogs->boxes[0].text, QString("Done"));
+  QVERIFY(h.dialogs->boxes[0].close_refused);
+  QFile page(fixture.IndexPage());
+  QVERIFY(page.open(QIODevice::ReadOnly));
+  QVERIFY(page.readAll().contains("INDEX"));
+  QVERIFY(h.window->isVisible());
+
+  h.window->btnExit->click();
+  QVERIFY(!h.window->isVisible());
+}
+
+// The error of a run is shown after Busy and the pointer are reset; the
+// window stays usable and the next run goes through.
+void WindowTest::failedRunShowsItsErrorWhenIdle() {
+  AlbumFixture fixture;
+  Harness h;
+  fixture.FillIn(*h.window);
+  h.window->edRootFolder->setText(QDir(fixture.dir.path()).filePath("missing"));
+
+  h.window->btnStart->click();
+
+  QCOMPARE(h.dialogs->boxes.size(), std::size_t{1});
+  const ScriptedDialogs::Box& box = h.dialogs->boxes[0];
+  QCOMPARE(box.kind, QString("error"));
+  QVERIFY2(box.text.startsWith("Directory does not exist"), qPrintable(box.text));
+  QVERIFY(!box.busy);
+  QVERIFY(!box.wait_cursor);
+  QVERIFY(!h.window->Busy());
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+
+  h.window->edRootFolder->setText(fixture.root);
+  h.window->btnStart->click();
+  QCOMPARE(h.dialogs->boxes.size(), std::size_t{2});
+  QCOMPARE(h.dialogs->boxes[1].text, QString("Done"));
+  QVERIFY(QFile::exists(fixture.IndexPage()));
+}
+
+void WindowTest::cancelledDialogsLeaveFieldsAlone() {
+  Harness h;
+  TfrmMain& w = *h.window;
+  w.edRootFolder->setText("/kept/root");
+  w.edMainTemplate->setText("/kept/index.html");
+  w.edPictureTemplate->setText("/kept/picture.html");
+
+  w.btnBrowse->click();
+  w.btnMainTemplate->click();
+  w.btnPictureTemplate->click();
+
+  QCOMPARE(w.edRootFolder->text(), QString("/kept/root"));
+  QCOMPARE(w.edMainTemplate->text(), QString("/kept/index.html"));
+  QCOMPARE(w.edPictureTemplate->text(), QString("/kept/picture.html"));
+  QCOMPARE(h.dialogs->folder_titles, std::vector<QString>{"Root folder"});
+  QCOMPARE(h.dialogs->file_requests.size(), std::size_t{2});
+  QVERIFY(w.OpenDialog1.file_name.isEmpty());
+
+  h.dialogs->folder_answer = "/chosen/root";
+  w.btnBrowse->click();
+  QCOMPARE(w.edRootFolder->text(), QString("/chosen/root"));
+}
+
+// Both Open buttons run the one dialog: the second opening starts from the
+// file the first one chose, with the filter chosen then.
+void WindowTest::openDialogIsSharedAndRemembersTheLastFile() {
+  Harness h;
+  TfrmMain& w = *h.window;
+  h.dialogs->file_answer = OpenDialogChoice{"/templates/index.htm", 1};
+  w.btnMainTemplate->click();
+  QCOMPARE(w.edMainTemplate->text(), QString("/templates/index.htm"));
+
+  h.dialogs->file_answer = OpenDialogChoice{"/templates/picture.html", 0};
+  w.btnPictureTemplate->click();
+  QCOMPARE(w.edPictureTemplate->text(), QString("/templates/picture.html"));
+  QCOMPARE(w.edMainTemplate->text(), QString("/templates/index.htm"));
+
+  QCOMPARE(h.dialogs->file_requests.size(), std::size_t{2});
+  QVERIFY(h.dialogs->file_requests[0].file_name.isEmpty());
+  QCOMPARE(h.dialogs->file_requests[0].filter_index, 0);
+  QCOMPARE(h.dialogs->file_requests[1].file_name, QString("/templates/index.htm"));
+  QCOMPARE(h.dialogs->file_requests[1].filter_index, 1);
+  QCOMPARE(w.OpenDialog1.file_name, QString("/templates/picture.html"));
+}
+
+void WindowTest::mailLink() {
+  Harness h;
+  QTest::mouseClick(h.window->Label1, Qt::LeftButton);
+  QCOMPARE(h.dialogs->urls.size(), std::size_t{1});
+  const QUrl& url = h.dialogs->urls[0];
+  QCOMPARE(url.scheme(), QString("mailto"));
+  QVERIFY(url.path().contains('@'));
+}
+
+// Qt's own boxes and dialogs, answered from their event loops: what they
+// show, and that none of them moves the current directory.
+void WindowTest::qtDialogs() {
+  QtWindowDialogs dialogs;
+  const QString start_directory = QDir::currentPath();
+  QTemporaryDir dir;
+  const QString last_file = QDir(dir.path()).filePath("index.htm");
+  AlbumFixture::Write(last_file, "<html></html>");
+
+  QString box_text;
+  bool only_ok = false;
+  AnswerNextModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) {
+      modal->close();
+      return;
+    }
+    box_text = box->text();
+    only_ok = box->standardButtons() == QMessageBox::Ok;
+    box->button(QMessageBox::Ok)->click();
+  });
+  dialogs.ShowInformation(nullptr, "Done");
+  QCOMPARE(box_text, QString("Done"));
+  QVERIFY(only_ok);
+
+  QString folder_title;
+  bool folders_only = false;
+  AnswerNextModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog) {
+      modal->close();
+      return;
+    }
+    folder_title = dialog->windowTitle();
+    folders_only = dialog->fileMode() == QFileDialog::Directory &&
+                   dialog->testOption(QFileDialog::ShowDirsOnly);
+    dialog->reject();
+  });
+  QCOMPARE(dialogs.BrowseForFolder(nullptr, "Root folder"), std::optional<QString>());
+  QCOMPARE(folder_title, QString("Root folder"));
+  QVERIFY(folders_only);
+
+  OpenDialogState state;
+  state.filters = QStringList({"HTML files (*.html *.htm)", "All files (*)"});
+  state.file_name = last_file;
+  QString offered_directory, offered_filter;
+  QStringList offered_files;
+  AnswerNextModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog) {
+      modal->close();
+      return;
+    }
+    offered_directory = dialog->directory().absolutePath();
+    offered_files = dialog->selectedFiles();
+    offered_filter = dialog->selectedNameFilter();
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  std::optional<OpenDialogChoice> choice = dialogs.OpenFile(nullptr, state);
+  QCOMPARE(offered_directory, QDir(dir.path()).absolutePath());
+  QCOMPARE(offered_files, QStringList({last_file}));
+  QCOMPARE(offered_filter, state.filters[0]);
+  QVERIFY(choice);
+  QCOMPARE(choice->file_name, last_file);
+  QCOMPARE(choice->filter_index, 0);
+  QCOMPARE(QDir::currentPath(), start_directory);
+}
+
+void WindowTest::terminationSignalClosesWhenIdle_data() {
+  QTest::addColumn<int>("signal_number");
+  QTest::newRow("SIGTERM") << SIGTERM;
+  QTest::newRow("SIGINT") << SIGINT;
+  QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void WindowTest::terminationSignalClosesWhenIdle() {
+  QFETCH(int, signal_number);
+  Harness h;
+  CloseOnTerminationSignals close_on_signals(h.window.get());
+  std::raise(signal_number);
+  QTRY_VERIFY(!h.window->isVisible());
+}
+
+void WindowTest::terminationSignalRefusedWhileBusy() {
+  AlbumFixture fixture;
+  Harness h;
+  CloseOnTerminationSignals close_on_signals(h.window.get());
+  fixture.FillIn(*h.window);
+  bool visible_after_signal = false;
+  h.dialogs->while_open = [&] {
+    std::raise(SIGTERM);
+    // The byte is in the pipe already; one pass of the loop delivers it.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    visible_after_signal = h.window->isVisible();
+  };
+
+  h.window->btnStart->click();
+
+  QCOMPARE(h.dialogs->boxes.size(), std::size_t{1});
+  QVERIFY(visible_after_signal);
+  QTest::qWait(20);
+  QVERIFY(h.window->isVisible());
+}
+
+}  // namespace corvelle
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  corvelle::ImageLayer image_layer;
+  corvelle::WindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_test.moc"

@@ -64,7 +64,14 @@ def our_rates(path):
         return {}
     with open(path, encoding="utf-8") as handle:
         report = json.load(handle)
-    return {b["name"]: b["MP/s"] for b in report.get("benchmarks", []) if "MP/s" in b}
+    rates = {}
+    for entry in report.get("benchmarks", []):
+        if entry.get("run_type", "iteration") != "iteration" or "MP/s" not in entry:
+            continue
+        # Options such as a minimum time are appended to the name: "/min_time:0.500".
+        name = entry["name"].split("/min_time:")[0]
+        rates[name] = entry["MP/s"]
+    return rates
 
 
 def main():

@@ -1,5 +1,6 @@
 // corvelle-cli resize: scales one picture file into another with the resize
 // transform, by its stretch (the thumbnails' scaling) or a filtered kernel.
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,6 +41,12 @@ const std::map<std::string, ImageFormat> kFormatNames = {
     {"palette8", ImageFormat::Palette8}, {"rgb24", ImageFormat::Rgb24},
 };
 
+// The names are taken in any letter case.
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 // The whole file is written beside OUT and renamed over it, so a failed
 // write never leaves OUT half written (nor destroys IN when both are one).
 void SaveReplacing(const TDibGraphic& picture, const std::string& file_name) {
@@ -77,16 +84,19 @@ void RunResize(const ResizeOptions& options) {
 
 void AddResizeCommand(CLI::App& app) {
   CLI::App* command = app.add_subcommand(
-      "resize",
-      "Scale picture IN to W x H pixels and write it to OUT, in the format of OUT's extension "
-      "(JPEG or BMP).");
+      "resize", "Scale picture IN to W x H pixels and write it as OUT, in the format of OUT's "
+                "file extension.");
   command->footer(
-      "Without --filter, 24-bit pictures of more than 1024 pixels are averaged (the "
-      "thumbnails' scaling) and all others take the nearest pixel. --filter resamples with "
-      "that kernel instead (W and H at least 2). The result keeps IN's pixel format and "
-      "palette unless --format is given, and always its resolution.");
+      "Without --filter, 24-bit pictures of more than 1024 pixels are averaged (the scaling of\n"
+      "the album's thumbnails) and all others take the nearest pixel. --filter resamples with\n"
+      "that kernel instead; it needs W and H of at least 2. The result keeps IN's pixel format\n"
+      "and palette unless --format is given, and always keeps its resolution.\n"
+      "Exit status: 0 on success, 1 when IN cannot be read, the resize fails or OUT cannot be\n"
+      "written (the message goes to stderr, OUT is left as it was), 2 on wrong usage.");
 
   auto options = std::make_shared<ResizeOptions>();
+  auto filter = std::make_shared<std::string>();
+  auto format = std::make_shared<std::string>();
   command->add_option("--width", options->width, "Width of the result in pixels")
       ->required()
       ->type_name("W")
@@ -95,25 +105,23 @@ void AddResizeCommand(CLI::App& app) {
       ->required()
       ->type_name("H")
       ->check(CLI::PositiveNumber);
-  command
-      ->add_option("--filter", options->filter,
-                   "Resample with this kernel: triangle, hermite, bell, bspline, lanczos3 or "
-                   "mitchell")
+  command->add_option("--filter", *filter, "Resample with this kernel")
       ->type_name("KERNEL")
-      ->transform(CLI::CheckedTransformer(kFilterNames, CLI::ignore_case).description(""));
-  command
-      ->add_option("--format", options->format,
-                   "Pixel format of the result: mono1, gray4, gray8, palette4, palette8 or rgb24")
+      ->check(CLI::IsMember({"triangle", "hermite", "bell", "bspline", "lanczos3", "mitchell"},
+                            CLI::ignore_case));
+  command->add_option("--format", *format, "Pixel format of the result")
       ->type_name("FORMAT")
-      ->transform(CLI::CheckedTransformer(kFormatNames, CLI::ignore_case).description(""));
-  command->add_option("IN", options->input, "Picture to read")->required()->type_name("IN");
+      ->check(CLI::IsMember({"mono1", "gray4", "gray8", "palette4", "palette8", "rgb24"},
+                            CLI::ignore_case));
+  command->add_option("IN", options->input, "Picture to read (JPEG or BMP)")->required();
   command->add_option("OUT", options->output, "Picture to write (replaced when it exists)")
-      ->required()
-      ->type_name("OUT");
+      ->required();
 
-  command->callback([command, options] {
-    options->filtered = command->count("--filter") > 0;
-    options->force_format = command->count("--format") > 0;
+  command->callback([options, filter, format] {
+    options->filtered = !filter->empty();
+    if (options->filtered) options->filter = kFilterNames.at(Lowered(*filter));
+    options->force_format = !format->empty();
+    if (options->force_format) options->format = kFormatNames.at(Lowered(*format));
     RunResize(*options);
   });
 }

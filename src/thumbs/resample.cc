@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -179,6 +180,7 @@ struct Sums {
   float green = 0.0f;
   float red = 0.0f;
 
+  // Product and sum at extended precision, the sum rounded to a float.
   void Add(const std::uint8_t* bgr, float weight) {
     blue = static_cast<float>(blue + static_cast<Extended>(bgr[0]) * weight);
     green = static_cast<float>(green + static_cast<Extended>(bgr[1]) * weight);
@@ -236,6 +238,12 @@ void Resample(const TDibGraphic& source, TDibGraphic& dest, FilterFunction kerne
   const float yscale = ScaleFactor(source_height, dest_height);
   const std::vector<std::uint8_t*> work_rows = RowPointers<TDibGraphic, std::uint8_t>(work);
 
+  // Lines are filtered a block at a time: their sums are independent, so
+  // the processor overlaps the long chains of rounded additions. Each line's
+  // progress report still comes just before that line is stored, so what a
+  // callback sees (and what an error leaves behind) is as line by line.
+  constexpr int kBlock = 8;
+
   // Rows of the source into the work image.
   {
     const int list_max = Saturate(5 * (static_cast<std::int64_t>(dest_width) - 1));
@@ -244,25 +252,37 @@ void Resample(const TDibGraphic& source, TDibGraphic& dest, FilterFunction kerne
                           [&](int i) { transform.Report(i, list_max); });
     const bool direct = source.Format() == ImageFormat::Rgb24;
     const int pass_max = Saturate(5 * (static_cast<std::int64_t>(source_height) - 1));
-    for (int k = 0; k < source_height; ++k) {
-      transform.Report(Saturate(static_cast<std::int64_t>(k) + source_height), pass_max);
-      const std::uint8_t* row = source.ScanLine(k);
-      std::uint8_t* out = work_rows[static_cast<std::size_t>(k)];
+    const std::size_t row_bytes = 3 * static_cast<std::size_t>(dest_width);
+    std::vector<std::uint8_t> block(kBlock * row_bytes);
+    for (int k0 = 0; k0 < source_height; k0 += kBlock) {
+      const int rows = std::min(kBlock, source_height - k0);
+      const std::uint8_t* in[kBlock];
+      for (int r = 0; r < rows; ++r) in[r] = source.ScanLine(k0 + r);
       for (int i = 0; i < dest_width; ++i) {
-        Sums sums;
+        Sums sums[kBlock];
         for (const Tap& tap : lists[static_cast<std::size_t>(i)]) {
           if (tap.weight == 0.0f) continue;
-          if (direct) {
-            sums.Add(row + 3 * static_cast<std::size_t>(tap.index), tap.weight);
-          } else {
-            const ColourRGB colour = source.GetPixelColor(tap.index, k);
-            const std::uint8_t bgr[3] = {static_cast<std::uint8_t>(colour),
-                                         static_cast<std::uint8_t>(colour >> 8),
-                                         static_cast<std::uint8_t>(colour >> 16)};
-            sums.Add(bgr, tap.weight);
+          for (int r = 0; r < rows; ++r) {
+            if (direct) {
+              sums[r].Add(in[r] + 3 * static_cast<std::size_t>(tap.index), tap.weight);
+            } else {
+              const ColourRGB colour = source.GetPixelColor(tap.index, k0 + r);
+              const std::uint8_t bgr[3] = {static_cast<std::uint8_t>(colour),
+                                           static_cast<std::uint8_t>(colour >> 8),
+                                           static_cast<std::uint8_t>(colour >> 16)};
+              sums[r].Add(bgr, tap.weight);
+            }
           }
         }
-        StoreBytes(sums, out + 3 * static_cast<std::size_t>(i));
+        for (int r = 0; r < rows; ++r) {
+          StoreBytes(sums[r], &block[static_cast<std::size_t>(r) * row_bytes + 3 * i]);
+        }
+      }
+      for (int r = 0; r < rows; ++r) {
+        const int k = k0 + r;
+        transform.Report(Saturate(static_cast<std::int64_t>(k) + source_height), pass_max);
+        std::memcpy(work_rows[static_cast<std::size_t>(k)],
+                    &block[static_cast<std::size_t>(r) * row_bytes], row_bytes);
       }
     }
   }
@@ -278,21 +298,33 @@ void Resample(const TDibGraphic& source, TDibGraphic& dest, FilterFunction kerne
   if (direct) dest_rows = RowPointers<TDibGraphic, std::uint8_t>(dest);
   const int column_offset = Saturate(SafeTrunc(1.5L * dest_width));
   const int column_max = Saturate(SafeTrunc(2.5L * (dest_width - 1)));
-  for (int k = 0; k < dest_width; ++k) {
-    transform.Report(Saturate(static_cast<std::int64_t>(k) + column_offset), column_max);
-    const std::size_t x = 3 * static_cast<std::size_t>(k);
+  const std::size_t column_bytes = 3 * static_cast<std::size_t>(dest_height);
+  std::vector<std::uint8_t> block(kBlock * column_bytes);
+  for (int k0 = 0; k0 < dest_width; k0 += kBlock) {
+    const int columns = std::min(kBlock, dest_width - k0);
+    const std::size_t x0 = 3 * static_cast<std::size_t>(k0);
     for (int i = 0; i < dest_height; ++i) {
-      Sums sums;
+      Sums sums[kBlock];
       for (const Tap& tap : lists[static_cast<std::size_t>(i)]) {
         if (tap.weight == 0.0f) continue;
-        sums.Add(work_rows[static_cast<std::size_t>(tap.index)] + x, tap.weight);
+        const std::uint8_t* pixel = work_rows[static_cast<std::size_t>(tap.index)] + x0;
+        for (int c = 0; c < columns; ++c) sums[c].Add(pixel + 3 * c, tap.weight);
       }
-      if (direct) {
-        StoreBytes(sums, dest_rows[static_cast<std::size_t>(i)] + x);
-      } else {
-        std::uint8_t bgr[3];
-        StoreBytes(sums, bgr);
-        dest.SetPixelColor(k, i, MakeColour(bgr[2], bgr[1], bgr[0]));
+      for (int c = 0; c < columns; ++c) {
+        StoreBytes(sums[c], &block[static_cast<std::size_t>(c) * column_bytes + 3 * i]);
+      }
+    }
+    for (int c = 0; c < columns; ++c) {
+      const int k = k0 + c;
+      transform.Report(Saturate(static_cast<std::int64_t>(k) + column_offset), column_max);
+      const std::uint8_t* bgr = &block[static_cast<std::size_t>(c) * column_bytes];
+      for (int i = 0; i < dest_height; ++i, bgr += 3) {
+        if (direct) {
+          std::memcpy(dest_rows[static_cast<std::size_t>(i)] + 3 * static_cast<std::size_t>(k), bgr,
+                      3);
+        } else {
+          dest.SetPixelColor(k, i, MakeColour(bgr[2], bgr[1], bgr[0]));
+        }
       }
     }
   }

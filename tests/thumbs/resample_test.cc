@@ -225,5 +225,26 @@ TEST(Resample, ProgressRunsThroughTheFourPhases) {
   }
 }
 
+TEST(Resample, ProgressErrorStopsBeforeTheColumnItReports) {
+  // Same size with Triangle copies the picture. The column pass reports 85
+  // percent just before column 10; a callback that fails there leaves
+  // columns 0 to 9 written and the rest as they were.
+  TDibGraphic source;
+  MakeImage(source, 20, 3, ImageFormat::Rgb24, [](int x, int) { return 0x0A0A0Au * x; });
+  TDibGraphic dest;
+  dest.NewImage(20, 3, ImageFormat::Rgb24, nullptr, 0, 0);
+  dest.Fill(0x123456);
+  TImageTransform transform;
+  transform.OnProgress = [](const void*, int percent) {
+    if (percent == 85) throw EVavoravaError("stop");
+  };
+  EXPECT_THROW(Resample(source, dest, TriangleFilter, 1.0f, transform), EVavoravaError);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 20; ++x) {
+      EXPECT_EQ(dest.GetPixelColor(x, y), x < 10 ? 0x0A0A0Au * x : 0x123456u) << x << "," << y;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvelle

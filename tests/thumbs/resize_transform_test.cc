@@ -1,11 +1,13 @@
 #include "thumbs/resize_transform.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "codecs/bitmap_graphic.h"
+#include "codecs/jpeg_graphic.h"
 #include "image/stream.h"
 #include "thumbs/image_fixtures.h"
 
@@ -250,22 +252,30 @@ TEST(ResizeTransform, ApplyKeepsTheClassAndFailsWithoutChange) {
   EXPECT_EQ(picture.GetPixelColor(2, 1), MakeColour(10, 6, 9));
 }
 
-TEST(ResizeTransform, AppliedBitmapStillSavesAsBitmap) {
-  TBitmapGraphic picture;
-  MakeImage(picture, 50, 40, ImageFormat::Rgb24, [](int x, int y) { return MakeColour(x, y, 1); });
-  TResizeTransform resize;
-  resize.NewWidth = 25;
-  resize.NewHeight = 20;
-  resize.Apply(picture);
-  MemoryStream stream;
-  picture.SaveToStream(stream);
-  const std::vector<std::uint8_t>& bytes = stream.Data();
-  ASSERT_GE(bytes.size(), 54u);
-  EXPECT_EQ(bytes[0], 'B');
-  EXPECT_EQ(bytes[1], 'M');
-  EXPECT_EQ(bytes[18], 25);  // width, little-endian
-  EXPECT_EQ(bytes[22], 20);  // height
-  EXPECT_EQ(bytes[28], 24);  // bits per pixel
+TEST(ResizeTransform, AppliedCodecImagesSaveInTheirOwnFormat) {
+  std::vector<std::unique_ptr<TDibGraphic>> pictures;
+  pictures.push_back(std::make_unique<TBitmapGraphic>());
+  pictures.push_back(std::make_unique<TJpegGraphic>());
+  for (const auto& picture : pictures) {
+    SCOPED_TRACE(picture->ClassName());
+    MakeImage(*picture, 50, 40, ImageFormat::Rgb24,
+              [](int x, int y) { return MakeColour(x, y, 1); });
+    TResizeTransform resize;
+    resize.NewWidth = 25;
+    resize.NewHeight = 20;
+    resize.Apply(*picture);
+
+    MemoryStream stream;
+    picture->SaveToStream(stream);
+    ASSERT_GE(stream.Data().size(), 2u);
+    const bool bitmap = picture->ClassName() == "TBitmapGraphic";
+    EXPECT_EQ(stream.Data()[0], bitmap ? 'B' : 0xFF);
+    EXPECT_EQ(stream.Data()[1], bitmap ? 'M' : 0xD8);
+    stream.SetPosition(0);
+    picture->LoadFromStream(stream);
+    EXPECT_EQ(picture->Width(), 25);
+    EXPECT_EQ(picture->Height(), 20);
+  }
 }
 
 TEST(ResizeTransform, SourceAndDestMayBeOneImage) {

@@ -1,8 +1,33 @@
 #!/usr/bin/env bash
-# Runs every benchmark program of BUILD_DIR.
+# Runs every benchmark program of BUILD_DIR; the resize benchmark is then
+# set beside the same resizes done by Pillow.
 set -euo pipefail
 build_dir=${1:-build}
+here=$(cd "$(dirname "$0")" && pwd)
 shopt -s nullglob
+
+resize_json=$(mktemp)
+trap 'rm -f "$resize_json"' EXIT
+
 for program in "$build_dir"/bench/*_bench; do
-  "$program"
+  if [[ $(basename "$program") == resize_bench ]]; then
+    "$program" --benchmark_out="$resize_json" --benchmark_out_format=json
+  else
+    "$program"
+  fi
 done
+
+# Debian's python3-pil belongs to the system interpreter, which another
+# python3 earlier on PATH may hide.
+python=""
+for candidate in python3 /usr/bin/python3; do
+  if command -v "$candidate" >/dev/null && "$candidate" -c 'import PIL' 2>/dev/null; then
+    python=$candidate
+    break
+  fi
+done
+if [[ -z $python ]]; then
+  echo "Pillow is not installed (python3-pil): no comparison." >&2
+elif [[ -s $resize_json ]]; then
+  "$python" "$here/compare_pillow.py" "$resize_json"
+fi

@@ -34,8 +34,9 @@ std::string NeighbourLink(const std::string& link) {
 
 }  // namespace
 
-void RunAlbum(const AlbumSettings& settings) {
+void RunAlbum(const AlbumSettings& settings, const SkippedPictureEvent& on_skipped) {
   TAlbumGenerator generator;
+  generator.OnSkippedPicture = on_skipped;
   generator.Run(settings);
 }
 
@@ -112,7 +113,8 @@ std::unique_ptr<TFolderInfo> TAlbumGenerator::ScanFolder(const std::string& Fold
       info->Folders.push_back(entry.name);
     } else if (IsPicture(entry) && entry.name.find(kThumbSuffix) == std::string::npos) {
       std::string thumb = ThumbName(entry.name);
-      if (!settings_.skip_thumbs) MakeThumbnail(Folder, entry.name, thumb, settings_);
+      if (!settings_.skip_thumbs)
+        MakeThumbnail(Folder, entry.name, thumb, settings_, OnSkippedPicture);
       info->Pictures.push_back(entry.name);
       info->Thumbs.push_back(std::move(thumb));
     }

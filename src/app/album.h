@@ -11,6 +11,7 @@
 // are bare names relative to their folder.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,9 +41,15 @@ struct TFolderInfo {
   std::vector<std::string> Thumbs;
 };
 
+// Told each picture whose thumbnail could not be made (a picture that cannot
+// be read, or one that is hidden or no plain file), with its path and why.
+// The run goes on; such a picture keeps its page.
+using SkippedPictureEvent =
+    std::function<void(const std::string& picture, const std::string& reason)>;
+
 // Runs the album over settings.root_folder with a fresh generator. Throws
 // an Exception carrying the user's message; files written before stay.
-void RunAlbum(const AlbumSettings& settings);
+void RunAlbum(const AlbumSettings& settings, const SkippedPictureEvent& on_skipped = {});
 
 class TAlbumGenerator {
  public:
@@ -81,6 +88,8 @@ class TAlbumGenerator {
   std::string NextLink;  // page of the next picture, or "#"
 
   TPageProducer PP;
+  // Optional; see SkippedPictureEvent.
+  SkippedPictureEvent OnSkippedPicture;
 
  private:
   AlbumSettings settings_;

@@ -2,10 +2,12 @@
 // texts that the main window's fields hold.
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "app/album.h"
 #include "app/integer_text.h"
 #include "cli/commands.h"
+#include "cli/warnings.h"
 
 namespace corvelle {
 
@@ -56,7 +58,11 @@ void AddAlbumCommand(CLI::App& app) {
   album->callback([settings] {
     if (!ValidateInput(settings->width, settings->height, settings->columns))
       throw UsageError(kInvalidNumbersMessage);
-    RunAlbum(*settings);
+    // Pictures that got no thumbnail do not make the run fail.
+    DeferredWarnings warnings;
+    RunAlbum(*settings, [&warnings](const std::string& picture, const std::string& reason) {
+      warnings.AddSkipped(picture, reason);
+    });
     std::cout << "Done" << std::endl;
   });
 }

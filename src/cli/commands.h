@@ -19,5 +19,7 @@ class UsageError : public Exception {
 void AddAlbumCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
 void AddConvertCommand(CLI::App& app);
+void AddResizeCommand(CLI::App& app);
+void AddThumbsCommand(CLI::App& app);
 
 }  // namespace corvelle

@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
   corvelle::AddAlbumCommand(app);
   corvelle::AddInfoCommand(app);
   corvelle::AddConvertCommand(app);
+  corvelle::AddResizeCommand(app);
+  corvelle::AddThumbsCommand(app);
 
   try {
     app.parse(argc, argv);

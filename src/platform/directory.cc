@@ -81,6 +81,15 @@ std::vector<DirEntry> ListDirectory(const std::string& folder) {
   return entries;
 }
 
+std::optional<DirEntry> FindDirEntry(const std::string& folder, const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    return std::nullopt;
+  std::string path = PathIn(folder, name.c_str());
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return DirEntry{name, AttributesOf(path, name.c_str())};
+}
+
 bool DirectoryExists(const std::string& path) {
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

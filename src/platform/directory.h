@@ -40,6 +40,11 @@ bool ListingOrderLess(const std::string& a, const std::string& b);
 // Throws Exception naming the folder when it cannot be read.
 std::vector<DirEntry> ListDirectory(const std::string& folder);
 
+// The entry `name` of `folder` ("" means the current directory) with its
+// attributes, as ListDirectory would give it; nothing when there is no such
+// entry (or `name` is empty, ".", ".." or holds a delimiter).
+std::optional<DirEntry> FindDirEntry(const std::string& folder, const std::string& name);
+
 bool DirectoryExists(const std::string& path);
 bool FileExists(const std::string& path);  // any non-directory entry
 

@@ -1,0 +1,127 @@
+// corvelle-cli thumbs: one thumbnail creator over every picture that the
+// masks name, with the creator's own defaults.
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/warnings.h"
+#include "platform/paths.h"
+#include "thumbs/thumbnail_creator.h"
+
+namespace corvelle {
+
+namespace {
+
+struct ThumbsOptions {
+  int width = 60;
+  int height = 60;
+  bool enlarge = false;
+  std::string suffix = "_thumb";
+  std::string output_folder;
+  bool has_output_folder = false;  // an empty DIR given is refused, not ignored
+  std::string background = "FFFFFF";
+  bool force_format = false;
+  std::vector<std::string> masks;
+};
+
+// "RRGGBB" or "#RRGGBB" as a colour value.
+std::optional<ColourRGB> ParseColour(std::string_view text) {
+  if (!text.empty() && text.front() == '#') text.remove_prefix(1);
+  if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != text.npos)
+    return std::nullopt;
+  return static_cast<ColourRGB>(std::stoul(std::string(text), nullptr, 16));
+}
+
+void RunThumbs(const ThumbsOptions& options) {
+  TThumbnailCreator creator;
+  creator.Width = options.width;
+  creator.Height = options.height;
+  creator.Enlarge = options.enlarge;
+  creator.Suffix = options.suffix;
+  creator.BackgroundColor = ParseColour(options.background).value_or(0xFFFFFF);
+  creator.SetForceFormat(options.force_format);
+  if (options.has_output_folder) creator.SetOutputFolder(options.output_folder);
+
+  DeferredWarnings warnings;
+  // Thumbnails of an earlier run are no pictures: a second run over the
+  // same masks does not make thumbnails of thumbnails.
+  auto is_thumbnail = [&options](const std::string& file) {
+    return !options.suffix.empty() &&
+           WithoutExtension(FileNamePart(file)).ends_with(options.suffix);
+  };
+  for (const std::string& mask : options.masks) {
+    const std::size_t before = creator.Files.size();
+    creator.AddFiles(mask);
+    std::erase_if(creator.Files, is_thumbnail);
+    if (creator.Files.size() == before) warnings.Add("no pictures match " + mask);
+  }
+  creator.OnSkip = [&warnings](const std::string& file_name, const std::string& reason) {
+    warnings.AddSkipped(file_name, reason);
+  };
+  creator.Execute();
+  std::cout << "Done" << std::endl;
+}
+
+}  // namespace
+
+void AddThumbsCommand(CLI::App& app) {
+  CLI::App* command = app.add_subcommand(
+      "thumbs",
+      "Make a thumbnail of every JPEG or BMP picture that a MASK names, fitted into a W x H "
+      "box on a plain background, in the picture's own format.");
+  command->footer(
+      "A MASK is a folder path followed by a file-name pattern with * and ? (quote it so the "
+      "shell leaves it alone); letters match without regard to case, and *.* also matches "
+      "names without a dot. Hidden files, folders and special files are passed over. Each "
+      "thumbnail is named after its picture with SUFFIX before the extension and written "
+      "beside it, or into DIR; an existing one is replaced, and pictures whose name already "
+      "ends in SUFFIX are taken for thumbnails and passed over. Pictures are scaled to fit the box "
+      "by their longer side (in a box that is not square the other side may be cropped); "
+      "pictures smaller than the box on both sides are only centred unless --enlarge is given. "
+      "Pictures that cannot be read are skipped with a warning.\n"
+      "Exit status: 0 and \"Done\" when the run completes; 1 when it fails (thumbnails made "
+      "before stay); 2 on wrong usage.");
+
+  auto options = std::make_shared<ThumbsOptions>();
+  command->add_option("--width", options->width, "Box width in pixels (default 60)")
+      ->type_name("W")
+      ->check(CLI::PositiveNumber);
+  command->add_option("--height", options->height, "Box height in pixels (default 60)")
+      ->type_name("H")
+      ->check(CLI::PositiveNumber);
+  command->add_flag("--enlarge", options->enlarge, "Also scale up pictures smaller than the box");
+  command
+      ->add_option("--suffix", options->suffix,
+                   "Text between the picture's name and its extension (default _thumb)")
+      ->type_name("S");
+  command
+      ->add_option("--output-folder", options->output_folder,
+                   "Folder that receives every thumbnail (default: beside each picture)")
+      ->type_name("DIR");
+  command
+      ->add_option("--background", options->background,
+                   "Colour around the picture as six hex digits (default FFFFFF, white)")
+      ->type_name("RRGGBB")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return ParseColour(text) ? std::string() : "must be six hex digits RRGGBB";
+          },
+          "", ""));
+  command->add_flag("--force-format", options->force_format,
+                    "Make every scaled picture a 24-bit thumbnail");
+  command->add_option("MASK", options->masks, "Pictures to make thumbnails of")
+      ->required()
+      ->type_name("MASK");
+
+  command->callback([command, options] {
+    options->has_output_folder = command->count("--output-folder") > 0;
+    RunThumbs(*options);
+  });
+}
+
+}  // namespace corvelle

@@ -1,0 +1,31 @@
+// Warnings that a command collects while it works and prints on stderr when
+// it ends, also when an error ends it (before main prints that error).
+#pragma once
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace corvelle {
+
+class DeferredWarnings {
+ public:
+  DeferredWarnings() = default;
+  DeferredWarnings(const DeferredWarnings&) = delete;
+  DeferredWarnings& operator=(const DeferredWarnings&) = delete;
+  ~DeferredWarnings() {
+    for (const std::string& warning : warnings_)
+      std::cerr << "corvelle-cli: warning: " << warning << '\n';
+  }
+
+  void Add(std::string warning) { warnings_.push_back(std::move(warning)); }
+  // "skipped PICTURE: REASON", for a picture that got no thumbnail.
+  void AddSkipped(const std::string& picture, const std::string& reason) {
+    Add("skipped " + picture + ": " + reason);
+  }
+
+ private:
+  std::vector<std::string> warnings_;
+};
+
+}  // namespace corvelle

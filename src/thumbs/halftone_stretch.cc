@@ -1,0 +1,241 @@
+#include "thumbs/halftone_stretch.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+namespace corvelle {
+
+namespace {
+
+// The overlaps along one axis, as whole numbers. Positions are measured in
+// units of 1/D source pixel (D the target length, S the source length):
+// source pixel j covers [jD, (j+1)D) and target pixel i covers [iS, (i+1)S),
+// so every overlap is an integer and those of one target pixel add up to S.
+// All of them are divided by gcd(S, D) to keep the sums small.
+struct AxisWeights {
+  std::vector<int> first;             // first source pixel of each target pixel
+  std::vector<std::size_t> offset;    // target i's weights: [offset[i], offset[i + 1])
+  std::vector<std::uint32_t> weight;  // one per covered source pixel, in order
+  std::uint64_t total = 0;            // what the weights of one target pixel add up to
+  std::uint64_t whole = 0;            // the weight of a source pixel wholly inside one
+};
+
+AxisWeights MeasureAxis(int source_length, int target_length) {
+  const std::int64_t s = source_length;
+  const std::int64_t d = target_length;
+  const std::int64_t g = std::gcd(s, d);
+  AxisWeights axis;
+  axis.total = static_cast<std::uint64_t>(s / g);
+  axis.whole = static_cast<std::uint64_t>(d / g);
+  axis.first.resize(static_cast<std::size_t>(d));
+  axis.offset.resize(static_cast<std::size_t>(d) + 1);
+  axis.weight.reserve(static_cast<std::size_t>(s + d));
+  for (std::int64_t i = 0; i < d; ++i) {
+    const std::int64_t low = i * s;
+    const std::int64_t high = low + s;
+    const std::int64_t first = low / d;
+    const std::int64_t last = (high - 1) / d;
+    axis.first[static_cast<std::size_t>(i)] = static_cast<int>(first);
+    axis.offset[static_cast<std::size_t>(i)] = axis.weight.size();
+    for (std::int64_t j = first; j <= last; ++j) {
+      const std::int64_t overlap = std::min(high, (j + 1) * d) - std::max(low, j * d);
+      axis.weight.push_back(static_cast<std::uint32_t>(overlap / g));
+    }
+  }
+  axis.offset[static_cast<std::size_t>(d)] = axis.weight.size();
+  return axis;
+}
+
+// numerator / denominator rounded to the nearest integer, halves up, for
+// quotients of at most 255, without a 64-bit division per colour byte. As
+// floor(n / d + 1/2) = floor((2n + d) / 2d), it divides 2n + d by 2d: by
+// multiplying with a 64-bit reciprocal where both fit 32 bits (exact for
+// every 32-bit dividend), otherwise by a floating-point estimate corrected
+// by one exact integer step.
+class RoundingDivider {
+ public:
+  explicit RoundingDivider(std::uint64_t denominator)
+      : denominator_(denominator), twice_(2 * denominator) {
+    // The largest dividend: a mean of 255 gives 2 * 255 d + d.
+    if (511 * denominator <= std::numeric_limits<std::uint32_t>::max()) {
+      reciprocal_ = std::numeric_limits<std::uint64_t>::max() / twice_ + 1;
+    } else {
+      inverse_ = 1.0 / static_cast<double>(twice_);
+    }
+  }
+
+  std::uint8_t operator()(std::uint64_t numerator) const {
+    const std::uint64_t n = 2 * numerator + denominator_;
+    if (reciprocal_ != 0) {
+      using Wide = unsigned __int128;
+      return static_cast<std::uint8_t>((static_cast<Wide>(reciprocal_) * n) >> 64);
+    }
+    auto q = static_cast<std::uint64_t>(static_cast<double>(n) * inverse_);
+    if (q * twice_ > n) {
+      --q;
+    } else if ((q + 1) * twice_ <= n) {
+      ++q;
+    }
+    return static_cast<std::uint8_t>(q);
+  }
+
+ private:
+  std::uint64_t denominator_;
+  std::uint64_t twice_;
+  std::uint64_t reciprocal_ = 0;
+  double inverse_ = 0.0;
+};
+
+// Row loops in blocks of 16 with a fixed inner count and unaliased
+// pointers, which the compiler turns into vector code; the rest of a row
+// goes one by one.
+constexpr std::size_t kBlock = 16;
+
+template <typename Acc>
+void CopyRow(Acc* __restrict sums, const std::uint8_t* __restrict row, std::size_t length) {
+  for (std::size_t x = 0; x < length; ++x) sums[x] = row[x];
+}
+
+template <typename Acc>
+void AddRow(Acc* __restrict sums, const std::uint8_t* __restrict row, std::size_t length) {
+  std::size_t x = 0;
+  for (; x + kBlock <= length; x += kBlock) {
+    for (std::size_t k = 0; k < kBlock; ++k) sums[x + k] += row[x + k];
+  }
+  for (; x < length; ++x) sums[x] += row[x];
+}
+
+template <typename Acc>
+void ScaleRow(Acc* sums, Acc factor, std::size_t length) {
+  std::size_t x = 0;
+  for (; x + kBlock <= length; x += kBlock) {
+    for (std::size_t k = 0; k < kBlock; ++k) sums[x + k] *= factor;
+  }
+  for (; x < length; ++x) sums[x] *= factor;
+}
+
+template <typename Acc>
+void SetWeightedRow(Acc* __restrict sums, const std::uint8_t* __restrict row, Acc weight,
+                    std::size_t length) {
+  std::size_t x = 0;
+  for (; x + kBlock <= length; x += kBlock) {
+    for (std::size_t k = 0; k < kBlock; ++k) sums[x + k] = weight * row[x + k];
+  }
+  for (; x < length; ++x) sums[x] = weight * row[x];
+}
+
+template <typename Acc>
+void AddWeightedRow(Acc* __restrict sums, const std::uint8_t* __restrict row, Acc weight,
+                    std::size_t length) {
+  std::size_t x = 0;
+  for (; x + kBlock <= length; x += kBlock) {
+    for (std::size_t k = 0; k < kBlock; ++k) sums[x + k] += weight * row[x + k];
+  }
+  for (; x < length; ++x) sums[x] += weight * row[x];
+}
+
+// The weighted sum of the source rows under target row k, for every byte of
+// a source row. Rows wholly inside the target row all carry the same weight
+// (the target length over the gcd), so they are added plainly and scaled
+// once; only the one or two rows cut at the edges are multiplied.
+template <typename Acc>
+void SumRows(const TDibGraphic& source, const AxisWeights& down, int k, Acc* sums,
+             std::size_t length) {
+  const std::size_t begin = down.offset[static_cast<std::size_t>(k)];
+  const std::size_t end = down.offset[static_cast<std::size_t>(k) + 1];
+  const int first_row = down.first[static_cast<std::size_t>(k)];
+  const auto whole = static_cast<Acc>(down.whole);
+  bool started = false;
+  for (std::size_t t = begin; t < end; ++t) {
+    if (down.weight[t] != whole) continue;
+    const std::uint8_t* row = source.ScanLine(first_row + static_cast<int>(t - begin));
+    if (started) {
+      AddRow(sums, row, length);
+    } else {
+      CopyRow(sums, row, length);
+      started = true;
+    }
+  }
+  if (started && whole != 1) ScaleRow(sums, whole, length);
+  for (std::size_t t = begin; t < end; ++t) {
+    if (down.weight[t] == whole) continue;
+    const std::uint8_t* row = source.ScanLine(first_row + static_cast<int>(t - begin));
+    const auto weight = static_cast<Acc>(down.weight[t]);
+    if (started) {
+      AddWeightedRow(sums, row, weight, length);
+    } else {
+      SetWeightedRow(sums, row, weight, length);
+      started = true;
+    }
+  }
+}
+
+// Rows first (the weighted sum of the source rows under one target row, for
+// every source column), then across that sum for every target column. Acc
+// holds a column sum (at most 255 times the vertical total), Sum a pixel's
+// whole weighted sum (at most 255 times both totals).
+template <typename Acc, typename Sum>
+void StretchRows(const TDibGraphic& source, TDibGraphic& dest, const AxisWeights& across,
+                 const AxisWeights& down) {
+  const int dest_width = dest.Width();
+  const int dest_height = dest.Height();
+  const std::size_t row_length = 3 * static_cast<std::size_t>(source.Width());
+  const bool direct = dest.Format() == ImageFormat::Rgb24;
+  const RoundingDivider divide(across.total * down.total);
+
+  std::vector<Acc> sums(row_length);
+  std::vector<std::uint8_t> colours(direct ? 0 : 3 * static_cast<std::size_t>(dest_width));
+  for (int k = 0; k < dest_height; ++k) {
+    SumRows(source, down, k, sums.data(), row_length);
+
+    std::uint8_t* out = direct ? dest.ScanLine(k) : colours.data();
+    for (int i = 0; i < dest_width; ++i) {
+      const std::size_t w_begin = across.offset[static_cast<std::size_t>(i)];
+      const std::size_t w_end = across.offset[static_cast<std::size_t>(i) + 1];
+      const Acc* column = sums.data() + 3 * static_cast<std::size_t>(across.first[i]);
+      Sum blue = 0;
+      Sum green = 0;
+      Sum red = 0;
+      for (std::size_t t = w_begin; t < w_end; ++t, column += 3) {
+        const Sum w = across.weight[t];
+        blue += w * column[0];
+        green += w * column[1];
+        red += w * column[2];
+      }
+      std::uint8_t* pixel = out + 3 * static_cast<std::size_t>(i);
+      pixel[0] = divide(blue);
+      pixel[1] = divide(green);
+      pixel[2] = divide(red);
+    }
+    if (!direct) {
+      for (int i = 0; i < dest_width; ++i) {
+        const std::uint8_t* pixel = colours.data() + 3 * static_cast<std::size_t>(i);
+        dest.SetPixelColor(i, k, MakeColour(pixel[2], pixel[1], pixel[0]));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void StretchHalftone(const TDibGraphic& source, TDibGraphic& dest) {
+  const AxisWeights across = MeasureAxis(source.Width(), dest.Width());
+  const AxisWeights down = MeasureAxis(source.Height(), dest.Height());
+  // 32-bit sums wherever they cannot overflow: the whole sum of a pixel
+  // (with room for the rounding term) for all usual sizes, the column sums
+  // for every source of fewer than 16 million rows.
+  constexpr std::uint64_t kNarrow = std::numeric_limits<std::uint32_t>::max();
+  if (511 * across.total * down.total <= kNarrow) {
+    StretchRows<std::uint32_t, std::uint32_t>(source, dest, across, down);
+  } else if (255 * down.total <= kNarrow) {
+    StretchRows<std::uint32_t, std::uint64_t>(source, dest, across, down);
+  } else {
+    StretchRows<std::uint64_t, std::uint64_t>(source, dest, across, down);
+  }
+}
+
+}  // namespace corvelle

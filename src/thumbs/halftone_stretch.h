@@ -1,0 +1,17 @@
+// The averaging stretch: every target pixel is the area-weighted mean of the
+// source pixels it covers, so shrinking blends and enlarging repeats source
+// pixels, blending only where a target pixel straddles two. It is the
+// scaling of 24-bit thumbnails and so is built for speed; the rounding is
+// still exact (the true mean, rounded to the nearest, halves up).
+#pragma once
+
+#include "image/dib_graphic.h"
+
+namespace corvelle {
+
+// Stretches the whole of `source` (Rgb24, not empty) over the whole of `dest`
+// (any format, not empty; its size and format stay). Palette and gray
+// destinations take the nearest entry of their palette for each mean colour.
+void StretchHalftone(const TDibGraphic& source, TDibGraphic& dest);
+
+}  // namespace corvelle

@@ -1,0 +1,50 @@
+// Filtered resampling: scales one image into another with a reconstruction
+// kernel, in two separable passes (rows into a 24-bit work image, then its
+// columns into the destination). The kernels work on 32-bit floats with
+// extended-precision intermediates, so results are reproducible bit for bit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "image/dib_graphic.h"
+
+namespace corvelle {
+
+class TImageTransform;
+
+enum class ResizeFilter : std::uint8_t {
+  Triangle = 0,
+  Hermite = 1,
+  Bell = 2,
+  BSpline = 3,
+  Lanczos3 = 4,
+  Mitchell = 5,
+};
+
+using FilterFunction = float (*)(float);
+
+float TriangleFilter(float x);
+float HermiteFilter(float x);
+float BellFilter(float x);
+float BSplineFilter(float x);
+float Lanczos3Filter(float x);
+float MitchellFilter(float x);
+
+struct FilterEntry {
+  FilterFunction kernel;
+  float support;  // the kernel is 0 at and beyond this radius
+};
+
+// One row per ResizeFilter member, in member order.
+extern const std::array<FilterEntry, 6> ResizeFilterTable;
+
+// Fills every pixel of `dest` (already of its final size and format) from
+// `source`. Fails with EVavoravaError "Source graphic too small" for a source
+// without pixels and "Destination graphic too small" for a destination
+// narrower or lower than 2 pixels, before anything is touched. Progress goes
+// through `transform`'s OnProgress and LastPercent.
+void Resample(const TDibGraphic& source, TDibGraphic& dest, FilterFunction kernel, float support,
+              TImageTransform& transform);
+
+}  // namespace corvelle

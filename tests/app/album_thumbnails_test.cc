@@ -1,0 +1,201 @@
+// The album run with its thumbnail step, over real JPEG and BMP pictures.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/album.h"
+#include "image/dib_graphic.h"
+#include "image/registry.h"
+
+namespace corvelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AlbumThumbnailsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "corvelle-album-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    base_ = pattern;
+    chmod(base_.c_str(), 0755);  // reachable for the step run as nobody
+    fs::create_directory(Path("root"));
+    WriteText(Path("index.tpl"), "<#THUMBSTABLE><#FOLDERS>");
+    WriteText(Path("picture.tpl"), "<#PICTURE>");
+    settings_.root_folder = Path("root");
+    settings_.index_template = Path("index.tpl");
+    settings_.picture_template = Path("picture.tpl");
+    settings_.width = "60";
+    settings_.height = "60";
+    settings_.columns = "3";
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  std::string Path(const std::string& name) const { return base_ + "/" + name; }
+
+  static void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+  }
+  static std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // A photograph-like picture: a colour ramp, written by the codec of the
+  // name's extension.
+  static void WritePicture(const std::string& path, int width, int height, ImageFormat format) {
+    auto picture = CreateGraphicForFile(path);
+    picture->NewImage(width, height, format, nullptr, 72, 72);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        if (format == ImageFormat::Rgb24)
+          picture->SetPixelColor(x, y, MakeColour(x % 256, y % 256, 128));
+        else
+          picture->SetPixelIndex(x, y, static_cast<std::uint8_t>(x + y));
+      }
+    picture->SaveToFile(path);
+  }
+
+  // Reads a thumbnail through the codec of its extension: a file written in
+  // another format fails here.
+  static std::unique_ptr<TDibGraphic> ReadPicture(const std::string& path) {
+    auto picture = CreateGraphicForFile(path);
+    picture->LoadFromFile(path);
+    return picture;
+  }
+
+  std::string base_;
+  AlbumSettings settings_;
+};
+
+TEST_F(AlbumThumbnailsTest, MakesEveryThumbnailInThePicturesFormat) {
+  WritePicture(Path("root/beach.JPG"), 320, 240, ImageFormat::Rgb24);
+  WriteText(Path("root/beach_thumb.JPG"), "old thumbnail");
+  WritePicture(Path("root/tower.bmp"), 150, 400, ImageFormat::Palette8);
+  WritePicture(Path("root/.secret.jpg"), 100, 100, ImageFormat::Rgb24);
+  WriteText(Path("root/.secret_thumb.jpg"), "old thumbnail");
+  WriteText(Path("root/broken.jpeg"), "no picture in here");
+  WriteText(Path("root/broken_thumb.jpeg"), "old thumbnail");
+  fs::create_directory(Path("root/sub"));
+  WritePicture(Path("root/sub/small.BMP"), 30, 20, ImageFormat::Rgb24);
+  WritePicture(Path("root/sub/gray.jpg"), 90, 90, ImageFormat::Gray8);
+
+  std::map<std::string, std::string> skipped;
+  RunAlbum(settings_, [&](const std::string& picture, const std::string& reason) {
+    skipped[picture] = reason;
+  });
+
+  struct Expected {
+    std::string thumb;
+    ImageFormat format;
+  };
+  const Expected made[] = {
+      {"root/beach_thumb.JPG", ImageFormat::Rgb24},
+      {"root/tower_thumb.bmp", ImageFormat::Palette8},
+      {"root/sub/small_thumb.BMP", ImageFormat::Rgb24},
+      {"root/sub/gray_thumb.jpg", ImageFormat::Gray8},
+  };
+  for (const Expected& e : made) {
+    SCOPED_TRACE(e.thumb);
+    auto thumb = ReadPicture(Path(e.thumb));
+    EXPECT_EQ(thumb->Width(), 60);
+    EXPECT_EQ(thumb->Height(), 60);
+    EXPECT_EQ(thumb->Format(), e.format);
+  }
+  // The old thumbnails of pictures that got none are gone.
+  EXPECT_FALSE(fs::exists(Path("root/.secret_thumb.jpg")));
+  EXPECT_FALSE(fs::exists(Path("root/broken_thumb.jpeg")));
+  ASSERT_EQ(skipped.size(), 2u);
+  EXPECT_EQ(skipped.count(Path("root/.secret.jpg")), 1u);
+  EXPECT_FALSE(skipped[Path("root/broken.jpeg")].empty());
+  // Every picture keeps its page and its cell.
+  EXPECT_TRUE(fs::exists(Path("root/broken.html")));
+  EXPECT_TRUE(fs::exists(Path("root/.secret.html")));
+  const std::string index = ReadText(Path("root/index.html"));
+  EXPECT_NE(index.find("broken_thumb.jpeg"), std::string::npos);
+  EXPECT_NE(index.find("beach_thumb.JPG"), std::string::npos);
+  // Thumbnails are never taken for pictures on a later run.
+  RunAlbum(settings_);
+  EXPECT_FALSE(fs::exists(Path("root/beach_thumb_thumb.JPG")));
+  EXPECT_EQ(ReadPicture(Path("root/beach_thumb.JPG"))->Width(), 60);
+}
+
+// "*" and "?" are legal in names here; such a picture's name must not pick
+// up other pictures of the folder.
+TEST_F(AlbumThumbnailsTest, APictureNameWithWildcardsMakesOnlyItsOwnThumbnail) {
+  WritePicture(Path("root/x*.bmp"), 80, 80, ImageFormat::Rgb24);
+  WriteText(Path("root/xy.bmp"), "no picture");
+  std::vector<std::string> skipped;
+  RunAlbum(settings_,
+           [&](const std::string& picture, const std::string&) { skipped.push_back(picture); });
+  EXPECT_TRUE(fs::exists(Path("root/x*_thumb.bmp")));
+  EXPECT_EQ(skipped, std::vector<std::string>{Path("root/xy.bmp")});
+}
+
+TEST_F(AlbumThumbnailsTest, UsesTheBoxOfTheSettings) {
+  WritePicture(Path("root/wide.bmp"), 400, 100, ImageFormat::Rgb24);
+  settings_.width = "$50";
+  settings_.height = " 30";
+  RunAlbum(settings_);
+  auto thumb = ReadPicture(Path("root/wide_thumb.bmp"));
+  EXPECT_EQ(thumb->Width(), 80);
+  EXPECT_EQ(thumb->Height(), 30);
+}
+
+TEST_F(AlbumThumbnailsTest, SkipThumbsLeavesThumbnailsAlone) {
+  WritePicture(Path("root/a.bmp"), 100, 100, ImageFormat::Rgb24);
+  WriteText(Path("root/a_thumb.bmp"), "old thumbnail");
+  WritePicture(Path("root/b.bmp"), 100, 100, ImageFormat::Rgb24);
+  settings_.skip_thumbs = true;
+  RunAlbum(settings_);
+  EXPECT_EQ(ReadText(Path("root/a_thumb.bmp")), "old thumbnail");
+  EXPECT_FALSE(fs::exists(Path("root/b_thumb.bmp")));
+  EXPECT_NE(ReadText(Path("root/index.html")).find("b_thumb.bmp"), std::string::npos);
+}
+
+// A thumbnail that can be neither deleted nor written (its folder and the
+// file are not the user's) ends the run with the write error.
+TEST_F(AlbumThumbnailsTest, AThumbnailThatCannotBeWrittenEndsTheRun) {
+  WritePicture(Path("root/a.bmp"), 100, 100, ImageFormat::Rgb24);
+  WriteText(Path("root/a_thumb.bmp"), "old thumbnail");
+  chmod(Path("root/a_thumb.bmp").c_str(), 0444);
+  // Root runs the album as nobody, for whom the folder is not writable;
+  // any other user gets a folder without write permission.
+  const bool as_root = geteuid() == 0;
+  chmod(Path("root").c_str(), as_root ? 0755 : 0555);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    int code = 99;
+    if (!as_root || (setgid(65534) == 0 && setuid(65534) == 0)) {
+      try {
+        RunAlbum(settings_);
+        code = 1;
+      } catch (const Exception& e) {
+        code = std::string(e.what()).find("a_thumb.bmp") != std::string::npos ? 0 : 2;
+      } catch (...) {
+        code = 3;
+      }
+    }
+    _exit(code);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  chmod(Path("root").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadText(Path("root/a_thumb.bmp")), "old thumbnail");
+  EXPECT_FALSE(fs::exists(Path("root/index.html")));
+}
+
+}  // namespace
+}  // namespace corvelle

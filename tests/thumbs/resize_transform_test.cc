@@ -1,0 +1,293 @@
+#include "thumbs/resize_transform.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "codecs/bitmap_graphic.h"
+#include "codecs/jpeg_graphic.h"
+#include "image/stream.h"
+#include "thumbs/image_fixtures.h"
+
+namespace corvelle {
+namespace {
+
+using fixtures::MakeImage;
+
+// An image class of its own, to see that Apply keeps the object's class.
+class TMarkedGraphic : public TDibGraphic {
+ public:
+  std::string ClassName() const override { return "TMarkedGraphic"; }
+  int assigns = 0;
+  void Assign(const TGraphic* source) override {
+    ++assigns;
+    TDibGraphic::Assign(source);
+  }
+};
+
+Palette GrayRamp(int count) {
+  Palette palette;
+  palette.count = static_cast<std::uint16_t>(count);
+  for (int i = 0; i < count; ++i) {
+    const auto v = static_cast<std::uint8_t>(i * 255 / (count - 1));
+    palette.entries[static_cast<std::size_t>(i)] = {v, static_cast<std::uint8_t>(255 - v), 7, 0};
+  }
+  return palette;
+}
+
+TEST(ImageTransform, BaseHasNoTransform) {
+  TImageTransform transform;
+  TDibGraphic source;
+  TDibGraphic dest;
+  MakeImage(source, 3, 2, ImageFormat::Rgb24, [](int, int) { return 0x010203u; });
+  try {
+    transform.ApplyOnDest(source, dest);
+    ADD_FAILURE();
+  } catch (const EVavoravaError& e) {
+    EXPECT_STREQ(e.what(), "Method \"ApplyOnDest\" not implemented for TImageTransform class");
+  }
+  // Apply fails the same way and leaves the image alone.
+  EXPECT_THROW(transform.Apply(source), EVavoravaError);
+  EXPECT_EQ(source.Width(), 3);
+  EXPECT_EQ(source.GetPixelColor(2, 1), 0x010203u);
+  EXPECT_EQ(transform.LastPercent, 255);
+}
+
+TEST(ResizeTransform, Defaults) {
+  TResizeTransform resize;
+  EXPECT_EQ(resize.ClassName(), "TResizeTransform");
+  EXPECT_EQ(resize.NewWidth, 300);
+  EXPECT_EQ(resize.NewHeight, 200);
+  EXPECT_FALSE(resize.Filtered);
+  EXPECT_FALSE(resize.ForceFormat);
+  EXPECT_EQ(resize.TargetFormat, ImageFormat::Rgb24);
+  EXPECT_EQ(resize.FilterKind, ResizeFilter::Triangle);
+  EXPECT_FALSE(resize.OnProgress);
+
+  TDibGraphic source;
+  TDibGraphic dest;
+  MakeImage(source, 40, 30, ImageFormat::Gray8, [](int x, int) { return x * 6; });
+  resize.ApplyOnDest(source, dest);
+  EXPECT_EQ(dest.Width(), 300);
+  EXPECT_EQ(dest.Height(), 200);
+  EXPECT_EQ(dest.Format(), ImageFormat::Gray8);
+}
+
+TEST(ResizeTransform, StretchModeFollowsSizeAndFormat) {
+  struct Case {
+    int width;
+    int height;
+    ImageFormat format;
+    StretchMode mode;
+  };
+  const std::vector<Case> cases = {
+      {33, 32, ImageFormat::Rgb24, StretchMode::Halftone},
+      {32, 32, ImageFormat::Rgb24, StretchMode::ColorOnColor},
+      {1025, 1, ImageFormat::Rgb24, StretchMode::Halftone},
+      {300, 200, ImageFormat::Gray8, StretchMode::ColorOnColor},
+      {300, 200, ImageFormat::Palette8, StretchMode::ColorOnColor},
+      {300, 200, ImageFormat::Mono1, StretchMode::ColorOnColor},
+  };
+  for (const Case& c : cases) {
+    TDibGraphic source;
+    source.NewImage(c.width, c.height, c.format, nullptr, 0, 0);
+    EXPECT_EQ(ChooseStretchMode(source), c.mode) << c.width << "x" << c.height;
+  }
+
+  // What the two modes give for alternating black and white columns shrunk
+  // to a third: the averaging mode blends, the nearest-pixel mode picks.
+  for (int width : {33, 30}) {
+    const int height = 32;
+    TDibGraphic source;
+    MakeImage(source, width, height, ImageFormat::Rgb24,
+              [](int x, int) { return x % 3 == 0 ? 0xFFFFFFu : 0u; });
+    TResizeTransform resize;
+    resize.NewWidth = width / 3;
+    resize.NewHeight = height;
+    TDibGraphic dest;
+    resize.ApplyOnDest(source, dest);
+    const ColourRGB expected = width == 33 ? 0x555555u : 0xFFFFFFu;
+    for (ColourRGB colour : fixtures::Colours(dest)) ASSERT_EQ(colour, expected) << width;
+  }
+}
+
+TEST(ResizeTransform, FormatAndPaletteOfTheResult) {
+  const Palette ramp = GrayRamp(200);
+  TDibGraphic source;
+  MakeImage(
+      source, 20, 10, ImageFormat::Palette8, [](int x, int y) { return x * 9 + y; }, &ramp);
+  source.SetXDpi(72);
+  source.SetYDpi(150);
+
+  struct Case {
+    bool force;
+    ImageFormat target;
+    ImageFormat format;
+    const Palette* palette;  // null: no palette (Rgb24)
+  };
+  const std::vector<Case> cases = {
+      {false, ImageFormat::Rgb24, ImageFormat::Palette8, &ramp},
+      {true, ImageFormat::Palette8, ImageFormat::Palette8, &ramp},
+      {true, ImageFormat::Rgb24, ImageFormat::Rgb24, nullptr},
+      {true, ImageFormat::Gray8, ImageFormat::Gray8, &DefaultPalette(ImageFormat::Gray8)},
+      {true, ImageFormat::Palette4, ImageFormat::Palette4, &DefaultPalette(ImageFormat::Palette4)},
+  };
+  for (bool filtered : {false, true}) {
+    for (const Case& c : cases) {
+      TResizeTransform resize;
+      resize.Filtered = filtered;
+      resize.ForceFormat = c.force;
+      resize.TargetFormat = c.target;
+      resize.NewWidth = 7;
+      resize.NewHeight = 5;
+      TDibGraphic dest;
+      resize.ApplyOnDest(source, dest);
+      SCOPED_TRACE(FormatName(c.target) + (filtered ? " filtered" : " stretched"));
+      EXPECT_EQ(dest.Format(), c.format);
+      EXPECT_EQ(dest.XDpi(), 72);
+      EXPECT_EQ(dest.YDpi(), 150);
+      if (c.palette != nullptr) {
+        EXPECT_EQ(dest.GetPalette().count, c.palette->count);
+        for (int i = 0; i < c.palette->count; ++i) {
+          const auto& got = dest.GetPalette().entries[static_cast<std::size_t>(i)];
+          const auto& want = c.palette->entries[static_cast<std::size_t>(i)];
+          ASSERT_EQ(got.red, want.red) << i;
+          ASSERT_EQ(got.green, want.green) << i;
+          ASSERT_EQ(got.blue, want.blue) << i;
+        }
+      }
+      // The stretch takes the nearest source pixel; a palette result holds
+      // the entry nearest to its colour.
+      if (filtered) continue;
+      for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 7; ++x) {
+          const ColourRGB original = source.GetPixelColor(x * 20 / 7, y * 10 / 5);
+          if (c.palette == nullptr) {
+            EXPECT_EQ(dest.GetPixelColor(x, y), original);
+          } else {
+            EXPECT_EQ(dest.GetPixelIndex(x, y),
+                      fixtures::NearestEntry(dest.GetPalette(), original));
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(ResizeTransform, ProgressReports) {
+  struct Case {
+    bool filtered;
+    std::vector<int> percents;
+  };
+  const std::vector<Case> cases = {
+      {false, {0, 50, 100}},
+      {true, {0, 20, 40, 60, 80, 100}},
+  };
+  TDibGraphic source;
+  MakeImage(source, 2, 2, ImageFormat::Rgb24, [](int, int) { return 0u; });
+  for (const Case& c : cases) {
+    TResizeTransform resize;
+    resize.Filtered = c.filtered;
+    resize.NewWidth = 2;
+    resize.NewHeight = 2;
+    std::vector<int> percents;
+    resize.OnProgress = [&](const void* sender, int percent) {
+      EXPECT_EQ(sender, &resize);
+      percents.push_back(percent);
+    };
+    TDibGraphic dest;
+    resize.ApplyOnDest(source, dest);
+    resize.ApplyOnDest(source, dest);  // every call starts afresh
+    std::vector<int> twice = c.percents;
+    twice.insert(twice.end(), c.percents.begin(), c.percents.end());
+    EXPECT_EQ(percents, twice);
+  }
+
+  // A 1-pixel result: the stretch makes it, the resampler refuses it.
+  TResizeTransform resize;
+  resize.NewWidth = 1;
+  resize.NewHeight = 2;
+  TDibGraphic dest;
+  resize.ApplyOnDest(source, dest);
+  EXPECT_EQ(dest.Width(), 1);
+  resize.Filtered = true;
+  try {
+    resize.ApplyOnDest(source, dest);
+    ADD_FAILURE();
+  } catch (const EVavoravaError& e) {
+    EXPECT_STREQ(e.what(), "Destination graphic too small");
+  }
+  EXPECT_EQ(dest.Width(), 1);  // the blank image of the new size
+}
+
+TEST(ResizeTransform, ApplyKeepsTheClassAndFailsWithoutChange) {
+  TMarkedGraphic picture;
+  MakeImage(picture, 64, 48, ImageFormat::Rgb24, [](int x, int y) { return MakeColour(x, y, 9); });
+  picture.SetXDpi(300);
+  picture.SetYDpi(300);
+
+  TResizeTransform resize;
+  resize.NewWidth = 16;
+  resize.NewHeight = 12;
+  resize.Apply(picture);
+  EXPECT_EQ(picture.ClassName(), "TMarkedGraphic");
+  EXPECT_EQ(picture.assigns, 1);
+  EXPECT_EQ(picture.Width(), 16);
+  EXPECT_EQ(picture.Height(), 12);
+  EXPECT_EQ(picture.Format(), ImageFormat::Rgb24);
+  EXPECT_EQ(picture.XDpi(), 300);
+  // Each target pixel averages a 4 x 4 block: x from 4i to 4i + 3 -> 4i + 1.5.
+  EXPECT_EQ(picture.GetPixelColor(2, 1), MakeColour(10, 6, 9));
+
+  resize.Filtered = true;
+  resize.NewWidth = 1;
+  EXPECT_THROW(resize.Apply(picture), EVavoravaError);
+  resize.Filtered = false;
+  resize.NewWidth = 0;
+  EXPECT_ANY_THROW(resize.Apply(picture));
+  EXPECT_EQ(picture.assigns, 1);
+  EXPECT_EQ(picture.Width(), 16);
+  EXPECT_EQ(picture.GetPixelColor(2, 1), MakeColour(10, 6, 9));
+}
+
+TEST(ResizeTransform, AppliedCodecImagesSaveInTheirOwnFormat) {
+  std::vector<std::unique_ptr<TDibGraphic>> pictures;
+  pictures.push_back(std::make_unique<TBitmapGraphic>());
+  pictures.push_back(std::make_unique<TJpegGraphic>());
+  for (const auto& picture : pictures) {
+    SCOPED_TRACE(picture->ClassName());
+    MakeImage(*picture, 50, 40, ImageFormat::Rgb24,
+              [](int x, int y) { return MakeColour(x, y, 1); });
+    TResizeTransform resize;
+    resize.NewWidth = 25;
+    resize.NewHeight = 20;
+    resize.Apply(*picture);
+
+    MemoryStream stream;
+    picture->SaveToStream(stream);
+    ASSERT_GE(stream.Data().size(), 2u);
+    const bool bitmap = picture->ClassName() == "TBitmapGraphic";
+    EXPECT_EQ(stream.Data()[0], bitmap ? 'B' : 0xFF);
+    EXPECT_EQ(stream.Data()[1], bitmap ? 'M' : 0xD8);
+    stream.SetPosition(0);
+    picture->LoadFromStream(stream);
+    EXPECT_EQ(picture->Width(), 25);
+    EXPECT_EQ(picture->Height(), 20);
+  }
+}
+
+TEST(ResizeTransform, SourceAndDestMayBeOneImage) {
+  TDibGraphic picture;
+  MakeImage(picture, 4, 4, ImageFormat::Gray8, [](int x, int) { return x * 50; });
+  TResizeTransform resize;
+  resize.NewWidth = 8;
+  resize.NewHeight = 2;
+  resize.ApplyOnDest(picture, picture);
+  EXPECT_EQ(picture.Width(), 8);
+  EXPECT_EQ(fixtures::RowLevels(picture, 1), (std::vector<int>{0, 0, 50, 50, 100, 100, 150, 150}));
+}
+
+}  // namespace
+}  // namespace corvelle

@@ -1,0 +1,481 @@
+#include "thumbs/thumbnail_creator.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "image/dib_graphic.h"
+#include "image/errors.h"
+#include "image/registry.h"
+
+namespace corvelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr ColourRGB kWhite = 0xFFFFFF;
+constexpr ColourRGB kBlack = 0x000000;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "corvelle-thumbs-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void Touch(const std::string& path, const std::string& text = "") { std::ofstream(path) << text; }
+
+// Writes a picture of one colour through the codec registered for the name.
+void WritePicture(const std::string& path, int width, int height,
+                  ImageFormat format = ImageFormat::Palette8, ColourRGB colour = kBlack) {
+  auto image = CreateGraphicForFile(path);
+  image->NewImage(width, height, format, nullptr, 96, 96);
+  image->Fill(colour);
+  image->SaveToFile(path);
+}
+
+std::unique_ptr<TDibGraphic> ReadPicture(const std::string& path) {
+  auto image = CreateGraphicForFile(path);
+  image->LoadFromFile(path);
+  return image;
+}
+
+// The smallest rectangle holding every pixel that is not white.
+Rect PictureBounds(const TDibGraphic& image) {
+  Rect bounds{image.Width(), image.Height(), 0, 0};
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x)
+      if (image.GetPixelColor(x, y) != kWhite) {
+        bounds.left = std::min(bounds.left, x);
+        bounds.top = std::min(bounds.top, y);
+        bounds.right = std::max(bounds.right, x + 1);
+        bounds.bottom = std::max(bounds.bottom, y + 1);
+      }
+  return bounds;
+}
+
+std::string Describe(const Rect& r) {
+  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ") " +
+         std::to_string(r.right - r.left) + " x " + std::to_string(r.bottom - r.top);
+}
+
+// Runs a creator over one black picture and returns where the picture landed
+// on the white box.
+struct FitCase {
+  int picture_width, picture_height;
+  int box_width, box_height;
+  bool enlarge;
+  Rect expected;  // left, top, right, bottom
+};
+
+TEST(ThumbnailCreator, FitsAndCentresPictures) {
+  const FitCase cases[] = {
+      {200, 150, 60, 60, false, {0, 8, 60, 52}},  // 45 rounded, then made even
+      {150, 200, 60, 60, false, {8, 0, 52, 60}},
+      {100, 100, 60, 60, false, {0, 0, 60, 60}},
+      {60, 60, 60, 60, false, {0, 0, 60, 60}},  // the box size still passes the resize
+      {59, 59, 60, 60, false, {0, 0, 59, 59}},  // smaller on both sides: unscaled
+      {59, 60, 60, 60, false, {1, 0, 59, 60}},  // the height reaches the box: 58 x 60
+      {40, 30, 60, 60, true, {0, 8, 60, 52}},   // enlarged to 60 x 45, made even
+      {40, 30, 60, 60, false, {10, 15, 50, 45}},
+      {1000, 20, 60, 60, false, {0, 29, 60, 30}},  // a side of 1 stays 1
+      {61, 60, 60, 60, false, {0, 1, 60, 59}},     // a short odd 59 becomes 58
+  };
+  for (const FitCase& c : cases) {
+    TempDir dir;
+    WritePicture(dir / "p.bmp", c.picture_width, c.picture_height);
+    TThumbnailCreator creator;
+    creator.Width = c.box_width;
+    creator.Height = c.box_height;
+    creator.Enlarge = c.enlarge;
+    creator.AddFiles(dir / "p.bmp");
+    creator.Execute();
+    auto thumb = ReadPicture(dir / "p_thumb.bmp");
+    SCOPED_TRACE(std::to_string(c.picture_width) + " x " + std::to_string(c.picture_height));
+    EXPECT_EQ(thumb->Width(), c.box_width);
+    EXPECT_EQ(thumb->Height(), c.box_height);
+    EXPECT_EQ(Describe(PictureBounds(*thumb)), Describe(c.expected));
+  }
+}
+
+// A 200 x 150 picture in a 100 x 50 box becomes 100 x 75 and is drawn at
+// y -12: 12 rows are lost at the top and 13 at the bottom.
+TEST(ThumbnailCreator, CropsASideThatOverflowsTheBox) {
+  TempDir dir;
+  auto picture = CreateGraphicForFile(dir / "wide.bmp");
+  picture->NewImage(200, 150, ImageFormat::Palette8, nullptr, 96, 96);
+  picture->Fill(kBlack);
+  const ColourRGB red = 0xAA0000, blue = 0x0000AA;  // entries of the default palette
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 200; ++x) {
+      if (y < 26) picture->SetPixelColor(x, y, red);  // 13 rows once halved
+      if (y >= 124) picture->SetPixelColor(x, y, blue);
+    }
+  picture->SaveToFile(dir / "wide.bmp");
+
+  TThumbnailCreator creator;
+  creator.Width = 100;
+  creator.Height = 50;
+  creator.AddFiles(dir / "wide.bmp");
+  creator.Execute();
+
+  auto thumb = ReadPicture(dir / "wide_thumb.bmp");
+  ASSERT_EQ(thumb->Width(), 100);
+  ASSERT_EQ(thumb->Height(), 50);
+  EXPECT_EQ(thumb->GetPixelColor(50, 0), red);  // the last of the 13 red rows
+  for (int y = 1; y < 50; ++y) EXPECT_EQ(thumb->GetPixelColor(50, y), kBlack) << "row " << y;
+}
+
+TEST(ThumbnailCreator, ASideThatRoundsToZeroEndsTheRun) {
+  TempDir dir;
+  WritePicture(dir / "a.bmp", 1000, 5);
+  WritePicture(dir / "b.bmp", 100, 100);
+  TThumbnailCreator creator;
+  creator.AddFiles(dir / "*.bmp");
+  EXPECT_THROW(creator.Execute(), Exception);
+  EXPECT_FALSE(fs::exists(dir / "a_thumb.bmp"));
+  EXPECT_FALSE(fs::exists(dir / "b_thumb.bmp"));
+}
+
+TEST(ThumbnailCreator, KeepsFormatPaletteAndResolution) {
+  TempDir dir;
+  // A gray JPEG gives a gray JPEG thumbnail.
+  auto gray = CreateGraphicForFile(dir / "gray.jpg");
+  gray->NewImage(120, 90, ImageFormat::Gray8, nullptr, 300, 300);
+  gray->Fill(0x404040);
+  gray->SaveToFile(dir / "gray.jpg");
+  // A 256-colour BMP with a palette of its own gives the same palette.
+  Palette palette;
+  palette.count = 256;
+  for (int i = 0; i < 256; ++i)
+    palette.entries[i] = {static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i), 7, 0};
+  auto indexed = CreateGraphicForFile(dir / "indexed.BMP");
+  indexed->NewImage(30, 100, ImageFormat::Palette8, &palette, 150, 75);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 30; ++x) indexed->SetPixelIndex(x, y, static_cast<std::uint8_t>(x + y));
+  indexed->SaveToFile(dir / "indexed.BMP");
+
+  TThumbnailCreator creator;
+  creator.AddFiles(dir / "*.*");
+  ASSERT_EQ(creator.Files.size(), 2u);
+  creator.Execute();
+
+  auto gray_thumb = ReadPicture(dir / "gray_thumb.jpg");
+  EXPECT_EQ(gray_thumb->Format(), ImageFormat::Gray8);
+  EXPECT_EQ(gray_thumb->Width(), 60);
+  EXPECT_EQ(gray_thumb->XDpi(), 300);
+
+  auto indexed_thumb = ReadPicture(dir / "indexed_thumb.BMP");
+  EXPECT_EQ(indexed_thumb->Format(), ImageFormat::Palette8);
+  EXPECT_EQ(indexed_thumb->XDpi(), 150);
+  EXPECT_EQ(indexed_thumb->YDpi(), 75);
+  ASSERT_EQ(indexed_thumb->GetPalette().count, 256);
+  for (int i = 0; i < 256; ++i) {
+    EXPECT_EQ(indexed_thumb->GetPalette().entries[i].red, 255 - i);
+    EXPECT_EQ(indexed_thumb->GetPalette().entries[i].green, i);
+  }
+  // Fitted to 18 x 60 and drawn at x 21 on the background's nearest entry.
+  EXPECT_EQ(indexed_thumb->GetPixelIndex(21, 0), 0);
+  EXPECT_NE(indexed_thumb->GetPixelIndex(20, 0), 0);
+}
+
+TEST(ThumbnailCreator, ForcedFormatAppliesToFittedPicturesOnly) {
+  TempDir dir;
+  WritePicture(dir / "big.bmp", 120, 120);
+  WritePicture(dir / "small.bmp", 20, 20);
+  TThumbnailCreator creator;
+  creator.SetForceFormat(true);
+  creator.AddFiles(dir / "*.bmp");
+  creator.Execute();
+  EXPECT_EQ(ReadPicture(dir / "big_thumb.bmp")->Format(), ImageFormat::Rgb24);
+  EXPECT_EQ(ReadPicture(dir / "small_thumb.bmp")->Format(), ImageFormat::Palette8);
+}
+
+TEST(ThumbnailCreator, BackgroundColourFillsTheBox) {
+  TempDir dir;
+  WritePicture(dir / "p.bmp", 20, 10, ImageFormat::Rgb24);
+  TThumbnailCreator creator;
+  creator.BackgroundColor = 0x123456;
+  creator.AddFiles(dir / "p.bmp");
+  creator.Execute();
+  auto thumb = ReadPicture(dir / "p_thumb.bmp");
+  EXPECT_EQ(thumb->GetPixelColor(0, 0), 0x123456u);
+  EXPECT_EQ(thumb->GetPixelColor(30, 30), kBlack);
+}
+
+struct NameCase {
+  std::string file_name, suffix, output_folder, expected;
+};
+
+TEST(ThumbnailCreator, NamesThumbnails) {
+  TempDir out;
+  const NameCase cases[] = {
+      {"/pics/beach.JPG", "_thumb", "", "/pics/beach_thumb.JPG"},
+      {"beach", "_thumb", "", "beach_thumb"},
+      {"archive.tar.bmp", "-small", "", "archive.tar-small.bmp"},
+      {"/pics.old/beach", "_thumb", "", "/pics.old/beach_thumb"},
+      {"/pics/beach.JPG", "_thumb", out.path(), out / "beach_thumb.JPG"},
+      {"beach.jpg", "_thumb", out.path() + "/", out / "beach_thumb.jpg"},
+  };
+  for (const NameCase& c : cases) {
+    TThumbnailCreator creator;
+    creator.Suffix = c.suffix;
+    if (!c.output_folder.empty()) creator.SetOutputFolder(c.output_folder);
+    EXPECT_EQ(creator.GetThumbName(c.file_name), c.expected);
+  }
+}
+
+TEST(ThumbnailCreator, CallbackNameKeepsOnlyItsFileNameUnderAnOutputFolder) {
+  TempDir out;
+  TThumbnailCreator creator;
+  creator.OnThumbName = [](const std::string& file_name, std::string& thumb_name) {
+    thumb_name = "../../elsewhere/" + file_name + ".small.jpg";
+  };
+  EXPECT_EQ(creator.GetThumbName("a.bmp"), "../../elsewhere/a.bmp.small.jpg");
+  creator.SetOutputFolder(out.path());
+  EXPECT_EQ(creator.GetThumbName("/pics/a.bmp"), out / "a.bmp.small.jpg");
+}
+
+TEST(ThumbnailCreator, OutputFolderMustExist) {
+  TempDir dir;
+  Touch(dir / "file");
+  TThumbnailCreator creator;
+  creator.SetOutputFolder(dir.path());
+  for (const std::string& folder : {std::string(), dir / "missing", dir / "file"}) {
+    try {
+      creator.SetOutputFolder(folder);
+      ADD_FAILURE() << folder;
+    } catch (const EVavoravaError& e) {
+      EXPECT_EQ(std::string(e.what()), "Directory does not exist, " + folder);
+    }
+    EXPECT_EQ(creator.OutputFolder(), dir.path());
+  }
+}
+
+TEST(ThumbnailCreator, WritesIntoTheOutputFolder) {
+  TempDir dir, out;
+  WritePicture(dir / "p.bmp", 80, 80);
+  TThumbnailCreator creator;
+  creator.SetOutputFolder(out.path());
+  creator.AddFiles(dir / "p.bmp");
+  creator.Execute();
+  EXPECT_TRUE(fs::exists(out / "p_thumb.bmp"));
+  EXPECT_FALSE(fs::exists(dir / "p_thumb.bmp"));
+}
+
+// The unreadable picture is skipped (its old thumbnail left alone) and told
+// to OnSkip; the pictures around it get their thumbnails and every index
+// still gets its progress report.
+TEST(ThumbnailCreator, SkipsAnUnreadablePictureBetweenTwoGoodOnes) {
+  TempDir dir;
+  WritePicture(dir / "a.bmp", 80, 80);
+  Touch(dir / "b.jpg", "not a picture");
+  Touch(dir / "b_thumb.jpg", "old");
+  WritePicture(dir / "c.bmp", 80, 80);
+
+  TThumbnailCreator creator;
+  creator.AddFiles(dir / "?.*");
+  ASSERT_EQ(creator.Files.size(), 3u);
+  std::vector<int> percents;
+  const void* reporter = nullptr;
+  creator.OnProgress = [&](const void* sender, int percent) {
+    reporter = sender;
+    percents.push_back(percent);
+  };
+  std::vector<std::string> skipped;
+  creator.OnSkip = [&](const std::string& file_name, const std::string& reason) {
+    EXPECT_FALSE(reason.empty());
+    skipped.push_back(file_name);
+  };
+  creator.Execute();
+
+  EXPECT_TRUE(fs::exists(dir / "a_thumb.bmp"));
+  EXPECT_TRUE(fs::exists(dir / "c_thumb.bmp"));
+  std::ifstream old(dir / "b_thumb.jpg");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+  EXPECT_EQ(skipped, std::vector<std::string>{dir / "b.jpg"});
+  EXPECT_EQ(percents, (std::vector<int>{0, 0, 50, 100, 100}));
+  EXPECT_EQ(reporter, &creator);
+}
+
+TEST(ThumbnailCreator, ReportsProgressForEmptyAndSingleRuns) {
+  TempDir dir;
+  WritePicture(dir / "a.bmp", 10, 10);
+  TThumbnailCreator creator;
+  std::vector<int> percents;
+  creator.OnProgress = [&](const void*, int percent) { percents.push_back(percent); };
+  creator.Execute();
+  EXPECT_EQ(percents, (std::vector<int>{0, 0}));
+  percents.clear();
+  creator.AddFiles(dir / "a.bmp");
+  creator.Execute();
+  EXPECT_EQ(percents, (std::vector<int>{0, 0, 0}));
+}
+
+// An error ends the run after the final progress report; the remaining
+// pictures are not processed.
+TEST(ThumbnailCreator, AnErrorEndsTheRunAfterTheFinalReport) {
+  TempDir dir;
+  WritePicture(dir / "a.bmp", 10, 10);
+  WritePicture(dir / "b.bmp", 10, 10);
+  WritePicture(dir / "c.bmp", 10, 10);
+  TThumbnailCreator creator;
+  creator.AddFiles(dir / "*.bmp");
+  creator.OnThumbName = [](const std::string& file_name, std::string& thumb_name) {
+    thumb_name = file_name.ends_with("b.bmp") ? file_name + ".gif" : file_name + ".bmp";
+  };
+  std::vector<int> percents;
+  creator.OnProgress = [&](const void*, int percent) { percents.push_back(percent); };
+  try {
+    creator.Execute();
+    FAIL();
+  } catch (const EVavoravaError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Graphic files of .gif format are not supported or not registered");
+  }
+  EXPECT_EQ(percents, (std::vector<int>{0, 0, 100}));
+  EXPECT_TRUE(fs::exists(dir / "a.bmp.bmp"));
+  EXPECT_FALSE(fs::exists(dir / "c.bmp.bmp"));
+}
+
+// Runs `body` in a child process, as user nobody when run as root (to whom
+// no file is read-only); returns its exit code.
+template <typename Body>
+int RunAsNobody(Body body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int code = 99;
+    if (geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0)) {
+      try {
+        code = body();
+      } catch (...) {
+        code = 98;
+      }
+    }
+    _exit(code);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ThumbnailCreator, AReadOnlyThumbnailEndsTheRun) {
+  TempDir dir;
+  chmod(dir.path().c_str(), 0777);
+  WritePicture(dir / "a.bmp", 80, 80);
+  WritePicture(dir / "b.bmp", 80, 80);
+  WritePicture(dir / "c.bmp", 80, 80);
+  Touch(dir / "b_thumb.bmp", "old");
+  chmod((dir / "b_thumb.bmp").c_str(), 0444);
+
+  int code = RunAsNobody([&] {
+    TThumbnailCreator creator;
+    creator.AddFiles(dir / "*.bmp");
+    try {
+      creator.Execute();
+    } catch (const Exception& e) {
+      return std::string(e.what()).find("b_thumb.bmp") != std::string::npos ? 0 : 2;
+    }
+    return 1;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(fs::exists(dir / "a_thumb.bmp"));
+  EXPECT_FALSE(fs::exists(dir / "c_thumb.bmp"));
+  std::ifstream old(dir / "b_thumb.bmp");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+}
+
+TEST(ThumbnailCreator, AddFilesTakesPlainRegisteredFilesInListingOrder) {
+  TempDir dir;
+  Touch(dir / "b.JPG");
+  Touch(dir / "a.jpg");
+  Touch(dir / ".hidden.jpg");
+  fs::create_directory(dir / "folder.jpg");
+  mkfifo((dir / "pipe.jpg").c_str(), 0644);
+  Touch(dir / "locked.bmp");
+  chmod((dir / "locked.bmp").c_str(), 0444);
+  Touch(dir / "notes.txt");
+  Touch(dir / "anim.gif");
+  Touch(dir / "jpg");
+  symlink("a.jpg", (dir / "link.jpg").c_str());
+  symlink("missing.jpg", (dir / "dangling.jpg").c_str());
+
+  struct MaskCase {
+    std::string mask;
+    std::vector<std::string> expected;
+  };
+  const MaskCase cases[] = {
+      {"*.jpg", {"a.jpg", "b.JPG", "link.jpg"}},
+      {"*.*", {"a.jpg", "b.JPG", "link.jpg", "locked.bmp"}},
+      {"*", {"a.jpg", "b.JPG", "link.jpg", "locked.bmp"}},
+      {"?.JP?", {"a.jpg", "b.JPG"}},
+      {"L*", {"link.jpg", "locked.bmp"}},
+      {"notes.txt", {}},
+      {"nothing*", {}},
+  };
+  for (const MaskCase& c : cases) {
+    TThumbnailCreator creator;
+    creator.AddFiles(dir / c.mask);
+    std::vector<std::string> expected;
+    for (const std::string& name : c.expected) expected.push_back(dir / name);
+    EXPECT_EQ(creator.Files, expected) << c.mask;
+  }
+}
+
+TEST(ThumbnailCreator, AddFilesAppendsAndToleratesAMissingFolder) {
+  TempDir dir;
+  Touch(dir / "a.jpg");
+  TThumbnailCreator creator;
+  creator.AddFiles(dir / "*.jpg");
+  creator.AddFiles(dir / "missing/*.jpg");
+  creator.AddFiles(dir / "A.JPG");  // no such name: matched without regard to case
+  EXPECT_EQ(creator.Files, (std::vector<std::string>{dir / "a.jpg", dir / "a.jpg"}));
+}
+
+// Names that differ only in letter case are different files here: a mask
+// without wildcards takes the one it names exactly.
+TEST(ThumbnailCreator, AddFilesPrefersTheExactName) {
+  TempDir dir;
+  Touch(dir / "a.jpg");
+  Touch(dir / "A.jpg");
+  Touch(dir / ".b.jpg");
+  TThumbnailCreator creator;
+  creator.AddFiles(dir / "A.jpg");
+  creator.AddFiles(dir / ".b.jpg");
+  EXPECT_EQ(creator.Files, std::vector<std::string>{dir / "A.jpg"});
+}
+
+TEST(ThumbnailCreator, RefusesToWriteAThumbnailOverItsPicture) {
+  TempDir dir;
+  WritePicture(dir / "p.bmp", 80, 80);
+  const auto size = fs::file_size(dir / "p.bmp");
+  TThumbnailCreator creator;
+  creator.Suffix = "";
+  creator.AddFiles(dir / "p.bmp");
+  try {
+    creator.Execute();
+    FAIL();
+  } catch (const EVavoravaError& e) {
+    EXPECT_EQ(std::string(e.what()), "The thumbnail would replace its picture, " + (dir / "p.bmp"));
+  }
+  EXPECT_EQ(fs::file_size(dir / "p.bmp"), size);
+}
+
+}  // namespace
+}  // namespace corvelle

@@ -1,0 +1,158 @@
+#include "codecs/jpeg_graphic.h"
+
+#include <cstring>
+#include <vector>
+
+#include "codecs/jpeg_adapters.h"
+#include "image/progress.h"
+#include "image/stream.h"
+
+namespace corvelle {
+
+namespace {
+
+// A JFIF density in dots per inch. Dots per centimetre are scaled by 2.54
+// exactly (in hundredths), rounded to the nearest with halves to even and
+// kept to 16 bits; a unit other than inch or centimetre gives only the
+// aspect ratio, and 0 then stands for the screen's resolution.
+std::uint16_t DensityToDpi(int unit, unsigned density) {
+  switch (unit) {
+    case 1:
+      return static_cast<std::uint16_t>(density);
+    case 2: {
+      const std::uint32_t hundredths = density * 254u;
+      std::uint32_t dpi = hundredths / 100;
+      const std::uint32_t rest = hundredths % 100;
+      if (rest > 50 || (rest == 50 && dpi % 2 == 1)) ++dpi;
+      return static_cast<std::uint16_t>(dpi);
+    }
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void TJpegGraphic::LoadImageFromStream(Stream& stream, int /*image_index*/) {
+  std::int8_t last_percent = ReportProgress(this, 0, 0, 100, kNoPercent, OnProgress);
+  {
+    JpegDecompression jpeg;
+    jpeg_decompress_struct& info = jpeg.info();
+    jpeg.Run([&] {
+      jpeg_create_decompress(&info);
+      UseStreamSource(&info, stream);
+      jpeg_read_header(&info, TRUE);
+      // libjpeg converts YCbCr to RGB; CMYK and YCCK it refuses.
+      info.out_color_space = info.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+      jpeg_start_decompress(&info);
+    });
+
+    ImageFormat format;
+    switch (info.output_components) {
+      case 1:
+        format = ImageFormat::Gray8;
+        break;
+      case 3:
+        format = ImageFormat::Rgb24;
+        break;
+      default:
+        throw EJpegError("Invalid number of samples, " + std::to_string(info.output_components));
+    }
+    // A Gray8 image gets the gray palette, so a sample is also its index.
+    NewImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), format,
+             nullptr, DensityToDpi(info.density_unit, info.X_density),
+             DensityToDpi(info.density_unit, info.Y_density));
+
+    const int width = Width();
+    const int height = Height();
+    for (int y = 0; y < height; ++y) {
+      last_percent = ReportProgress(this, y, 0, height - 1, last_percent, OnProgress);
+      JSAMPROW row = ScanLine(y);
+      jpeg.Run([&] { jpeg_read_scanlines(&info, &row, 1); });
+      if (format == ImageFormat::Rgb24) SwapRedBlue(row, width * 3);
+    }
+    jpeg.Run([&] { jpeg_finish_decompress(&info); });
+  }
+  ReportProgress(this, 100, 0, 100, kNoPercent, OnProgress);
+}
+
+void TJpegGraphic::SaveToStream(Stream& stream) const {
+  std::int8_t last_percent = ReportProgress(this, 0, 0, 100, kNoPercent, OnProgress);
+  int components;
+  J_COLOR_SPACE colour_space;
+  switch (Format()) {
+    case ImageFormat::Gray8:
+      components = 1;
+      colour_space = JCS_GRAYSCALE;
+      break;
+    case ImageFormat::Rgb24:
+      components = 3;
+      colour_space = JCS_RGB;
+      break;
+    default:
+      throw EJpegError("JPEG image must be gray scale or true color");
+  }
+
+  const int width = Width();
+  const int height = Height();
+  {
+    // One row at a time goes through this buffer, so that the red/blue swap
+    // leaves the image as it is.
+    std::vector<JSAMPLE> row_buffer(static_cast<std::size_t>(width) * components);
+    JpegCompression jpeg;
+    jpeg_compress_struct& info = jpeg.info();
+    jpeg.Run([&] {
+      jpeg_create_compress(&info);
+      UseStreamDestination(&info, stream);
+      info.image_width = static_cast<JDIMENSION>(width);
+      info.image_height = static_cast<JDIMENSION>(height);
+      info.input_components = components;
+      info.in_color_space = colour_space;
+      jpeg_set_defaults(&info);
+      // The defaults write a JFIF header, which carries the resolution.
+      info.density_unit = 1;
+      info.X_density = static_cast<UINT16>(XDpi());
+      info.Y_density = static_cast<UINT16>(YDpi());
+      jpeg_set_quality(&info, Quality, TRUE);
+      if (Progressive) jpeg_simple_progression(&info);
+      info.optimize_coding = OptimizeCoding ? TRUE : FALSE;
+      jpeg_start_compress(&info, TRUE);
+    });
+
+    JSAMPROW row = row_buffer.data();
+    for (int y = 0; y < height; ++y) {
+      last_percent = ReportProgress(this, y, 0, height - 1, last_percent, OnProgress);
+      std::memcpy(row, ScanLine(y), row_buffer.size());
+      if (colour_space == JCS_RGB) SwapRedBlue(row, width * 3);
+      jpeg.Run([&] { jpeg_write_scanlines(&info, &row, 1); });
+    }
+    jpeg.Run([&] { jpeg_finish_compress(&info); });
+  }
+  ReportProgress(this, 100, 0, 100, kNoPercent, OnProgress);
+}
+
+bool TJpegGraphic::CanLoadFromStream(Stream& stream) const {
+  const std::int64_t start = stream.Position();
+  std::uint8_t header[20];
+  const std::size_t count = stream.Read(header, sizeof header);
+  stream.SetPosition(start);
+  // Start of image, then an APP0 segment (its length is not examined) that
+  // names itself "JFIF".
+  static constexpr std::uint8_t kJfif[] = {'J', 'F', 'I', 'F', 0};
+  return count >= 11 && header[0] == 0xFF && header[1] == 0xD8 && header[2] == 0xFF &&
+         header[3] == 0xE0 && std::memcmp(header + 6, kJfif, sizeof kJfif) == 0;
+}
+
+std::unique_ptr<TDibGraphic> TJpegGraphic::CreateSameClass() const {
+  return std::make_unique<TJpegGraphic>();
+}
+
+const GraphicClass kJpegGraphicClass{
+    "TJpegGraphic", []() -> std::unique_ptr<TDibGraphic> { return std::make_unique<TJpegGraphic>(); }};
+
+void RegisterJpegGraphic() {
+  RegisterGraphicFormat("JPG", "JPEG", kJpegGraphicClass);
+  RegisterGraphicFormat("JPEG", "JPEG", kJpegGraphicClass);
+}
+
+}  // namespace corvelle

@@ -1,0 +1,601 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <gtest/gtest.h>
+
+#include "codecs/jpeg_graphic.h"
+#include "image/registry.h"
+#include "image/stream.h"
+#include "platform/system.h"
+
+namespace corvelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Samples as libjpeg sees them: top row first, interleaved components (RGB,
+// gray or CMYK), no row padding.
+struct Samples {
+  int width = 0;
+  int height = 0;
+  int components = 0;
+  Bytes data;
+
+  bool operator==(const Samples&) const = default;
+};
+
+// Smooth gradients, a different one per component, so that JPEG's loss
+// stays small and swapped components show.
+Samples Pattern(int width, int height, int components) {
+  Samples samples{width, height, components, {}};
+  const int right = std::max(1, width - 1);
+  const int bottom = std::max(1, height - 1);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int gradients[] = {x * 255 / right, y * 255 / bottom, (x + y) * 255 / (right + bottom),
+                               128};
+      for (int c = 0; c < components; ++c) {
+        samples.data.push_back(static_cast<std::uint8_t>(gradients[c]));
+      }
+    }
+  }
+  return samples;
+}
+
+Samples Noise(int width, int height, int components) {
+  Samples samples{width, height, components, Bytes(std::size_t(width) * height * components)};
+  std::mt19937 random(7);
+  for (auto& sample : samples.data) sample = static_cast<std::uint8_t>(random());
+  return samples;
+}
+
+// How the reference encoder (libjpeg called directly) writes a fixture.
+struct Encoding {
+  J_COLOR_SPACE input = JCS_RGB;
+  J_COLOR_SPACE stored = JCS_UNKNOWN;  // JCS_UNKNOWN: libjpeg's default for `input`
+  int quality = 80;
+  bool progressive = false;
+  bool optimize = false;
+  unsigned restart_interval = 0;
+  int density_unit = -1;  // -1: libjpeg's default header
+  int x_density = 1;
+  int y_density = 1;
+  bool exif = false;  // an Exif APP1 segment instead of the JFIF header
+};
+
+Bytes Encode(const Samples& samples, const Encoding& encoding = {}) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = samples.width;
+  info.image_height = samples.height;
+  info.input_components = samples.components;
+  info.in_color_space = encoding.input;
+  jpeg_set_defaults(&info);
+  if (encoding.stored != JCS_UNKNOWN) jpeg_set_colorspace(&info, encoding.stored);
+  if (encoding.density_unit >= 0) {
+    info.density_unit = static_cast<UINT8>(encoding.density_unit);
+    info.X_density = static_cast<UINT16>(encoding.x_density);
+    info.Y_density = static_cast<UINT16>(encoding.y_density);
+  }
+  jpeg_set_quality(&info, encoding.quality, TRUE);
+  if (encoding.progressive) jpeg_simple_progression(&info);
+  info.optimize_coding = encoding.optimize;
+  info.restart_interval = encoding.restart_interval;
+  if (encoding.exif) info.write_JFIF_header = FALSE;
+  jpeg_start_compress(&info, TRUE);
+  if (encoding.exif) {
+    // "Exif", two zeros, then a big-endian TIFF header with an empty IFD.
+    static const JOCTET kExif[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,
+                                   0,   0,   0,   0,   0, 0};
+    jpeg_write_marker(&info, JPEG_APP0 + 1, kExif, sizeof kExif);
+  }
+  const int row_size = samples.width * samples.components;
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(samples.data.data()) + info.next_scanline * row_size;
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Bytes bytes(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
+}
+
+// A stream of tables only, as an abbreviated JPEG writes them.
+Bytes TablesOnly() {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_write_tables(&info);
+  jpeg_destroy_compress(&info);
+  Bytes bytes(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
+}
+
+// The pixels libjpeg itself gives for a file, asked for gray or RGB.
+Samples Decode(const Bytes& jpeg) {
+  jpeg_decompress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, jpeg.data(), jpeg.size());
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = info.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_start_decompress(&info);
+  Samples samples{int(info.output_width), int(info.output_height), info.output_components, {}};
+  samples.data.resize(std::size_t(samples.width) * samples.height * samples.components);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = samples.data.data() +
+                   std::size_t(info.output_scanline) * samples.width * samples.components;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return samples;
+}
+
+// An image's pixels in libjpeg's order (red first).
+Samples SamplesOf(const TDibGraphic& image) {
+  const int components = image.Format() == ImageFormat::Rgb24 ? 3 : 1;
+  Samples samples{image.Width(), image.Height(), components, {}};
+  for (int y = 0; y < image.Height(); ++y) {
+    const std::uint8_t* row = image.ScanLine(y);
+    for (int x = 0; x < image.Width(); ++x) {
+      if (components == 1) {
+        samples.data.push_back(row[x]);
+      } else {
+        samples.data.insert(samples.data.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+      }
+    }
+  }
+  return samples;
+}
+
+void SetSamples(TDibGraphic& image, const Samples& samples, std::uint16_t xdpi,
+                std::uint16_t ydpi) {
+  const bool rgb = samples.components == 3;
+  image.NewImage(samples.width, samples.height, rgb ? ImageFormat::Rgb24 : ImageFormat::Gray8,
+                 nullptr, xdpi, ydpi);
+  const std::uint8_t* source = samples.data.data();
+  for (int y = 0; y < samples.height; ++y) {
+    std::uint8_t* row = image.ScanLine(y);
+    for (int x = 0; x < samples.width; ++x, source += samples.components) {
+      if (rgb) {
+        row[3 * x] = source[2];
+        row[3 * x + 1] = source[1];
+        row[3 * x + 2] = source[0];
+      } else {
+        row[x] = source[0];
+      }
+    }
+  }
+}
+
+void Load(TDibGraphic& image, const Bytes& bytes) {
+  MemoryStream stream(bytes);
+  image.LoadFromStream(stream);
+}
+
+Bytes Save(const TDibGraphic& image) {
+  MemoryStream stream;
+  image.SaveToStream(stream);
+  return stream.Data();
+}
+
+Bytes PixelMemory(const TDibGraphic& image) {
+  return Bytes(image.Bits(), image.Bits() + std::size_t(image.Height()) * image.RowBytes());
+}
+
+TEST(JpegGraphic, DecodesEveryCommonKindToLibjpegsPixels) {
+  const Samples colour = Pattern(37, 23, 3);
+  struct Case {
+    const char* name;
+    Samples samples;
+    Encoding encoding;
+    ImageFormat format;
+  };
+  const Case cases[] = {
+      {"baseline", colour, {}, ImageFormat::Rgb24},
+      {"progressive", colour, {.progressive = true}, ImageFormat::Rgb24},
+      {"optimized", colour, {.optimize = true}, ImageFormat::Rgb24},
+      {"restart markers", colour, {.restart_interval = 1}, ImageFormat::Rgb24},
+      {"stored as RGB", colour, {.stored = JCS_RGB}, ImageFormat::Rgb24},
+      {"Exif first", colour, {.exif = true}, ImageFormat::Rgb24},
+      {"gray", Pattern(37, 23, 1), {.input = JCS_GRAYSCALE}, ImageFormat::Gray8},
+      {"gray progressive", Pattern(37, 23, 1), {.input = JCS_GRAYSCALE, .progressive = true},
+       ImageFormat::Gray8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes jpeg = Encode(c.samples, c.encoding);
+    TJpegGraphic image;
+    Load(image, jpeg);
+    ASSERT_EQ(image.Format(), c.format);
+    EXPECT_EQ(SamplesOf(image), Decode(jpeg));
+    // Row padding stays as the new image had it.
+    const int used = image.Width() * BitsPerPixel(c.format) / 8;
+    for (int y = 0; y < image.Height(); ++y) {
+      for (int i = used; i < image.RowBytes(); ++i) ASSERT_EQ(image.ScanLine(y)[i], 0);
+    }
+    if (c.format == ImageFormat::Gray8) {
+      ASSERT_EQ(image.GetPalette().count, 256);
+      for (int i = 0; i < 256; ++i) {
+        const PaletteEntry& entry = image.GetPalette().entries[i];
+        ASSERT_TRUE(entry.red == i && entry.green == i && entry.blue == i) << i;
+      }
+    }
+  }
+}
+
+TEST(JpegGraphic, FirstPixelOfAColourFileIsStoredBlueGreenRed) {
+  Samples pixel{1, 1, 3, {250, 128, 5}};
+  TJpegGraphic image;
+  Load(image, Encode(pixel, {.quality = 100}));
+  const std::uint8_t* bgr = image.ScanLine(0);
+  EXPECT_NEAR(bgr[0], 5, 3);
+  EXPECT_NEAR(bgr[1], 128, 3);
+  EXPECT_NEAR(bgr[2], 250, 3);
+}
+
+TEST(JpegGraphic, ResolutionComesFromTheJfifDensity) {
+  const int screen = ScreenDpi();
+  struct Case {
+    int unit, x_density, y_density, xdpi, ydpi;
+  };
+  const Case cases[] = {
+      {1, 300, 300, 300, 300},
+      {1, 300, 150, 300, 150},
+      {1, 0, 0, screen, screen},
+      {2, 118, 118, 300, 300},
+      {2, 72, 25, 183, 64},    // 182.88; 63.5 goes to the even 64
+      {2, 75, 75, 190, 190},   // 190.5 goes to the even 190
+      {2, 65535, 1, 35387, 3},  // 166458.9 kept to its low 16 bits
+      {0, 1, 1, screen, screen},
+      {3, 300, 300, screen, screen},
+  };
+  const Samples gray = Pattern(8, 8, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "unit " << c.unit << ", " << c.x_density << " x "
+                                    << c.y_density);
+    TJpegGraphic image;
+    Load(image, Encode(gray, {.input = JCS_GRAYSCALE,
+                              .density_unit = c.unit,
+                              .x_density = c.x_density,
+                              .y_density = c.y_density}));
+    EXPECT_EQ(image.XDpi(), c.xdpi);
+    EXPECT_EQ(image.YDpi(), c.ydpi);
+  }
+}
+
+TEST(JpegGraphic, WritesWhatLibjpegWritesAndReadsItBack) {
+  struct Case {
+    const char* name;
+    int components;
+    int quality;
+    bool progressive;
+    bool optimize;
+  };
+  const Case cases[] = {
+      {"colour, defaults", 3, 80, false, false},
+      {"gray, defaults", 1, 80, false, false},
+      {"colour, progressive", 3, 80, true, false},
+      {"colour, optimized, quality 50", 3, 50, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Samples samples = Pattern(45, 30, c.components);
+    TJpegGraphic image;
+    SetSamples(image, samples, 300, 150);
+    image.Quality = static_cast<std::uint8_t>(c.quality);
+    image.Progressive = c.progressive;
+    image.OptimizeCoding = c.optimize;
+    const Bytes before = PixelMemory(image);
+
+    const Bytes written = Save(image);
+    EXPECT_EQ(PixelMemory(image), before) << "the image changed while it was written";
+    EXPECT_EQ(written, Encode(samples, {.input = c.components == 3 ? JCS_RGB : JCS_GRAYSCALE,
+                                        .quality = c.quality,
+                                        .progressive = c.progressive,
+                                        .optimize = c.optimize,
+                                        .density_unit = 1,
+                                        .x_density = 300,
+                                        .y_density = 150}));
+
+    TJpegGraphic loaded;
+    Load(loaded, written);
+    EXPECT_EQ(loaded.Format(), image.Format());
+    EXPECT_EQ(loaded.XDpi(), 300);
+    EXPECT_EQ(loaded.YDpi(), 150);
+    const Samples read_back = SamplesOf(loaded);
+    ASSERT_EQ(read_back.data.size(), samples.data.size());
+    long difference = 0;
+    for (std::size_t i = 0; i < samples.data.size(); ++i) {
+      difference += std::abs(int(read_back.data[i]) - int(samples.data[i]));
+    }
+    EXPECT_LT(difference / long(samples.data.size()), 3) << "more than JPEG's loss";
+  }
+}
+
+TEST(JpegGraphic, DataThatEndsEarlyStillLoads) {
+  const Bytes jpeg = Encode(Noise(64, 64, 3));
+  const Samples whole = Decode(jpeg);
+  // Cut halfway between the start-of-scan marker and the end.
+  const std::uint8_t kStartOfScan[] = {0xFF, 0xDA};
+  const auto scan = std::search(jpeg.begin(), jpeg.end(), kStartOfScan, kStartOfScan + 2);
+  ASSERT_NE(scan, jpeg.end());
+  const Bytes cut_file(jpeg.begin(), scan + (jpeg.end() - scan) / 2);
+  TJpegGraphic image;
+  ASSERT_NO_THROW(Load(image, cut_file));
+  ASSERT_EQ(image.Width(), 64);
+  ASSERT_EQ(image.Height(), 64);
+  // The rows before the cut are those of the whole file.
+  const Samples cut = SamplesOf(image);
+  const std::size_t top_rows = 8 * 64 * 3;
+  EXPECT_TRUE(std::equal(cut.data.begin(), cut.data.begin() + top_rows, whole.data.begin()));
+}
+
+// Whatever a broken file holds, a read ends in an image or in Exception.
+TEST(JpegGraphic, BrokenFilesLoadOrFailCleanly) {
+  const Bytes jpeg = Encode(Pattern(16, 16, 3), {.restart_interval = 1});
+  auto load = [](const Bytes& bytes) {
+    TJpegGraphic image;
+    try {
+      Load(image, bytes);
+    } catch (const Exception&) {
+    }
+  };
+  for (std::size_t size = 0; size < jpeg.size(); ++size) {
+    SCOPED_TRACE(testing::Message() << "cut at " << size);
+    load(Bytes(jpeg.begin(), jpeg.begin() + size));
+  }
+  for (std::size_t at = 0; at < jpeg.size(); ++at) {
+    SCOPED_TRACE(testing::Message() << "byte " << at << " changed");
+    Bytes broken = jpeg;
+    broken[at] ^= 0x5A;
+    load(broken);
+  }
+}
+
+TEST(JpegGraphic, FatalLibjpegErrorsCarryLibjpegsText) {
+  Samples cmyk = Pattern(8, 8, 4);
+  const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"empty", {}, "Empty input file"},
+      {"PNG", png, "Not a JPEG file: starts with 0x89 0x50"},
+      {"CMYK", Encode(cmyk, {.input = JCS_CMYK}), "Unsupported color conversion request"},
+      {"tables only", TablesOnly(), "JPEG datastream contains no image"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TJpegGraphic image;
+    image.NewImage(5, 4, ImageFormat::Rgb24, nullptr, 72, 72);
+    try {
+      Load(image, c.bytes);
+      ADD_FAILURE() << "no error";
+    } catch (const EJpegError& error) {
+      ADD_FAILURE() << "EJpegError " << error.what();
+    } catch (const Exception& error) {
+      EXPECT_EQ(error.what(), c.message);
+    }
+    // The failure came before the new image was made.
+    EXPECT_EQ(image.Width(), 5);
+    EXPECT_EQ(image.Height(), 4);
+  }
+}
+
+TEST(JpegGraphic, OnlyGrayAndTrueColourImagesAreWritten) {
+  for (ImageFormat format : {ImageFormat::Mono1, ImageFormat::Gray4, ImageFormat::Palette4,
+                             ImageFormat::Palette8}) {
+    SCOPED_TRACE(FormatName(format));
+    TJpegGraphic image;
+    image.NewImage(10, 10, format, nullptr, 0, 0);
+    MemoryStream stream;
+    try {
+      image.SaveToStream(stream);
+      ADD_FAILURE() << "no error";
+    } catch (const EJpegError& error) {
+      EXPECT_STREQ(error.what(), "JPEG image must be gray scale or true color");
+    }
+    EXPECT_EQ(stream.Size(), 0);
+  }
+}
+
+TEST(JpegGraphic, CanLoadFromStreamLooksForAJfifHeader) {
+  const Bytes jfif = Encode(Pattern(8, 8, 3));
+  Bytes any_length = {0xFF, 0xD8, 0xFF, 0xE0, 0xAB, 0xCD, 'J', 'F', 'I', 'F', 0};
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"JFIF file", jfif, true},
+      {"segment length not examined", any_length, true},
+      {"Exif first", Encode(Pattern(8, 8, 3), {.exif = true}), false},
+      {"10 bytes", Bytes(any_length.begin(), any_length.begin() + 10), false},
+      {"empty", {}, false},
+  };
+  const Bytes before = {1, 2, 3};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bytes = before;
+    bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
+    MemoryStream stream(bytes);
+    stream.SetPosition(3);
+    EXPECT_EQ(TJpegGraphic().CanLoadFromStream(stream), c.expected);
+    EXPECT_EQ(stream.Position(), 3);
+  }
+}
+
+TEST(JpegGraphic, ReportsProgressWhenThePercentChanges) {
+  struct Case {
+    int width, height;
+    std::vector<int> percents;
+  };
+  const Case cases[] = {
+      {10, 1, {0, 100}},
+      {3, 10, {0, 11, 22, 33, 44, 55, 66, 77, 88, 100, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    TJpegGraphic image;
+    std::vector<int> percents;
+    image.OnProgress = [&](const void* sender, int percent) {
+      EXPECT_EQ(sender, &image);
+      percents.push_back(percent);
+    };
+    SetSamples(image, Pattern(c.width, c.height, 3), 96, 96);
+    const Bytes written = Save(image);
+    EXPECT_EQ(percents, c.percents) << "writing";
+    percents.clear();
+    Load(image, written);
+    EXPECT_EQ(percents, c.percents) << "reading";
+  }
+}
+
+TEST(JpegGraphic, FailedReadMakesNoClosingReport) {
+  TJpegGraphic image;
+  std::vector<int> percents;
+  image.OnProgress = [&](const void*, int percent) { percents.push_back(percent); };
+  EXPECT_THROW(Load(image, {}), Exception);
+  EXPECT_EQ(percents, std::vector<int>{0});
+}
+
+// An exception from the callback in the middle of the rows leaves the codec
+// the ordinary C++ way; the libjpeg object is released behind it.
+TEST(JpegGraphic, ExceptionFromTheProgressCallbackTravelsOn) {
+  const Samples samples = Pattern(8, 20, 3);
+  const Bytes jpeg = Encode(samples);
+  auto stop_halfway = [](const void*, int percent) {
+    if (percent >= 50 && percent < 100) throw Exception("stopped");
+  };
+  TJpegGraphic reader;
+  reader.OnProgress = stop_halfway;
+  try {
+    Load(reader, jpeg);
+    ADD_FAILURE() << "no error while reading";
+  } catch (const Exception& error) {
+    EXPECT_STREQ(error.what(), "stopped");
+  }
+  TJpegGraphic writer;
+  SetSamples(writer, samples, 96, 96);
+  writer.OnProgress = stop_halfway;
+  try {
+    Save(writer);
+    ADD_FAILURE() << "no error while writing";
+  } catch (const Exception& error) {
+    EXPECT_STREQ(error.what(), "stopped");
+  }
+}
+
+// A stream that takes `capacity` bytes and then no more, as a full disk does.
+class FullStream : public MemoryStream {
+ public:
+  explicit FullStream(std::size_t capacity) : capacity_(capacity) {}
+  std::size_t Write(const void* buffer, std::size_t count) override {
+    const std::size_t room = capacity_ - std::min<std::size_t>(capacity_, Data().size());
+    return MemoryStream::Write(buffer, std::min(count, room));
+  }
+
+ private:
+  std::size_t capacity_;
+};
+
+// A stream whose reads fail once `limit` bytes were read.
+class FailingReadStream : public MemoryStream {
+ public:
+  FailingReadStream(Bytes bytes, std::int64_t limit) : MemoryStream(std::move(bytes)), limit_(limit) {}
+  std::size_t Read(void* buffer, std::size_t count) override {
+    if (Position() >= limit_) throw EInOutError("Input/output error", 5);
+    return MemoryStream::Read(buffer, std::min<std::size_t>(count, limit_ - Position()));
+  }
+
+ private:
+  std::int64_t limit_;
+};
+
+TEST(JpegGraphic, StreamErrorsReachTheCallerUnchanged) {
+  struct Case {
+    const char* name;
+    Samples samples;
+    std::size_t capacity;
+  };
+  const Case cases[] = {
+      {"while finishing", Pattern(8, 8, 3), 0},     // fits into the last block
+      {"between rows", Noise(128, 128, 3), 5000},  // fails when a full block is written
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TJpegGraphic image;
+    SetSamples(image, c.samples, 96, 96);
+    FullStream stream(c.capacity);
+    try {
+      image.SaveToStream(stream);
+      ADD_FAILURE() << "no error";
+    } catch (const EStreamError& error) {
+      EXPECT_STREQ(error.what(), "Stream write error");
+    }
+  }
+
+  const Bytes jpeg = Encode(Noise(128, 128, 3));
+  ASSERT_GT(jpeg.size(), 4096u);
+  FailingReadStream stream(jpeg, 4096);
+  TJpegGraphic image;
+  try {
+    image.LoadFromStream(stream);
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& error) {
+    EXPECT_STREQ(error.what(), "Input/output error");
+    EXPECT_EQ(error.code(), 5);
+  }
+}
+
+TEST(JpegGraphic, IsRegisteredForJpgAndJpegFiles) {
+  EXPECT_EQ(FindGraphicClass("photo.Jpg"), &kJpegGraphicClass);
+  EXPECT_EQ(FindGraphicClass("C:\\pics\\Beach.jpeg"), &kJpegGraphicClass);
+
+  std::string dir = (fs::temp_directory_path() / "corvelle-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const std::string file = dir + "/picture.JPEG";
+  {
+    auto image = CreateGraphicForFile(file);
+    EXPECT_EQ(image->ClassName(), "TJpegGraphic");
+    SetSamples(*image, Pattern(20, 10, 3), 240, 240);
+    image->SaveToFile(file);
+  }
+  auto loaded = CreateGraphicForFile(file);
+  loaded->LoadFromFile(file);
+  EXPECT_EQ(loaded->Width(), 20);
+  EXPECT_EQ(loaded->XDpi(), 240);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace corvelle

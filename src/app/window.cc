@@ -20,6 +20,7 @@
 
 #include "app/album.h"
 #include "app/integer_text.h"
+#include "settings/config_file.h"
 
 namespace corvelle {
 namespace {
@@ -261,11 +262,48 @@ void TfrmMain::FormDestroy() { StoreSettings(); }
 
 void TfrmMain::FormCloseQuery(bool& can_close) { can_close = !busy_; }
 
-// Fills the fields from the stored settings.
-void TfrmMain::LoadSettings() {}
+// Fills the fields from "config.xml" in the current directory. A file that
+// cannot be read leaves every field empty and is reported in a modal error
+// box shown right here, before the window itself appears: the user learns
+// why the fields are empty before meeting them, and the box needs no event
+// loop of the program's own, so it works the same from main and from tests.
+void TfrmMain::LoadSettings() {
+  ConfigFields fields;
+  try {
+    fields = LoadConfigFields();
+  } catch (const std::exception& error) {
+    dialogs_->ShowError(this, QString::fromUtf8(error.what()));
+  }
+  edMainTemplate->setText(fields.main_template);
+  edPictureTemplate->setText(fields.picture_template);
+  edRootFolder->setText(fields.root_folder);
+  lbledWidth->setText(fields.width);
+  lbledHeight->setText(fields.height);
+  lbledColumns->setText(fields.columns);
+}
 
-// Writes the fields into the stored settings.
-void TfrmMain::StoreSettings() {}
+// Writes the fields to "config.xml" in the current directory, always as a
+// complete new file, also when the old one could not be read at start. A
+// failed write is shown in an error box and leaves the old file as it was.
+// Runs from the destructor, so nothing may escape.
+void TfrmMain::StoreSettings() {
+  try {
+    ConfigFields fields;
+    fields.root_folder = edRootFolder->text();
+    fields.main_template = edMainTemplate->text();
+    fields.picture_template = edPictureTemplate->text();
+    fields.width = lbledWidth->text();
+    fields.height = lbledHeight->text();
+    fields.columns = lbledColumns->text();
+    try {
+      StoreConfigFields(fields);
+    } catch (const std::exception& error) {
+      dialogs_->ShowError(this, QString::fromUtf8(error.what()));
+    }
+  } catch (...) {
+    // Not even the box could be shown; the window is going away regardless.
+  }
+}
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
   bool can_close = !busy_;

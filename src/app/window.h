@@ -28,7 +28,9 @@ class TfrmMain : public QWidget {
   Q_OBJECT
 
  public:
-  // `dialogs` answers the boxes and dialogs; Qt's own when null.
+  // `dialogs` answers the boxes and dialogs; Qt's own when null. Creating
+  // the window fills its fields from "config.xml" in the current directory;
+  // destroying it writes them back there.
   explicit TfrmMain(std::unique_ptr<WindowDialogs> dialogs = nullptr, QWidget* parent = nullptr);
   ~TfrmMain() override;
 

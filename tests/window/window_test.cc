@@ -26,6 +26,7 @@
 #include "app/window_dialogs.h"
 #include "app/window_signals.h"
 #include "codecs/codecs.h"
+#include "current_folder.h"
 
 namespace corvelle {
 namespace {
@@ -143,6 +144,8 @@ class WindowTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void init();
+  void cleanup();
   void controlsTextsAndFixedSize();
   void nothingClippedAtTheChosenScale();
   void tabOrder();
@@ -157,7 +160,18 @@ class WindowTest : public QObject {
   void terminationSignalClosesWhenIdle_data();
   void terminationSignalClosesWhenIdle();
   void terminationSignalRefusedWhileBusy();
+
+ private:
+  // Each window reads and writes its settings in a folder of its own.
+  std::optional<TemporaryCurrentFolder> current_folder_;
 };
+
+void WindowTest::init() {
+  current_folder_.emplace();
+  QVERIFY(current_folder_->made_current());
+}
+
+void WindowTest::cleanup() { current_folder_.reset(); }
 
 void WindowTest::controlsTextsAndFixedSize() {
   Harness h;

@@ -1,5 +1,8 @@
 #include "thumbs/resample.h"
 
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -193,6 +196,273 @@ TEST(Resample, PaletteSourcesAndDestinationsGoThroughColours) {
                 fixtures::NearestEntry(source.GetPalette(), expected.GetPixelColor(x, y)))
           << x << "," << y;
     }
+  }
+}
+
+// The resampler written out plainly from its rules, with the step that adds
+// one tap to a float sum as a parameter.
+using SumStep = float (*)(float sum, std::uint8_t byte, float weight);
+
+// The rule: product and sum at extended precision, rounded to a float.
+float ExtendedStep(float sum, std::uint8_t byte, float weight) {
+  return static_cast<float>(static_cast<long double>(sum) +
+                            static_cast<long double>(byte) * static_cast<long double>(weight));
+}
+
+// The tempting shortcut in double, which is not always the same.
+float DoubleStep(float sum, std::uint8_t byte, float weight) {
+  return static_cast<float>(static_cast<double>(sum) +
+                            static_cast<double>(byte) * static_cast<double>(weight));
+}
+
+struct ReferenceTap {
+  int index;
+  float weight;
+};
+
+std::vector<std::vector<ReferenceTap>> ReferenceLists(int source_length, int dest_length,
+                                                      ResizeFilter filter) {
+  const FilterEntry& entry = ResizeFilterTable[static_cast<std::size_t>(filter)];
+  const long double span_ratio =
+      source_length > 1 ? static_cast<long double>(dest_length - 1) / (source_length - 1)
+                        : static_cast<long double>(dest_length) / source_length;
+  const float scale = static_cast<float>(span_ratio);
+  const bool shrinking = scale < 1.0f;
+  const float width = shrinking
+                          ? static_cast<float>(entry.support / static_cast<long double>(scale))
+                          : entry.support;
+  const float stretch = shrinking ? static_cast<float>(1.0L / scale) : 1.0f;
+  std::vector<std::vector<ReferenceTap>> lists(static_cast<std::size_t>(dest_length));
+  for (int i = 0; i < dest_length; ++i) {
+    const float centre = static_cast<float>(static_cast<long double>(i) / scale);
+    const auto first = static_cast<long long>(std::floor(static_cast<long double>(centre) - width));
+    const auto last = static_cast<long long>(std::ceil(static_cast<long double>(centre) + width));
+    for (long long j = first; j <= last; ++j) {
+      const long double offset = static_cast<long double>(centre) - j;
+      const float weight =
+          shrinking ? static_cast<float>(entry.kernel(static_cast<float>(offset / stretch)) /
+                                         static_cast<long double>(stretch))
+                    : entry.kernel(static_cast<float>(offset));
+      if (weight == 0.0f) continue;
+      long long n = j;
+      if (j < 0) n = -j;
+      if (j >= source_length) n = 2LL * source_length - j - 1;
+      if (n < 0 || n >= source_length) {
+        lists[static_cast<std::size_t>(i)].push_back({0, 0.0f});
+      } else {
+        lists[static_cast<std::size_t>(i)].push_back({static_cast<int>(n), weight});
+      }
+    }
+  }
+  return lists;
+}
+
+std::uint8_t ReferenceByte(float sum) {
+  if (sum > 255.0f) return 255;
+  if (!(sum >= 0.0f)) return 0;
+  return static_cast<std::uint8_t>(std::nearbyint(sum));  // halves to even
+}
+
+// Every output colour of `source` filtered to width x height, row by row.
+std::vector<ColourRGB> ReferenceResample(const TDibGraphic& source, int width, int height,
+                                         ResizeFilter filter, SumStep step) {
+  const int source_width = source.Width();
+  const int source_height = source.Height();
+  // Blue, green, red of one pixel.
+  using Bytes = std::vector<std::array<std::uint8_t, 3>>;
+  const auto split = [](ColourRGB colour) {
+    return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(colour),
+                                       static_cast<std::uint8_t>(colour >> 8),
+                                       static_cast<std::uint8_t>(colour >> 16)};
+  };
+  const auto apply = [&](const std::vector<ReferenceTap>& taps, const auto& pixel) {
+    float sums[3] = {};
+    for (const ReferenceTap& tap : taps) {
+      if (tap.weight == 0.0f) continue;
+      const std::array<std::uint8_t, 3> bytes = pixel(tap.index);
+      for (int b = 0; b < 3; ++b) sums[b] = step(sums[b], bytes[b], tap.weight);
+    }
+    return std::array<std::uint8_t, 3>{ReferenceByte(sums[0]), ReferenceByte(sums[1]),
+                                       ReferenceByte(sums[2])};
+  };
+
+  Bytes work(static_cast<std::size_t>(width) * source_height);  // width x source_height
+  const auto rows = ReferenceLists(source_width, width, filter);
+  for (int k = 0; k < source_height; ++k) {
+    for (int i = 0; i < width; ++i) {
+      work[static_cast<std::size_t>(k) * width + i] =
+          apply(rows[static_cast<std::size_t>(i)],
+                [&](int x) { return split(source.GetPixelColor(x, k)); });
+    }
+  }
+  std::vector<ColourRGB> colours(static_cast<std::size_t>(width) * height);
+  const auto columns = ReferenceLists(source_height, height, filter);
+  for (int k = 0; k < width; ++k) {
+    for (int i = 0; i < height; ++i) {
+      const auto bytes = apply(columns[static_cast<std::size_t>(i)], [&](int y) {
+        return work[static_cast<std::size_t>(y) * width + k];
+      });
+      colours[static_cast<std::size_t>(i) * width + k] = MakeColour(bytes[2], bytes[1], bytes[0]);
+    }
+  }
+  return colours;
+}
+
+constexpr ResizeFilter kAllFilters[] = {ResizeFilter::Triangle, ResizeFilter::Hermite,
+                                        ResizeFilter::Bell,     ResizeFilter::BSpline,
+                                        ResizeFilter::Lanczos3, ResizeFilter::Mitchell};
+
+// What a palette destination holds for the reference colours.
+std::vector<ColourRGB> NearestColours(const Palette& palette,
+                                      const std::vector<ColourRGB>& colours) {
+  std::vector<ColourRGB> nearest;
+  for (ColourRGB colour : colours) {
+    const PaletteEntry& e =
+        palette.entries[static_cast<std::size_t>(fixtures::NearestEntry(palette, colour))];
+    nearest.push_back(MakeColour(e.red, e.green, e.blue));
+  }
+  return nearest;
+}
+
+TEST(Resample, MatchesThePlainExtendedPrecisionRules) {
+  struct Case {
+    int source_width, source_height, width, height;
+  };
+  const std::vector<Case> cases = {
+      // Shrinking (with short last blocks), enlarging, the same size.
+      {37, 23, 10, 7},
+      {5, 4, 23, 17},
+      {13, 9, 13, 9},
+      {160, 90, 57, 41},
+      // One-pixel sources.
+      {1, 1, 3, 2},
+      {1, 6, 4, 3},
+      // Huge ratios: tiny weights, windows wider than the line.
+      {1000, 3, 2, 5},
+      {2, 3, 1000, 2},
+      {3, 1000, 4, 2},
+      {3, 2, 2, 1000},
+      // Long lines, filtered a stretch at a time.
+      {2500, 3, 9, 4},
+      {3, 2500, 4, 9},
+  };
+  std::mt19937 random(11);
+  for (const Case& c : cases) {
+    TDibGraphic source;
+    fixtures::MakeRandomImage(source, c.source_width, c.source_height, ImageFormat::Rgb24, random);
+    for (ResizeFilter filter : kAllFilters) {
+      const std::vector<ColourRGB> expected =
+          ReferenceResample(source, c.width, c.height, filter, ExtendedStep);
+      // A progress callback may look at the result between two columns, so
+      // with one the columns are stored one by one.
+      for (bool watched : {false, true}) {
+        TResizeTransform resize;
+        resize.Filtered = true;
+        resize.FilterKind = filter;
+        resize.NewWidth = c.width;
+        resize.NewHeight = c.height;
+        if (watched) resize.OnProgress = [](const void*, int) {};
+        TDibGraphic result;
+        resize.ApplyOnDest(source, result);
+        ASSERT_EQ(fixtures::Colours(result), expected)
+            << c.source_width << "x" << c.source_height << " -> " << c.width << "x" << c.height
+            << ", filter " << int(filter) << (watched ? ", watched" : "");
+      }
+    }
+  }
+}
+
+TEST(Resample, PaletteImagesMatchThePlainRulesToo) {
+  std::mt19937 random(12);
+  TDibGraphic palette_source;
+  fixtures::MakeRandomImage(palette_source, 29, 17, ImageFormat::Palette8, random);
+  TDibGraphic gray_source;
+  fixtures::MakeRandomImage(gray_source, 17, 29, ImageFormat::Gray4, random);
+  TDibGraphic rgb_source;
+  fixtures::MakeRandomImage(rgb_source, 17, 29, ImageFormat::Rgb24, random);
+  for (ResizeFilter filter : kAllFilters) {
+    for (const TDibGraphic* source : {&palette_source, &gray_source}) {
+      // Into its own format and palette, and into 24 bits.
+      const std::vector<ColourRGB> expected =
+          ReferenceResample(*source, 11, 37, filter, ExtendedStep);
+      TDibGraphic same;
+      FilteredResize(*source, same, 11, 37, filter);
+      ASSERT_EQ(same.Format(), source->Format());
+      EXPECT_EQ(fixtures::Colours(same), NearestColours(source->GetPalette(), expected))
+          << int(source->Format()) << ", filter " << int(filter);
+
+      TResizeTransform resize;
+      resize.Filtered = true;
+      resize.FilterKind = filter;
+      resize.NewWidth = 11;
+      resize.NewHeight = 37;
+      resize.ForceFormat = true;
+      resize.TargetFormat = ImageFormat::Rgb24;
+      TDibGraphic rgb;
+      resize.ApplyOnDest(*source, rgb);
+      EXPECT_EQ(fixtures::Colours(rgb), expected)
+          << int(source->Format()) << ", filter " << int(filter);
+    }
+    TResizeTransform resize;
+    resize.Filtered = true;
+    resize.FilterKind = filter;
+    resize.NewWidth = 40;
+    resize.NewHeight = 9;
+    resize.ForceFormat = true;
+    resize.TargetFormat = ImageFormat::Palette8;
+    TDibGraphic palette_result;
+    resize.ApplyOnDest(rgb_source, palette_result);
+    EXPECT_EQ(fixtures::Colours(palette_result),
+              NearestColours(palette_result.GetPalette(),
+                             ReferenceResample(rgb_source, 40, 9, filter, ExtendedStep)))
+        << "filter " << int(filter);
+  }
+}
+
+float NoWeight(float) { return 0.0f; }
+
+TEST(Resample, AKernelWithoutWeightsGivesBlack) {
+  TDibGraphic source;
+  MakeImage(source, 7, 5, ImageFormat::Rgb24, [](int, int) { return 0xFFFFFFu; });
+  TDibGraphic dest;
+  dest.NewImage(4, 3, ImageFormat::Rgb24, nullptr, 0, 0);
+  dest.Fill(0x123456);
+  TImageTransform transform;
+  Resample(source, dest, NoWeight, 2.0f, transform);
+  for (ColourRGB colour : fixtures::Colours(dest)) EXPECT_EQ(colour, 0u);
+}
+
+TEST(Resample, TinyWeightsKeepTheExtendedPrecision) {
+  // Shrinking 17 pixels to 7 with BSpline, output pixel 5 starts with a
+  // weight of about 1e-22 on pixel 8. With these levels the next product,
+  // 5 x 0.0885 for pixel 11, is exactly halfway between two floats: the
+  // extended sum still holds the tiny first product and rounds up, a double
+  // sum has lost it and rounds to even. The pixel ends at exactly 17.5 (18)
+  // by the rules, at 17.4999981 (17) in double.
+  std::vector<int> levels(17, 0);
+  levels[8] = 129;
+  levels[11] = 5;
+  levels[13] = 5;
+  levels[14] = 69;
+  TDibGraphic along_rows;
+  MakeGrayColumns(along_rows, levels, 2);
+  TDibGraphic along_columns;
+  MakeImage(along_columns, 2, 17, ImageFormat::Rgb24, [&](int, int y) {
+    const auto v = static_cast<std::uint8_t>(levels[static_cast<std::size_t>(y)]);
+    return MakeColour(v, v, v);
+  });
+  const std::vector<std::pair<const TDibGraphic*, std::pair<int, int>>> cases = {
+      {&along_rows, {7, 2}}, {&along_columns, {2, 7}}};
+  for (const auto& [source, size] : cases) {
+    const auto [width, height] = size;
+    const std::vector<ColourRGB> expected =
+        ReferenceResample(*source, width, height, ResizeFilter::BSpline, ExtendedStep);
+    ASSERT_NE(ReferenceResample(*source, width, height, ResizeFilter::BSpline, DoubleStep),
+              expected)
+        << width << "x" << height;
+    TDibGraphic result;
+    FilteredResize(*source, result, width, height, ResizeFilter::BSpline);
+    EXPECT_EQ(fixtures::Colours(result), expected) << width << "x" << height;
   }
 }
 

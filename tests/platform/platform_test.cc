@@ -118,6 +118,17 @@ TEST(File, CreateWriteAndReadBack) {
   EXPECT_THROW(File(dir.path(), File::Mode::kRead), EInOutError);
 }
 
+TEST(File, FifoIsRefusedInsteadOfWaitingForAWriter) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe.html").c_str(), 0644), 0);
+  try {
+    File in(dir / "pipe.html", File::Mode::kRead);
+    FAIL() << "a FIFO was opened for reading";
+  } catch (const EInOutError& e) {
+    EXPECT_STREQ(e.what(), "File access denied");
+  }
+}
+
 TEST(File, FullDiskReportsDiskFull) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   File out("/dev/full", File::Mode::kCreate);

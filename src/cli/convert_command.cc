@@ -1,15 +1,11 @@
 // corvelle-cli convert: reads a picture with the image class registered for
 // its extension and writes it with the class registered for the target's.
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "cli/commands.h"
+#include "cli/save_replacing.h"
 #include "image/registry.h"
-#include "image/stream.h"
-#include "platform/file.h"
 
 namespace corvelle {
 
@@ -35,18 +31,7 @@ void AddConvertCommand(CLI::App& app) {
     source->LoadFromFile(*in_file);
     target->Assign(source.get());
 
-    // The whole file is encoded first and then put in place in one step, so
-    // that a failure leaves no half-written OUT and an existing one intact.
-    MemoryStream encoded;
-    target->SaveToStream(encoded);
-    const std::vector<std::uint8_t>& bytes = encoded.Data();
-    try {
-      ReplaceFileContents(*out_file, std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                                      bytes.size()));
-    } catch (const EInOutError& error) {
-      throw Exception("Cannot create file \"" + *out_file + "\". " +
-                      SystemErrorText(error.code()));
-    }
+    SaveReplacing(*target, *out_file);
   });
 }
 

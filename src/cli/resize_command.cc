@@ -5,13 +5,10 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "cli/commands.h"
+#include "cli/save_replacing.h"
 #include "image/registry.h"
-#include "image/stream.h"
-#include "platform/file.h"
 #include "thumbs/resize_transform.h"
 
 namespace corvelle {
@@ -45,20 +42,6 @@ const std::map<std::string, ImageFormat> kFormatNames = {
 std::string Lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-// The whole file is written beside OUT and renamed over it, so a failed
-// write never leaves OUT half written (nor destroys IN when both are one).
-void SaveReplacing(const TDibGraphic& picture, const std::string& file_name) {
-  MemoryStream stream;
-  picture.SaveToStream(stream);
-  const std::vector<std::uint8_t>& bytes = stream.Data();
-  try {
-    ReplaceFileContents(
-        file_name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  } catch (const EInOutError& e) {
-    throw EStreamError("Cannot create file \"" + file_name + "\". " + SystemErrorText(e.code()));
-  }
 }
 
 void RunResize(const ResizeOptions& options) {

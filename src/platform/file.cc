@@ -39,19 +39,28 @@ std::string FileErrorText(int code) {
 std::string SystemErrorText(int code) { return std::strerror(code); }
 
 File::File(const std::string& path, Mode mode) {
-  int flags = mode == Mode::kRead ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
+  // Reading opens without blocking, so that a FIFO waiting for a writer
+  // cannot hang the program; it is refused below.
+  int flags = mode == Mode::kRead ? (O_RDONLY | O_NONBLOCK) : (O_WRONLY | O_CREAT | O_TRUNC);
   do {
     fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) Fail(errno);
   if (mode == Mode::kRead) {
-    // Reading a directory would fail later with EISDIR; say so at once.
     struct stat st;
-    if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    int refused = 0;
+    if (fstat(fd_, &st) == 0) {
+      // A directory would fail later with EISDIR, a FIFO or socket would
+      // block or end early: say so at once.
+      if (S_ISDIR(st.st_mode)) refused = EISDIR;
+      if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) refused = EACCES;
+    }
+    if (refused != 0) {
       ::close(fd_);
       fd_ = -1;
-      Fail(EISDIR);
+      Fail(refused);
     }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   }
 }
 

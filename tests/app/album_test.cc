@@ -1,26 +1,40 @@
 #include "app/album.h"
 
-#include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include "app/test_files.h"
 #include "platform/errors.h"
+#include "support/as_nobody.h"
+#include "support/error_of.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace corvelle {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::HtmlFilesUnder;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using test::ErrorOf;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+// Every regular file under `root` whose name ends in ".html", by its path
+// relative to `root`, with its bytes. Symbolic links are not followed.
+std::map<std::string, std::string> HtmlFilesUnder(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file() || entry.is_symlink()) continue;
+    if (entry.path().extension() != ".html") continue;
+    files[fs::relative(entry.path(), root).string()] = ReadFile(entry.path());
+  }
+  return files;
+}
 
 const std::string kIndexTemplate = "<h1>Index</h1>\r\n<#FOLDERS>--\r\n<#THUMBSTABLE><#folders>";
 const std::string kPictureTemplate =
@@ -76,12 +90,7 @@ class Album {
 };
 
 std::string RunError(const AlbumSettings& settings) {
-  try {
-    RunAlbum(settings);
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return ErrorOf([&] { RunAlbum(settings); });
 }
 
 TEST(Album, WritesEveryPageOfTheTree) {
@@ -262,41 +271,19 @@ TEST(Album, GenerationStateOutlivesTheRun) {
   EXPECT_EQ(generator.CurrentFolderInfo, nullptr);
 }
 
-// Runs `step` in a child process as the user nobody (when running as root),
-// so that file permissions bind. Returns the child's error message.
+// Gives the fixture to nobody (when running as root) and runs the album in a
+// child process as nobody, so that file permissions bind. Returns the
+// child's error message.
 std::string ErrorAsNobody(const std::string& fixture, const AlbumSettings& settings) {
   if (geteuid() == 0) {
     for (const auto& entry : fs::recursive_directory_iterator(fixture))
-      EXPECT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
-    EXPECT_EQ(chown(fixture.c_str(), 65534, 65534), 0);
+      EXPECT_EQ(lchown(entry.path().c_str(), test::kNobody, test::kNobody), 0);
+    EXPECT_EQ(chown(fixture.c_str(), test::kNobody, test::kNobody), 0);
     chmod(fixture.c_str(), 0755);
   }
-  int pipe_fds[2];
-  EXPECT_EQ(pipe(pipe_fds), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    close(pipe_fds[0]);
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-      _exit(3);
-    std::string message = "(no error)";
-    try {
-      RunAlbum(settings);
-    } catch (const Exception& e) {
-      message = e.what();
-    }
-    ssize_t written = write(pipe_fds[1], message.data(), message.size());
-    _exit(written == static_cast<ssize_t>(message.size()) ? 0 : 4);
-  }
-  close(pipe_fds[1]);
-  std::string message;
-  char buffer[256];
-  ssize_t n;
-  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) message.append(buffer, n);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-  return message;
+  test::ChildResult child = test::ErrorAsNobody([&] { RunAlbum(settings); });
+  EXPECT_EQ(child.exit_code, 0);
+  return child.output;
 }
 
 TEST(Album, AReadOnlyIndexPageStopsTheFolder) {

@@ -1,10 +1,8 @@
 // The album run with its thumbnail step, over real JPEG and BMP pictures.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,22 +13,24 @@
 #include "app/album.h"
 #include "image/dib_graphic.h"
 #include "image/registry.h"
+#include "support/as_nobody.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace corvelle {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadFile;
+using test::WriteFile;
 
 class AlbumThumbnailsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "corvelle-album-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    base_ = pattern;
-    chmod(base_.c_str(), 0755);  // reachable for the step run as nobody
+    chmod(base_.path().c_str(), 0755);  // reachable for the step run as nobody
     fs::create_directory(Path("root"));
-    WriteText(Path("index.tpl"), "<#THUMBSTABLE><#FOLDERS>");
-    WriteText(Path("picture.tpl"), "<#PICTURE>");
+    WriteFile(Path("index.tpl"), "<#THUMBSTABLE><#FOLDERS>");
+    WriteFile(Path("picture.tpl"), "<#PICTURE>");
     settings_.root_folder = Path("root");
     settings_.index_template = Path("index.tpl");
     settings_.picture_template = Path("picture.tpl");
@@ -38,17 +38,8 @@ class AlbumThumbnailsTest : public ::testing::Test {
     settings_.height = "60";
     settings_.columns = "3";
   }
-  void TearDown() override { fs::remove_all(base_); }
 
-  std::string Path(const std::string& name) const { return base_ + "/" + name; }
-
-  static void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path) << text;
-  }
-  static std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Path(const std::string& name) const { return base_ / name; }
 
   // A photograph-like picture: a colour ramp, written by the codec of the
   // name's extension.
@@ -73,18 +64,18 @@ class AlbumThumbnailsTest : public ::testing::Test {
     return picture;
   }
 
-  std::string base_;
+  test::TempDir base_;
   AlbumSettings settings_;
 };
 
 TEST_F(AlbumThumbnailsTest, MakesEveryThumbnailInThePicturesFormat) {
   WritePicture(Path("root/beach.JPG"), 320, 240, ImageFormat::Rgb24);
-  WriteText(Path("root/beach_thumb.JPG"), "old thumbnail");
+  WriteFile(Path("root/beach_thumb.JPG"), "old thumbnail");
   WritePicture(Path("root/tower.bmp"), 150, 400, ImageFormat::Palette8);
   WritePicture(Path("root/.secret.jpg"), 100, 100, ImageFormat::Rgb24);
-  WriteText(Path("root/.secret_thumb.jpg"), "old thumbnail");
-  WriteText(Path("root/broken.jpeg"), "no picture in here");
-  WriteText(Path("root/broken_thumb.jpeg"), "old thumbnail");
+  WriteFile(Path("root/.secret_thumb.jpg"), "old thumbnail");
+  WriteFile(Path("root/broken.jpeg"), "no picture in here");
+  WriteFile(Path("root/broken_thumb.jpeg"), "old thumbnail");
   fs::create_directory(Path("root/sub"));
   WritePicture(Path("root/sub/small.BMP"), 30, 20, ImageFormat::Rgb24);
   WritePicture(Path("root/sub/gray.jpg"), 90, 90, ImageFormat::Gray8);
@@ -120,7 +111,7 @@ TEST_F(AlbumThumbnailsTest, MakesEveryThumbnailInThePicturesFormat) {
   // Every picture keeps its page and its cell.
   EXPECT_TRUE(fs::exists(Path("root/broken.html")));
   EXPECT_TRUE(fs::exists(Path("root/.secret.html")));
-  const std::string index = ReadText(Path("root/index.html"));
+  const std::string index = ReadFile(Path("root/index.html"));
   EXPECT_NE(index.find("broken_thumb.jpeg"), std::string::npos);
   EXPECT_NE(index.find("beach_thumb.JPG"), std::string::npos);
   // Thumbnails are never taken for pictures on a later run.
@@ -133,7 +124,7 @@ TEST_F(AlbumThumbnailsTest, MakesEveryThumbnailInThePicturesFormat) {
 // up other pictures of the folder.
 TEST_F(AlbumThumbnailsTest, APictureNameWithWildcardsMakesOnlyItsOwnThumbnail) {
   WritePicture(Path("root/x*.bmp"), 80, 80, ImageFormat::Rgb24);
-  WriteText(Path("root/xy.bmp"), "no picture");
+  WriteFile(Path("root/xy.bmp"), "no picture");
   std::vector<std::string> skipped;
   RunAlbum(settings_,
            [&](const std::string& picture, const std::string&) { skipped.push_back(picture); });
@@ -153,47 +144,38 @@ TEST_F(AlbumThumbnailsTest, UsesTheBoxOfTheSettings) {
 
 TEST_F(AlbumThumbnailsTest, SkipThumbsLeavesThumbnailsAlone) {
   WritePicture(Path("root/a.bmp"), 100, 100, ImageFormat::Rgb24);
-  WriteText(Path("root/a_thumb.bmp"), "old thumbnail");
+  WriteFile(Path("root/a_thumb.bmp"), "old thumbnail");
   WritePicture(Path("root/b.bmp"), 100, 100, ImageFormat::Rgb24);
   settings_.skip_thumbs = true;
   RunAlbum(settings_);
-  EXPECT_EQ(ReadText(Path("root/a_thumb.bmp")), "old thumbnail");
+  EXPECT_EQ(ReadFile(Path("root/a_thumb.bmp")), "old thumbnail");
   EXPECT_FALSE(fs::exists(Path("root/b_thumb.bmp")));
-  EXPECT_NE(ReadText(Path("root/index.html")).find("b_thumb.bmp"), std::string::npos);
+  EXPECT_NE(ReadFile(Path("root/index.html")).find("b_thumb.bmp"), std::string::npos);
 }
 
 // A thumbnail that can be neither deleted nor written (its folder and the
 // file are not the user's) ends the run with the write error.
 TEST_F(AlbumThumbnailsTest, AThumbnailThatCannotBeWrittenEndsTheRun) {
   WritePicture(Path("root/a.bmp"), 100, 100, ImageFormat::Rgb24);
-  WriteText(Path("root/a_thumb.bmp"), "old thumbnail");
+  WriteFile(Path("root/a_thumb.bmp"), "old thumbnail");
   chmod(Path("root/a_thumb.bmp").c_str(), 0444);
   // Root runs the album as nobody, for whom the folder is not writable;
   // any other user gets a folder without write permission.
   const bool as_root = geteuid() == 0;
   chmod(Path("root").c_str(), as_root ? 0755 : 0555);
 
-  pid_t pid = fork();
-  if (pid == 0) {
-    int code = 99;
-    if (!as_root || (setgid(65534) == 0 && setuid(65534) == 0)) {
-      try {
-        RunAlbum(settings_);
-        code = 1;
-      } catch (const Exception& e) {
-        code = std::string(e.what()).find("a_thumb.bmp") != std::string::npos ? 0 : 2;
-      } catch (...) {
-        code = 3;
-      }
+  const test::ChildResult child = test::RunAsNobody([&] {
+    try {
+      RunAlbum(settings_);
+      return 1;
+    } catch (const Exception& e) {
+      return std::string(e.what()).find("a_thumb.bmp") != std::string::npos ? 0 : 2;
     }
-    _exit(code);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  });
   chmod(Path("root").c_str(), 0755);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(ReadText(Path("root/a_thumb.bmp")), "old thumbnail");
+  ASSERT_TRUE(child.exited());
+  EXPECT_EQ(child.exit_code, 0);
+  EXPECT_EQ(ReadFile(Path("root/a_thumb.bmp")), "old thumbnail");
   EXPECT_FALSE(fs::exists(Path("root/index.html")));
 }
 

@@ -6,13 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/test_files.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace corvelle {
 namespace {
 
-using testing::TempDir;
-using testing::WriteFile;
+using test::TempDir;
+using test::WriteFile;
 
 struct Call {
   std::string name;

@@ -1,45 +1,23 @@
 // The real corvelle-cli binary: exit codes, messages and what it writes.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/test_files.h"
+#include "support/files.h"
+#include "support/run_cli.h"
+#include "support/temp_dir.h"
 
 namespace corvelle {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
-
-struct Outcome {
-  int exit_code;
-  std::string out, err;
-};
-
-Outcome RunCli(const std::vector<std::string>& args) {
-  TempDir capture;
-  const std::string out_path = capture / "out", err_path = capture / "err";
-  pid_t child = fork();
-  if (child == 0) {
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-    std::vector<char*> argv = {const_cast<char*>(CORVELLE_CLI)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(CORVELLE_CLI, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out_path), ReadFile(err_path)};
-}
+using test::CliResult;
+using test::ReadFile;
+using test::RunCli;
+using test::TempDir;
+using test::WriteFile;
 
 class AlbumCommand : public ::testing::Test {
  protected:
@@ -63,7 +41,7 @@ class AlbumCommand : public ::testing::Test {
 TEST_F(AlbumCommand, SuccessEndsWithDone) {
   for (const auto& numbers : {std::vector<std::string>{"60", "60", "4"},
                               std::vector<std::string>{" 60", "$3C", "0x1"}}) {
-    Outcome outcome = RunCli(Args(numbers[0], numbers[1], numbers[2]));
+    CliResult outcome = RunCli(Args(numbers[0], numbers[1], numbers[2]));
     EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
     EXPECT_TRUE(outcome.out.ends_with("Done\n")) << outcome.out;
     EXPECT_EQ(outcome.err, "");
@@ -76,7 +54,7 @@ TEST_F(AlbumCommand, InvalidNumbersWriteNothing) {
   for (const std::string bad : {"0", "-5", "abc", "", "60 ", "2147483648"}) {
     SCOPED_TRACE(bad);
     for (const auto& args : {Args(bad, "60", "4"), Args("60", bad, "4"), Args("60", "60", bad)}) {
-      Outcome outcome = RunCli(args);
+      CliResult outcome = RunCli(args);
       EXPECT_EQ(outcome.exit_code, 2);
       EXPECT_EQ(outcome.err, "Width, height and columns values must be positive integer numbers.\n");
       EXPECT_EQ(outcome.out, "");
@@ -88,7 +66,7 @@ TEST_F(AlbumCommand, InvalidNumbersWriteNothing) {
 TEST_F(AlbumCommand, RunErrorsExitWithOne) {
   std::vector<std::string> args = Args("60", "60", "4");
   args[2] = dir / "missing";
-  Outcome outcome = RunCli(args);
+  CliResult outcome = RunCli(args);
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.err, "corvelle-cli: Directory does not exist, " + (dir / "missing") + "\n");
   EXPECT_EQ(outcome.out, "");
@@ -113,7 +91,7 @@ TEST_F(AlbumCommand, EmptyTemplatePathsWriteEmptyPages) {
 }
 
 TEST(CommandLine, UsageAndHelp) {
-  Outcome help = RunCli({"album", "--help"});
+  CliResult help = RunCli({"album", "--help"});
   EXPECT_EQ(help.exit_code, 0);
   for (const char* text : {"--root", "--index-template", "--picture-template", "--width",
                            "--height", "--columns", "--skip-thumbs", "FOLDERS", "THUMBSTABLE",
@@ -124,7 +102,7 @@ TEST(CommandLine, UsageAndHelp) {
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"album"},
                            std::vector<std::string>{"album", "--root", "/tmp"},
                            std::vector<std::string>{"nonsense"}}) {
-    Outcome outcome = RunCli(args);
+    CliResult outcome = RunCli(args);
     EXPECT_EQ(outcome.exit_code, 2);
     EXPECT_NE(outcome.err, "");
   }

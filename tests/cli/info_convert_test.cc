@@ -1,8 +1,4 @@
 // The info and convert commands, run as the real program.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -10,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/test_files.h"
 #include "codecs/bmp_builder.h"
+#include "support/files.h"
+#include "support/run_cli.h"
+#include "support/temp_dir.h"
 
 namespace corvelle {
 namespace {
@@ -20,51 +18,25 @@ namespace fs = std::filesystem;
 using testing_bmp::BmpSpec;
 using testing_bmp::BuildBmp;
 using testing_bmp::Bytes;
-
-struct CliResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using test::CliResult;
 
 class InfoConvertTest : public ::testing::Test {
  protected:
   std::string PathOf(const std::string& name) const { return dir_ / name; }
 
   void WriteBytes(const std::string& name, const Bytes& bytes) const {
-    testing::WriteFile(PathOf(name), std::string(bytes.begin(), bytes.end()));
+    test::WriteBytes(PathOf(name), bytes);
   }
 
-  Bytes ReadBytes(const std::string& name) const {
-    const std::string text = testing::ReadFile(PathOf(name));
-    return Bytes(text.begin(), text.end());
-  }
+  Bytes ReadBytes(const std::string& name) const { return test::ReadBytes(PathOf(name)); }
 
   // Runs corvelle-cli with `args` in the temporary folder, so that file names
   // appear in its output as given.
   CliResult RunCli(const std::vector<std::string>& args) const {
-    testing::TempDir capture;
-    const std::string out_path = capture / "out";
-    const std::string err_path = capture / "err";
-    const pid_t child = fork();
-    if (child == 0) {
-      const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-      if (chdir(dir_.path().c_str()) != 0) _exit(126);
-      std::vector<char*> argv = {const_cast<char*>(CORVELLE_CLI)};
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      execv(CORVELLE_CLI, argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing::ReadFile(out_path),
-            testing::ReadFile(err_path)};
+    return test::RunCli(args, dir_.path());
   }
 
-  testing::TempDir dir_;
+  test::TempDir dir_;
 };
 
 Bytes MonoFile() {  // 3 × 2, palette (white, black), 72 dpi
@@ -99,7 +71,7 @@ TEST_F(InfoConvertTest, InfoPrintsOneLinePerFile) {
   WriteBytes("colour.bmp", BuildBmp(colour));
 
   const CliResult run = RunCli({"info", "mono.bmp", "OLD.BMP", "colour.bmp"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out,
             "mono.bmp: 3x2 Mono1 72x72 dpi, 2 colours\n"
             "OLD.BMP: 2x1 Palette4 0x0 dpi, 16 colours\n"
@@ -113,7 +85,7 @@ TEST_F(InfoConvertTest, InfoReportsEveryFailingFileAndListsTheRest) {
   WriteBytes("notes.txt", Bytes{'h', 'i'});
 
   const CliResult run = RunCli({"info", "missing.bmp", "good.bmp", "broken.bmp", "notes.txt"});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out, "good.bmp: 3x2 Mono1 72x72 dpi, 2 colours\n");
   std::vector<std::string> lines;
   std::string line;
@@ -129,7 +101,7 @@ TEST_F(InfoConvertTest, InfoReportsEveryFailingFileAndListsTheRest) {
 TEST_F(InfoConvertTest, ConvertRewritesInTheTargetsLayout) {
   WriteBytes("old.bmp", Os2File());
   const CliResult run = RunCli({"convert", "old.bmp", "new.bmp"});
-  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
 
@@ -163,7 +135,7 @@ TEST_F(InfoConvertTest, ConvertFailuresLeaveTheTargetAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1] + " -> " + c.args[2]);
     const CliResult run = RunCli(c.args);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.err.rfind(c.message_start, 0), 0u) << run.err;
     if (c.args[2] != "kept.jpg") {
       EXPECT_FALSE(fs::exists(PathOf(c.args[2])));

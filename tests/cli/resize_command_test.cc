@@ -1,45 +1,32 @@
 // corvelle-cli resize, run as a program on BMP files made here.
-#include <sys/wait.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
+#include "support/run_cli.h"
+#include "support/temp_dir.h"
+
 namespace corvelle {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CliResult;
 
 class ResizeCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "corvelle-resize-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  std::string Path(const std::string& name) const { return folder_ / name; }
 
-  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
-
-  struct Outcome {
-    int status;
-    std::string errors;
-  };
-
-  Outcome RunResize(const std::string& arguments) const {
-    const std::string errors = Path("stderr.txt");
-    const std::string command = std::string(CORVELLE_CLI) + " resize " + arguments + " >" +
-                                Path("stdout.txt") + " 2>" + errors;
-    const int status = std::system(command.c_str());
-    std::ifstream in(errors);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-            std::string(std::istreambuf_iterator<char>(in), {})};
+  // Runs "corvelle-cli resize" with `arguments` split at the blanks.
+  CliResult RunResize(const std::string& arguments) const {
+    std::vector<std::string> args = {"resize"};
+    std::istringstream words(arguments);
+    for (std::string word; words >> word;) args.push_back(word);
+    return test::RunCli(args);
   }
 
   // A bottom-up 24-bit BMP whose pixel (x, y) has blue x, green y, red 100.
@@ -66,8 +53,7 @@ class ResizeCommandTest : public ::testing::Test {
         row[3 * x + 2] = 100;
       }
     }
-    std::ofstream(Path(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    test::WriteBytes(Path(name), bytes);
   }
 
   // Width, height and bit count from a BMP file's info header.
@@ -77,8 +63,7 @@ class ResizeCommandTest : public ::testing::Test {
     int bits = 0;
   };
   Header ReadHeader(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::vector<std::uint8_t> bytes = test::ReadBytes(Path(name));
     if (bytes.size() < 54) return {};
     auto get = [&](std::size_t at, int count) {
       int v = 0;
@@ -88,7 +73,7 @@ class ResizeCommandTest : public ::testing::Test {
     return {get(18, 4), get(22, 4), get(28, 2)};
   }
 
-  fs::path folder_;
+  test::TempDir folder_;
 };
 
 TEST_F(ResizeCommandTest, WritesTheResizedPicture) {
@@ -104,8 +89,8 @@ TEST_F(ResizeCommandTest, WritesTheResizedPicture) {
       {"--width 3 --height 2 --filter MITCHELL --format mono1", {3, 2, 1}},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = RunResize(c.options + " " + Path("in.bmp") + " " + Path("out.bmp"));
-    EXPECT_EQ(outcome.status, 0) << c.options << ": " << outcome.errors;
+    const CliResult outcome = RunResize(c.options + " " + Path("in.bmp") + " " + Path("out.bmp"));
+    EXPECT_EQ(outcome.exit_code, 0) << c.options << ": " << outcome.err;
     const Header header = ReadHeader("out.bmp");
     EXPECT_EQ(header.width, c.expected.width) << c.options;
     EXPECT_EQ(header.height, c.expected.height) << c.options;
@@ -113,7 +98,7 @@ TEST_F(ResizeCommandTest, WritesTheResizedPicture) {
   }
 
   // In place: the picture is read before it is replaced.
-  EXPECT_EQ(RunResize("--width 8 --height 6 " + Path("in.bmp") + " " + Path("in.bmp")).status, 0);
+  EXPECT_EQ(RunResize("--width 8 --height 6 " + Path("in.bmp") + " " + Path("in.bmp")).exit_code, 0);
   EXPECT_EQ(ReadHeader("in.bmp").width, 8);
 }
 
@@ -137,9 +122,9 @@ TEST_F(ResizeCommandTest, ReportsFailures) {
       {"--width 0 --height 2 " + Path("in.bmp") + " " + Path("out.bmp"), 2, ""},
   };
   for (const Case& c : cases) {
-    const Outcome outcome = RunResize(c.arguments);
-    EXPECT_EQ(outcome.status, c.status) << c.arguments << ": " << outcome.errors;
-    EXPECT_EQ(outcome.errors.substr(0, c.errors.size()), c.errors) << c.arguments;
+    const CliResult outcome = RunResize(c.arguments);
+    EXPECT_EQ(outcome.exit_code, c.status) << c.arguments << ": " << outcome.err;
+    EXPECT_EQ(outcome.err.substr(0, c.errors.size()), c.errors) << c.arguments;
     EXPECT_FALSE(fs::exists(Path("out.bmp"))) << c.arguments;
   }
 }

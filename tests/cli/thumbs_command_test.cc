@@ -1,17 +1,14 @@
 // The thumbs command and the album's warnings, run as the real program.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "codecs/bmp_builder.h"
+#include "support/files.h"
+#include "support/run_cli.h"
+#include "support/temp_dir.h"
 
 namespace corvelle {
 namespace {
@@ -20,34 +17,15 @@ namespace fs = std::filesystem;
 using testing_bmp::BmpSpec;
 using testing_bmp::BuildBmp;
 using testing_bmp::Bytes;
-
-struct CliResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using test::CliResult;
+using test::RunCli;
 
 class ThumbsCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "corvelle-cli-thumbs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  std::string PathOf(const std::string& name) const { return dir_ / name; }
 
-  std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
-
-  void WriteFile(const std::string& name, const Bytes& bytes) const {
-    std::ofstream(PathOf(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
   void WriteText(const std::string& name, const std::string& text) const {
-    std::ofstream(PathOf(name)) << text;
-  }
-  Bytes ReadFile(const std::string& name) const {
-    std::ifstream file(PathOf(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), {});
+    test::WriteFile(PathOf(name), text);
   }
 
   // A black 24-bit BMP, or a 256-colour one with a gray palette.
@@ -60,59 +38,29 @@ class ThumbsCommandTest : public ::testing::Test {
       for (std::uint32_t i = 0; i < 256; ++i) spec.palette.push_back(i * 0x010101);
     const int row_bytes = (width * bits + 31) / 32 * 4;
     spec.pixels.assign(std::size_t(row_bytes) * std::size_t(height), 0);
-    WriteFile(name, BuildBmp(spec));
-  }
-
-  CliResult RunCli(const std::vector<std::string>& args) const {
-    const std::string out_path = PathOf(".stdout");
-    const std::string err_path = PathOf(".stderr");
-    const pid_t child = fork();
-    if (child == 0) {
-      const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(err, 2);
-      std::vector<char*> argv = {const_cast<char*>(CORVELLE_CLI)};
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      execv(CORVELLE_CLI, argv.data());
-      _exit(127);
-    }
-    CliResult run;
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    auto slurp = [](const std::string& path) {
-      std::ifstream file(path);
-      return std::string(std::istreambuf_iterator<char>(file), {});
-    };
-    run.out = slurp(out_path);
-    run.err = slurp(err_path);
-    fs::remove(out_path);
-    fs::remove(err_path);
-    return run;
+    test::WriteBytes(PathOf(name), BuildBmp(spec));
   }
 
   // "WxH FORMAT" of a picture file, as the info command reads it.
   std::string SizeAndFormat(const std::string& name) const {
     const CliResult run = RunCli({"info", PathOf(name)});
     const std::string prefix = PathOf(name) + ": ";
-    if (run.status != 0 || run.out.rfind(prefix, 0) != 0) return run.err;
+    if (run.exit_code != 0 || run.out.rfind(prefix, 0) != 0) return run.err;
     const std::string rest = run.out.substr(prefix.size());
     return rest.substr(0, rest.find(' ', rest.find(' ') + 1));
   }
 
-  std::string dir_;
+  test::TempDir dir_;
 };
 
 TEST_F(ThumbsCommandTest, MakesThumbnailsOverEveryMaskAndWarnsOfSkippedPictures) {
   WriteBmp("photo.bmp", 200, 150);
-  ASSERT_EQ(RunCli({"convert", PathOf("photo.bmp"), PathOf("photo.JPG")}).status, 0);
+  ASSERT_EQ(RunCli({"convert", PathOf("photo.bmp"), PathOf("photo.JPG")}).exit_code, 0);
   WriteText("broken.jpg", "no picture");
   WriteBmp(".hidden.bmp", 200, 150);
 
   const CliResult run = RunCli({"thumbs", PathOf("*.jpg"), PathOf("*.bmp"), PathOf("*.gif")});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "Done\n");
   EXPECT_EQ(SizeAndFormat("photo_thumb.JPG"), "60x60 Rgb24");
   EXPECT_EQ(SizeAndFormat("photo_thumb.bmp"), "60x60 Rgb24");
@@ -123,7 +71,7 @@ TEST_F(ThumbsCommandTest, MakesThumbnailsOverEveryMaskAndWarnsOfSkippedPictures)
   EXPECT_EQ(run.err.rfind(no_match + skipped, 0), 0u) << run.err;
 
   // A second run does not take the thumbnails for pictures.
-  EXPECT_EQ(RunCli({"thumbs", PathOf("*.*")}).status, 0);
+  EXPECT_EQ(RunCli({"thumbs", PathOf("*.*")}).exit_code, 0);
   EXPECT_FALSE(fs::exists(PathOf("photo_thumb_thumb.bmp")));
   EXPECT_FALSE(fs::exists(PathOf("photo_thumb_thumb.JPG")));
 }
@@ -134,10 +82,10 @@ TEST_F(ThumbsCommandTest, TakesEveryOption) {
   const CliResult run = RunCli({"thumbs", "--width", "100", "--height", "50", "--enlarge",
                                 "--suffix", "-s", "--output-folder", PathOf("out"), "--background",
                                 "#00ff80", "--force-format", PathOf("small.bmp")});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(SizeAndFormat("out/small-s.bmp"), "100x50 Rgb24");
   // The bottom-left pixel lies left of the picture: blue, green, red.
-  const Bytes thumb = ReadFile("out/small-s.bmp");
+  const Bytes thumb = test::ReadBytes(PathOf("out/small-s.bmp"));
   ASSERT_GT(thumb.size(), 57u);
   EXPECT_EQ(Bytes(thumb.begin() + 54, thumb.begin() + 57), (Bytes{0x80, 0xFF, 0x00}));
 }
@@ -167,7 +115,7 @@ TEST_F(ThumbsCommandTest, ReportsErrors) {
   };
   for (const Case& c : cases) {
     const CliResult run = RunCli(c.args);
-    EXPECT_EQ(run.status, c.status) << c.args[1];
+    EXPECT_EQ(run.exit_code, c.status) << c.args[1];
     EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
     EXPECT_FALSE(run.err.empty());
   }
@@ -185,7 +133,7 @@ TEST_F(ThumbsCommandTest, AlbumListsSkippedPicturesAsWarnings) {
   const CliResult run = RunCli({"album", "--root", PathOf("root"), "--index-template",
                                 PathOf("index.tpl"), "--picture-template", PathOf("picture.tpl"),
                                 "--width", "60", "--height", "60", "--columns", "2"});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.out, "Done\n");
   EXPECT_EQ(SizeAndFormat("root/a_thumb.bmp"), "60x60 Rgb24");
   const std::string hidden =

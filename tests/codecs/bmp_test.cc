@@ -1,7 +1,4 @@
-#include <stdlib.h>
-
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +8,7 @@
 #include "codecs/bmp_builder.h"
 #include "image/registry.h"
 #include "image/stream.h"
+#include "support/temp_dir.h"
 
 namespace corvelle {
 namespace {
@@ -145,9 +143,7 @@ TEST(BmpWriter, EmptyImageIsBareHeaders) {
 }
 
 TEST(BmpFile, EveryFormatSurvivesSaveAndLoadThroughFiles) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "corvelle-bmp-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path folder = pattern;
+  const test::TempDir folder;
   const ImageFormat formats[] = {ImageFormat::Mono1, ImageFormat::Gray4, ImageFormat::Palette4,
                                  ImageFormat::Gray8, ImageFormat::Palette8, ImageFormat::Rgb24};
   for (ImageFormat format : formats) {
@@ -157,7 +153,7 @@ TEST(BmpFile, EveryFormatSurvivesSaveAndLoadThroughFiles) {
     for (int y = 0; y < 3; ++y) {
       for (int x = 0; x < 7; ++x) original.SetPixelColor(x, y, 0x10305F * (x + 7 * y));
     }
-    const std::string path = (folder / "picture.bmp").string();
+    const std::string path = folder / "picture.bmp";
     original.SaveToFile(path);
     TBitmapGraphic copy;
     copy.LoadFromFile(path);
@@ -175,7 +171,6 @@ TEST(BmpFile, EveryFormatSurvivesSaveAndLoadThroughFiles) {
     }
     EXPECT_EQ(Save(copy), Save(original));
   }
-  std::filesystem::remove_all(folder);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -14,11 +13,10 @@
 #include "image/registry.h"
 #include "image/stream.h"
 #include "platform/system.h"
+#include "support/temp_dir.h"
 
 namespace corvelle {
 namespace {
-
-namespace fs = std::filesystem;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -581,9 +579,8 @@ TEST(JpegGraphic, IsRegisteredForJpgAndJpegFiles) {
   EXPECT_EQ(FindGraphicClass("photo.Jpg"), &kJpegGraphicClass);
   EXPECT_EQ(FindGraphicClass("C:\\pics\\Beach.jpeg"), &kJpegGraphicClass);
 
-  std::string dir = (fs::temp_directory_path() / "corvelle-XXXXXX").string();
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  const std::string file = dir + "/picture.JPEG";
+  const test::TempDir dir;
+  const std::string file = dir / "picture.JPEG";
   {
     auto image = CreateGraphicForFile(file);
     EXPECT_EQ(image->ClassName(), "TJpegGraphic");
@@ -594,7 +591,6 @@ TEST(JpegGraphic, IsRegisteredForJpgAndJpegFiles) {
   loaded->LoadFromFile(file);
   EXPECT_EQ(loaded->Width(), 20);
   EXPECT_EQ(loaded->XDpi(), 240);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-// Sets the image layer up once for the whole test program.
+// Sets the image layer up once for the whole test program, without the
+// codecs of support/image_layer_environment.cc: the registry tests here
+// register formats of their own and rely on being first.
 #include <gtest/gtest.h>
 
 #include "image/registry.h"

@@ -9,10 +9,13 @@
 
 #include "image/qt_frame_timer.h"
 #include "image/qt_image.h"
+#include "support/error_of.h"
 #include "test_graphic.h"
 
 namespace corvelle {
 namespace {
+
+using test::ErrorOf;
 
 // The clipboard and the timer need a running application; conversions do not.
 QGuiApplication& App() {
@@ -22,16 +25,6 @@ QGuiApplication& App() {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static QGuiApplication app(argc, argv);
   return app;
-}
-
-template <typename E, typename F>
-std::string ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "(no error)";
 }
 
 ColourRGB FromQRgb(QRgb c) { return MakeColour(qRed(c), qGreen(c), qBlue(c)); }

@@ -1,7 +1,4 @@
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -10,13 +7,16 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "image/numeric.h"
 #include "image/progress.h"
 #include "image/registry.h"
 #include "image/stream.h"
+#include "support/as_nobody.h"
+#include "support/error_of.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 #include "test_graphic.h"
 
 namespace corvelle {
@@ -24,19 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "corvelle-image-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using test::ErrorAsNobody;
+using test::ErrorOf;
+using test::TempDir;
+using test::WriteFile;
 
 const GraphicClass kTestGraphicClass{"TTestGraphic", [] {
   return std::unique_ptr<TDibGraphic>(std::make_unique<TTestGraphic>());
@@ -51,16 +42,6 @@ class FakeTimer : public FrameTimer {
   int interval = 0;
   bool enabled = false;
 };
-
-template <typename E, typename F>
-std::string ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 TEST(MemoryStream, ReadWriteSeek) {
   MemoryStream s;
@@ -115,30 +96,13 @@ TEST(FileStream, CreateDeniedNamesTheReason) {
   chmod(dir.path().c_str(), 0755);
   chmod((dir / "locked").c_str(), 0555);
   std::string target = dir / "locked/out.bmp";
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipe_fds[0]);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-    std::string message = ErrorOf<EStreamError>([&] {
-      TDibGraphic image;
-      image.SaveToFile(target);
-    });
-    ssize_t written = write(pipe_fds[1], message.data(), message.size());
-    _exit(written == static_cast<ssize_t>(message.size()) ? 0 : 3);
-  }
-  close(pipe_fds[1]);
-  std::string message;
-  char buffer[256];
-  ssize_t n;
-  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) message.append(buffer, n);
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  test::ChildResult child = ErrorAsNobody<EStreamError>([&] {
+    TDibGraphic image;
+    image.SaveToFile(target);
+  });
+  ASSERT_TRUE(child.exited());
+  ASSERT_EQ(child.exit_code, 0);
+  const std::string& message = child.output;
   EXPECT_EQ(message, "Cannot create file \"" + target + "\". " + SystemErrorText(EACCES));
   EXPECT_FALSE(fs::exists(target));
 }
@@ -148,7 +112,7 @@ TEST(Files, SaveAndLoadUseTheObjectsOwnClass) {
   // A plain TDibGraphic writes nothing: the file is created empty.
   TDibGraphic plain;
   plain.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 0, 0);
-  std::ofstream(dir / "old.bmp") << "old contents";
+  WriteFile(dir / "old.bmp", "old contents");
   plain.SaveToFile(dir / "old.bmp");
   EXPECT_EQ(fs::file_size(dir / "old.bmp"), 0u);
 
@@ -163,7 +127,7 @@ TEST(Files, SaveAndLoadUseTheObjectsOwnClass) {
   EXPECT_EQ(loaded.GetPixelIndex(0, 0), 42);
 
   // The reader is not asked whether it can read the stream: it fails itself.
-  std::ofstream(dir / "other.bin") << "XY";
+  WriteFile(dir / "other.bin", "XY");
   EXPECT_EQ(ErrorOf<EVavoravaError>([&] { loaded.LoadFromFile(dir / "other.bin"); }),
             "Not a test picture");
 

@@ -3,36 +3,25 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace corvelle {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "corvelle-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-void Touch(const std::string& path, const std::string& text = "") { std::ofstream(path) << text; }
+using test::ReadFile;
+using test::TempDir;
+using test::Touch;
+using test::WriteFile;
 
 TEST(ListingOrder, FoldsAsciiLettersAndBreaksTiesByBytes) {
   std::vector<std::string> names = {"b.jpg", "A.jpg", "a.jpg", "_x", "Z", "[", "a", "ab", "é"};
@@ -129,6 +118,17 @@ TEST(File, CreateWriteAndReadBack) {
   EXPECT_THROW(File(dir.path(), File::Mode::kRead), EInOutError);
 }
 
+TEST(File, FifoIsRefusedInsteadOfWaitingForAWriter) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe.html").c_str(), 0644), 0);
+  try {
+    File in(dir / "pipe.html", File::Mode::kRead);
+    FAIL() << "a FIFO was opened for reading";
+  } catch (const EInOutError& e) {
+    EXPECT_STREQ(e.what(), "File access denied");
+  }
+}
+
 TEST(File, FullDiskReportsDiskFull) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   File out("/dev/full", File::Mode::kCreate);
@@ -142,11 +142,9 @@ TEST(File, FullDiskReportsDiskFull) {
 
 TEST(ReplaceFileContents, ReplacesWholeAndLeavesNoTemporary) {
   TempDir dir;
-  Touch(dir / "config.xml", "old");
+  WriteFile(dir / "config.xml", "old");
   ReplaceFileContents(dir / "config.xml", "new contents");
-  std::ifstream in(dir / "config.xml");
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(text, "new contents");
+  EXPECT_EQ(ReadFile(dir / "config.xml"), "new contents");
   EXPECT_EQ(ListDirectory(dir.path()).size(), 1u);
   EXPECT_THROW(ReplaceFileContents(dir / "missing/config.xml", "x"), EInOutError);
 }

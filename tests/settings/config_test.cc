@@ -1,23 +1,25 @@
 #include "settings/config_file.h"
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "platform/errors.h"
 #include "settings/config.h"
 #include "settings/xml_serializer.h"
+#include "support/as_nobody.h"
+#include "support/files.h"
 #include "test_files.h"
 
 namespace corvelle {
 namespace {
+
+using test::ErrorAsNobody;
+using test::ReadFile;
+using test::WriteFile;
 
 std::string Lines(std::initializer_list<const char*> lines) {
   std::string text;
@@ -31,45 +33,45 @@ TEST(Config, NewObjectWritesSixEmptyElementsInOrder) {
   TempDir dir;
   TConfig config;
   SaveObjectToXMLFile(config, dir.File("config.xml"));
-  EXPECT_EQ(ReadBytes(dir / "config.xml"), Lines({
-                                               "<?xml version=\"1.0\"?>",
-                                               "<root>",
-                                               "  <TConfig>",
-                                               "    <LastDir></LastDir>",
-                                               "    <LastMainTemplate></LastMainTemplate>",
-                                               "    <LastPictureTemplate></LastPictureTemplate>",
-                                               "    <ThumbWidth></ThumbWidth>",
-                                               "    <ThumbHeight></ThumbHeight>",
-                                               "    <Cols></Cols>",
-                                               "  </TConfig>",
-                                               "</root>",
-                                           }));
+  EXPECT_EQ(ReadFile(dir / "config.xml"), Lines({
+                                              "<?xml version=\"1.0\"?>",
+                                              "<root>",
+                                              "  <TConfig>",
+                                              "    <LastDir></LastDir>",
+                                              "    <LastMainTemplate></LastMainTemplate>",
+                                              "    <LastPictureTemplate></LastPictureTemplate>",
+                                              "    <ThumbWidth></ThumbWidth>",
+                                              "    <ThumbHeight></ThumbHeight>",
+                                              "    <Cols></Cols>",
+                                              "  </TConfig>",
+                                              "</root>",
+                                          }));
   EXPECT_EQ(LoadConfigFields(dir.File("config.xml")), ConfigFields());
 }
 
 TEST(Config, StoresFieldsAsTheirPropertiesAndReadsThemBack) {
   TempDir dir;
   StoreConfigFields(kSample, dir.File("config.xml"));
-  EXPECT_EQ(ReadBytes(dir / "config.xml"), Lines({
-                                               "<?xml version=\"1.0\"?>",
-                                               "<root>",
-                                               "  <TConfig>",
-                                               "    <LastDir>/pics/Tom &amp; Jerry</LastDir>",
-                                               "    <LastMainTemplate>/tpl/index&lt;1&gt;.html</LastMainTemplate>",
-                                               "    <LastPictureTemplate>/tpl/picture.html</LastPictureTemplate>",
-                                               "    <ThumbWidth>120</ThumbWidth>",
-                                               "    <ThumbHeight>90</ThumbHeight>",
-                                               "    <Cols>4</Cols>",
-                                               "  </TConfig>",
-                                               "</root>",
-                                           }));
+  EXPECT_EQ(ReadFile(dir / "config.xml"), Lines({
+                                              "<?xml version=\"1.0\"?>",
+                                              "<root>",
+                                              "  <TConfig>",
+                                              "    <LastDir>/pics/Tom &amp; Jerry</LastDir>",
+                                              "    <LastMainTemplate>/tpl/index&lt;1&gt;.html</LastMainTemplate>",
+                                              "    <LastPictureTemplate>/tpl/picture.html</LastPictureTemplate>",
+                                              "    <ThumbWidth>120</ThumbWidth>",
+                                              "    <ThumbHeight>90</ThumbHeight>",
+                                              "    <Cols>4</Cols>",
+                                              "  </TConfig>",
+                                              "</root>",
+                                          }));
   EXPECT_EQ(LoadConfigFields(dir.File("config.xml")), kSample);
 
   // Not only ASCII: the file is UTF-8.
   ConfigFields fields;
   fields.root_folder = QString::fromUtf8("/Bilder/Grüße/日本");
   StoreConfigFields(fields, dir.File("config.xml"));
-  EXPECT_NE(ReadBytes(dir / "config.xml").find("<LastDir>/Bilder/Grüße/日本</LastDir>"), std::string::npos);
+  EXPECT_NE(ReadFile(dir / "config.xml").find("<LastDir>/Bilder/Grüße/日本</LastDir>"), std::string::npos);
   EXPECT_EQ(LoadConfigFields(dir.File("config.xml")), fields);
 }
 
@@ -119,14 +121,14 @@ TEST(Config, ReadsAnyWellFormedLayout) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    WriteBytes(dir / "config.xml", c.text);
+    WriteFile(dir / "config.xml", c.text);
     EXPECT_EQ(LoadConfigFields(dir.File("config.xml")), c.expected) << c.name;
   }
 }
 
 TEST(Config, ReadingErrors) {
   TempDir dir;
-  WriteBytes(dir / "config.xml", "<root><TConfig><LastDir>/a<b>c</b></LastDir></TConfig></root>");
+  WriteFile(dir / "config.xml", "<root><TConfig><LastDir>/a<b>c</b></LastDir></TConfig></root>");
   try {
     LoadConfigFields(dir.File("config.xml"));
     FAIL() << "no error";
@@ -134,55 +136,22 @@ TEST(Config, ReadingErrors) {
     EXPECT_STREQ(error.what(), "Element does not contain a single text node");
   }
 
-  WriteBytes(dir / "config.xml", "<root><TConfig><LastDir>/a</LastDir></TConfig>");
+  WriteFile(dir / "config.xml", "<root><TConfig><LastDir>/a</LastDir></TConfig>");
   EXPECT_THROW(LoadConfigFields(dir.File("config.xml")), Exception);
-}
-
-// Runs `action` in a child process as the unprivileged user "nobody" (when
-// started as root) and returns the message of the exception it threw.
-std::string ErrorAsNobody(const std::function<void()>& action) {
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return "(no pipe)";
-  pid_t child = fork();
-  if (child == 0) {
-    close(pipe_ends[0]);
-    std::string message = "(no error)";
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
-      message = "(cannot drop privileges)";
-    } else {
-      try {
-        action();
-      } catch (const Exception& error) {
-        message = error.what();
-      }
-    }
-    ssize_t ignored = write(pipe_ends[1], message.data(), message.size());
-    (void)ignored;
-    _exit(0);
-  }
-  close(pipe_ends[1]);
-  std::string message;
-  char buffer[256];
-  ssize_t count;
-  while ((count = read(pipe_ends[0], buffer, sizeof buffer)) > 0) message.append(buffer, count);
-  close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return message;
 }
 
 TEST(Config, AFailedWriteKeepsTheOldFile) {
   TempDir dir;
   const std::string old_text = Lines({"<?xml version=\"1.0\"?>", "<root>", "  <TConfig>",
                                       "    <LastDir>/old</LastDir>", "  </TConfig>", "</root>"});
-  WriteBytes(dir / "config.xml", old_text);
+  WriteFile(dir / "config.xml", old_text);
   // Readable but not writable for the unprivileged user: neither the file nor
   // a temporary file beside it can be created.
   chmod((dir / "config.xml").c_str(), 0644);
   chmod(dir.path().c_str(), 0555);
-  std::string message = ErrorAsNobody([&] { StoreConfigFields(kSample, dir.File("config.xml")); });
+  std::string message = ErrorAsNobody([&] { StoreConfigFields(kSample, dir.File("config.xml")); }).output;
   EXPECT_EQ(message, "Cannot write \"" + dir / "config.xml" + "\": File access denied");
-  EXPECT_EQ(ReadBytes(dir / "config.xml"), old_text);
+  EXPECT_EQ(ReadFile(dir / "config.xml"), old_text);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 
   try {

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,8 @@
 #include "settings/class_registry.h"
 #include "settings/persistent.h"
 #include "settings/published_properties.h"
+#include "support/error_of.h"
+#include "support/files.h"
 #include "test_files.h"
 
 namespace corvelle {
@@ -108,6 +109,10 @@ class TNest : public TPersistent {
 
 namespace {
 
+using test::ErrorOf;
+using test::ReadFile;
+using test::WriteFile;
+
 class XmlSerializerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -128,15 +133,6 @@ class XmlSerializerTest : public ::testing::Test {
   TempDir dir_;
   QDomDocument document_;
 };
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& error) {
-    return error.what();
-  }
-  return "(no error)";
-}
 
 TEST(PublishedProperties, DeclarationOrderBaseClassFirstWithTheirKinds) {
   using K = PropertyKind;
@@ -257,7 +253,7 @@ TEST_F(XmlSerializerTest, WritesNestedElementsIndentedWithCrLf) {
   static_cast<TItem&>(nest.items->Add()).size = 3;
   nest.things = new TList(&nest);
   SaveObjectToXMLFile(nest, dir_.File("nest.xml"));
-  EXPECT_EQ(ReadBytes(dir_ / "nest.xml"),
+  EXPECT_EQ(ReadFile(dir_ / "nest.xml"),
             "<?xml version=\"1.0\"?>\r\n"
             "<root>\r\n"
             "  <TNest>\r\n"
@@ -340,14 +336,14 @@ TEST_F(XmlSerializerTest, ReadingErrorsNameTheirCause) {
 }
 
 TEST_F(XmlSerializerTest, LoadingRefusesBrokenFiles) {
-  WriteBytes(dir_ / "broken.xml", "<?xml version=\"1.0\"?>\r\n<root>\r\n  <TItem>\r\n</root>\r\n");
+  WriteFile(dir_ / "broken.xml", "<?xml version=\"1.0\"?>\r\n<root>\r\n  <TItem>\r\n</root>\r\n");
   std::string broken = ErrorOf([&] { LoadObjectFromXMLFile<TItem>(dir_.File("broken.xml")); });
   EXPECT_NE(broken.find("broken.xml\", line 4"), std::string::npos) << broken;
 
-  WriteBytes(dir_ / "empty.xml", "");
+  WriteFile(dir_ / "empty.xml", "");
   EXPECT_THROW(LoadObjectFromXMLFile<TItem>(dir_.File("empty.xml")), Exception);
 
-  WriteBytes(dir_ / "bare.xml", "<root><!-- nothing --></root>");
+  WriteFile(dir_ / "bare.xml", "<root><!-- nothing --></root>");
   EXPECT_EQ(ErrorOf([&] { LoadObjectFromXMLFile<TItem>(dir_.File("bare.xml")); }),
             "Cannot read \"" + dir_ / "bare.xml" + "\": the document element holds no object");
 
@@ -359,12 +355,12 @@ TEST_F(XmlSerializerTest, LoadingRefusesBrokenFiles) {
   std::string deep = "<root><TList>";
   for (int i = 0; i < 100000; ++i) deep += "<TList>";
   for (int i = 0; i < 100000; ++i) deep += "</TList>";
-  WriteBytes(dir_ / "deep.xml", deep + "</TList></root>");
+  WriteFile(dir_ / "deep.xml", deep + "</TList></root>");
   EXPECT_THROW(LoadObjectFromXMLFile<TList>(dir_.File("deep.xml")), Exception);
   std::string nested = "<root><TList>";
   for (int i = 0; i < 500; ++i) nested += "<TList>";
   for (int i = 0; i < 500; ++i) nested += "</TList>";
-  WriteBytes(dir_ / "nested.xml", nested + "</TList></root>");
+  WriteFile(dir_ / "nested.xml", nested + "</TList></root>");
   EXPECT_THROW(LoadObjectFromXMLFile<TList>(dir_.File("nested.xml")), Exception);
 }
 

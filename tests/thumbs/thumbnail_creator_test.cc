@@ -1,12 +1,9 @@
 #include "thumbs/thumbnail_creator.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +13,9 @@
 #include "image/dib_graphic.h"
 #include "image/errors.h"
 #include "image/registry.h"
+#include "support/as_nobody.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace corvelle {
 namespace {
@@ -25,21 +25,11 @@ namespace fs = std::filesystem;
 constexpr ColourRGB kWhite = 0xFFFFFF;
 constexpr ColourRGB kBlack = 0x000000;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "corvelle-thumbs-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-void Touch(const std::string& path, const std::string& text = "") { std::ofstream(path) << text; }
+using test::ReadFile;
+using test::RunAsNobody;
+using test::TempDir;
+using test::Touch;
+using test::WriteFile;
 
 // Writes a picture of one colour through the codec registered for the name.
 void WritePicture(const std::string& path, int width, int height,
@@ -285,8 +275,8 @@ TEST(ThumbnailCreator, WritesIntoTheOutputFolder) {
 TEST(ThumbnailCreator, SkipsAnUnreadablePictureBetweenTwoGoodOnes) {
   TempDir dir;
   WritePicture(dir / "a.bmp", 80, 80);
-  Touch(dir / "b.jpg", "not a picture");
-  Touch(dir / "b_thumb.jpg", "old");
+  WriteFile(dir / "b.jpg", "not a picture");
+  WriteFile(dir / "b_thumb.jpg", "old");
   WritePicture(dir / "c.bmp", 80, 80);
 
   TThumbnailCreator creator;
@@ -307,8 +297,7 @@ TEST(ThumbnailCreator, SkipsAnUnreadablePictureBetweenTwoGoodOnes) {
 
   EXPECT_TRUE(fs::exists(dir / "a_thumb.bmp"));
   EXPECT_TRUE(fs::exists(dir / "c_thumb.bmp"));
-  std::ifstream old(dir / "b_thumb.jpg");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+  EXPECT_EQ(ReadFile(dir / "b_thumb.jpg"), "old");
   EXPECT_EQ(skipped, std::vector<std::string>{dir / "b.jpg"});
   EXPECT_EQ(percents, (std::vector<int>{0, 0, 50, 100, 100}));
   EXPECT_EQ(reporter, &creator);
@@ -354,34 +343,13 @@ TEST(ThumbnailCreator, AnErrorEndsTheRunAfterTheFinalReport) {
   EXPECT_FALSE(fs::exists(dir / "c.bmp.bmp"));
 }
 
-// Runs `body` in a child process, as user nobody when run as root (to whom
-// no file is read-only); returns its exit code.
-template <typename Body>
-int RunAsNobody(Body body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int code = 99;
-    if (geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0)) {
-      try {
-        code = body();
-      } catch (...) {
-        code = 98;
-      }
-    }
-    _exit(code);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(ThumbnailCreator, AReadOnlyThumbnailEndsTheRun) {
   TempDir dir;
   chmod(dir.path().c_str(), 0777);
   WritePicture(dir / "a.bmp", 80, 80);
   WritePicture(dir / "b.bmp", 80, 80);
   WritePicture(dir / "c.bmp", 80, 80);
-  Touch(dir / "b_thumb.bmp", "old");
+  WriteFile(dir / "b_thumb.bmp", "old");
   chmod((dir / "b_thumb.bmp").c_str(), 0444);
 
   int code = RunAsNobody([&] {
@@ -393,12 +361,11 @@ TEST(ThumbnailCreator, AReadOnlyThumbnailEndsTheRun) {
       return std::string(e.what()).find("b_thumb.bmp") != std::string::npos ? 0 : 2;
     }
     return 1;
-  });
+  }).exit_code;
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(fs::exists(dir / "a_thumb.bmp"));
   EXPECT_FALSE(fs::exists(dir / "c_thumb.bmp"));
-  std::ifstream old(dir / "b_thumb.bmp");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old");
+  EXPECT_EQ(ReadFile(dir / "b_thumb.bmp"), "old");
 }
 
 TEST(ThumbnailCreator, AddFilesTakesPlainRegisteredFilesInListingOrder) {

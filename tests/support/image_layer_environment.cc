@@ -1,4 +1,5 @@
 // Sets up the image layer with its codecs once for the whole test program.
+// Linked into the test programs that read and write picture files.
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ class ImageLayerEnvironment : public ::testing::Environment {
   std::unique_ptr<ImageLayer> layer_;
 };
 
-[[maybe_unused]] ::testing::Environment* const kImageLayer =
+[[maybe_unused]] ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new ImageLayerEnvironment);
 
 }  // namespace

@@ -1,0 +1,24 @@
+#include "cli/save_replacing.h"
+
+#include <string_view>
+#include <vector>
+
+#include "image/errors.h"
+#include "image/stream.h"
+#include "platform/file.h"
+
+namespace corvelle {
+
+void SaveReplacing(const TDibGraphic& picture, const std::string& file_name) {
+  MemoryStream stream;
+  picture.SaveToStream(stream);
+  const std::vector<std::uint8_t>& bytes = stream.Data();
+  try {
+    ReplaceFileContents(
+        file_name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  } catch (const EInOutError& e) {
+    throw EStreamError("Cannot create file \"" + file_name + "\". " + SystemErrorText(e.code()));
+  }
+}
+
+}  // namespace corvelle

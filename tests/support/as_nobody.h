@@ -1,0 +1,104 @@
+// Runs one step of a test in a forked child as the unprivileged user and
+// group nobody (65534, no supplementary groups), so that file permissions
+// bind even when the tests run as root. A test started by any other user
+// keeps its own ids: permissions bind for it anyway.
+#pragma once
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "support/error_of.h"
+
+namespace corvelle::test {
+
+inline constexpr int kNobody = 65534;
+
+// Exit codes of a child whose step did not run to its end.
+inline constexpr int kCannotBecomeNobody = 99;
+inline constexpr int kStepThrew = 98;
+
+struct ChildResult {
+  int exit_code = -1;  // -1: the child did not exit normally
+  std::string output;  // the text the step returned
+  bool exited() const { return exit_code >= 0; }
+};
+
+namespace as_nobody_detail {
+
+inline bool BecomeNobody() {
+  if (geteuid() != 0) return true;
+  return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
+}
+
+// Forks a child that becomes nobody, runs `body` and exits with the code it
+// returned. Returns the child's id, or -1.
+inline pid_t Fork(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    int code = kCannotBecomeNobody;
+    if (BecomeNobody()) {
+      try {
+        code = body();
+      } catch (...) {
+        code = kStepThrew;
+      }
+    }
+    _exit(code);
+  }
+  return child;
+}
+
+inline int Wait(pid_t child) {
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace as_nobody_detail
+
+// Runs `step` as nobody; the child's exit code is the value `step` returned.
+inline ChildResult RunAsNobody(const std::function<int()>& step) {
+  const pid_t child = as_nobody_detail::Fork(step);
+  if (child < 0) return {-1, "(no child)"};
+  return {as_nobody_detail::Wait(child), ""};
+}
+
+// Runs `step` as nobody and returns the text it returned, passed back through
+// a pipe, with exit code 0 when the step ran to its end.
+inline ChildResult OutputAsNobody(const std::function<std::string()>& step) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return {-1, "(no pipe)"};
+  const pid_t child = as_nobody_detail::Fork([&] {
+    close(pipe_ends[0]);
+    const std::string text = step();
+    const ssize_t written = write(pipe_ends[1], text.data(), text.size());
+    return written == static_cast<ssize_t>(text.size()) ? 0 : 1;
+  });
+  close(pipe_ends[1]);
+  ChildResult result;
+  if (child < 0) {
+    close(pipe_ends[0]);
+    result.output = "(no child)";
+    return result;
+  }
+  char buffer[256];
+  ssize_t count;
+  while ((count = read(pipe_ends[0], buffer, sizeof buffer)) > 0)
+    result.output.append(buffer, count);
+  close(pipe_ends[0]);
+  result.exit_code = as_nobody_detail::Wait(child);
+  return result;
+}
+
+// Runs `action` as nobody; the output is the text of the `E` it threw, or
+// "(no error)".
+template <typename E = Exception>
+ChildResult ErrorAsNobody(const std::function<void()>& action) {
+  return OutputAsNobody([&] { return ErrorOf<E>(action); });
+}
+
+}  // namespace corvelle::test

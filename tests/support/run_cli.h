@@ -1,0 +1,50 @@
+// Runs the corvelle-cli program built with the tests (its path is the
+// CORVELLE_CLI definition) and captures what it printed.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+#include "support/temp_dir.h"
+
+namespace corvelle::test {
+
+struct CliResult {
+  int exit_code = -1;  // -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs corvelle-cli with `args` and waits for it to end. A non-empty
+// `working_folder` becomes its current directory, so that relative names
+// appear in its output as given. Exit code 126 means the child could not be
+// set up, 127 that the program could not be started.
+inline CliResult RunCli(const std::vector<std::string>& args,
+                        const std::string& working_folder = "") {
+  TempDir capture;
+  const std::string out_path = capture / "out";
+  const std::string err_path = capture / "err";
+  const pid_t child = fork();
+  if (child < 0) return {};
+  if (child == 0) {
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+    if (!working_folder.empty() && chdir(working_folder.c_str()) != 0) _exit(126);
+    std::vector<char*> argv = {const_cast<char*>(CORVELLE_CLI)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(CORVELLE_CLI, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out_path), ReadFile(err_path)};
+}
+
+}  // namespace corvelle::test

@@ -8,7 +8,7 @@
 namespace corvelle {
 namespace {
 
-void Noise(TDibGraphic& image) {
+void Noise(Image& image) {
   std::uint32_t state = 12345;
   for (int y = 0; y < image.Height(); ++y) {
     std::uint8_t* row = image.ScanLine(y);
@@ -21,7 +21,7 @@ void Noise(TDibGraphic& image) {
 
 void BM_DrawSameSize(benchmark::State& state) {
   auto format = static_cast<ImageFormat>(state.range(0));
-  TDibGraphic source, target;
+  Image source, target;
   source.NewImage(150, 113, format, nullptr, 0, 0);
   Noise(source);
   target.NewImage(160, 160, format, nullptr, 0, 0);
@@ -34,7 +34,7 @@ BENCHMARK(BM_DrawSameSize)->Arg(int(ImageFormat::Rgb24))->Arg(int(ImageFormat::P
     ->Arg(int(ImageFormat::Palette4));
 
 void BM_DrawStretchConvert(benchmark::State& state) {
-  TDibGraphic source, target;
+  Image source, target;
   source.NewImage(640, 480, ImageFormat::Rgb24, nullptr, 0, 0);
   Noise(source);
   target.NewImage(160, 120, ImageFormat::Palette8, nullptr, 0, 0);
@@ -46,7 +46,7 @@ void BM_DrawStretchConvert(benchmark::State& state) {
 BENCHMARK(BM_DrawStretchConvert);
 
 void BM_Fill(benchmark::State& state) {
-  TDibGraphic image;
+  Image image;
   image.NewImage(1600, 1200, ImageFormat::Rgb24, nullptr, 0, 0);
   for (auto _ : state) {
     image.Fill(0xFFFFFF);
@@ -57,7 +57,7 @@ BENCHMARK(BM_Fill);
 
 void BM_PixelColourRoundTrip(benchmark::State& state) {
   auto format = static_cast<ImageFormat>(state.range(0));
-  TDibGraphic image;
+  Image image;
   image.NewImage(256, 256, format, nullptr, 0, 0);
   Noise(image);
   for (auto _ : state) {

@@ -42,7 +42,7 @@ const Mode kModes[] = {
 };
 
 // Noise, so that no pass can profit from flat areas.
-void FillNoise(TDibGraphic& image) {
+void FillNoise(Image& image) {
   std::mt19937 random(1);
   for (int y = 0; y < image.Height(); ++y) {
     std::uint8_t* row = image.ScanLine(y);
@@ -57,15 +57,15 @@ void SetRate(benchmark::State& state, const Resize& resize) {
 }
 
 void BenchTransform(benchmark::State& state, Mode mode, Resize resize) {
-  TDibGraphic source;
+  Image source;
   source.NewImage(resize.source_width, resize.source_height, ImageFormat::Rgb24, nullptr, 96, 96);
   FillNoise(source);
-  TResizeTransform transform;
+  ResizeTransform transform;
   transform.Filtered = mode.filtered;
   transform.FilterKind = mode.filter;
   transform.NewWidth = resize.width;
   transform.NewHeight = resize.height;
-  TDibGraphic dest;
+  Image dest;
   for (auto _ : state) {
     transform.ApplyOnDest(source, dest);
     benchmark::DoNotOptimize(dest.Bits());
@@ -76,10 +76,10 @@ void BenchTransform(benchmark::State& state, Mode mode, Resize resize) {
 // The nearest-pixel stretch, which the transform uses for small 24-bit and
 // for all palette pictures, measured on the same 24-bit sizes.
 void BenchNearest(benchmark::State& state, Resize resize) {
-  TDibGraphic source;
+  Image source;
   source.NewImage(resize.source_width, resize.source_height, ImageFormat::Rgb24, nullptr, 96, 96);
   FillNoise(source);
-  TDibGraphic dest;
+  Image dest;
   dest.NewImage(resize.width, resize.height, ImageFormat::Rgb24, nullptr, 96, 96);
   for (auto _ : state) {
     StretchNearest(source, dest, Rect{0, 0, resize.width, resize.height});

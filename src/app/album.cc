@@ -35,7 +35,7 @@ std::string NeighbourLink(const std::string& link) {
 }  // namespace
 
 void RunAlbum(const AlbumSettings& settings, const SkippedPictureEvent& on_skipped) {
-  TAlbumGenerator generator;
+  AlbumGenerator generator;
   generator.OnSkippedPicture = on_skipped;
   generator.Run(settings);
 }
@@ -46,31 +46,31 @@ void WriteStringToFile(const std::string& FileName, std::string_view Text) {
   file.Close();
 }
 
-TAlbumGenerator::TAlbumGenerator() {
-  PP.OnHTMLTag = [this](TPageProducer& sender, const std::string& tag,
+AlbumGenerator::AlbumGenerator() {
+  PP.OnHTMLTag = [this](PageProducer& sender, const std::string& tag,
                         const std::vector<std::string>& params, std::string& replace) {
     PPHTMLTag(sender, tag, params, replace);
   };
 }
 
-void TAlbumGenerator::Run(const AlbumSettings& settings) {
+void AlbumGenerator::Run(const AlbumSettings& settings) {
   if (!ValidateInput(settings.width, settings.height, settings.columns))
-    throw Exception(kInvalidNumbersMessage);
+    throw Error(kInvalidNumbersMessage);
   if (!DirectoryExists(settings.root_folder))
-    throw Exception("Directory does not exist, " + settings.root_folder);
+    throw Error("Directory does not exist, " + settings.root_folder);
   settings_ = settings;
   path_.clear();
   ProcessFolder(settings.root_folder);
 }
 
-void TAlbumGenerator::ProcessFolder(const std::string& Folder) {
-  std::unique_ptr<TFolderInfo> info = ScanFolder(Folder);
+void AlbumGenerator::ProcessFolder(const std::string& Folder) {
+  std::unique_ptr<FolderInfo> info = ScanFolder(Folder);
 
   // Leaves the folder, normally or by an error: it is no longer on the path
   // and its scan result is no longer current.
   struct FolderScope {
-    TAlbumGenerator& generator;
-    const TFolderInfo* info;
+    AlbumGenerator& generator;
+    const FolderInfo* info;
     bool on_path;
     ~FolderScope() {
       if (on_path) generator.path_.pop_back();
@@ -106,8 +106,8 @@ void TAlbumGenerator::ProcessFolder(const std::string& Folder) {
   }
 }
 
-std::unique_ptr<TFolderInfo> TAlbumGenerator::ScanFolder(const std::string& Folder) {
-  auto info = std::make_unique<TFolderInfo>();
+std::unique_ptr<FolderInfo> AlbumGenerator::ScanFolder(const std::string& Folder) {
+  auto info = std::make_unique<FolderInfo>();
   for (const DirEntry& entry : ListDirectory(Folder)) {
     if (IsSubfolder(entry)) {
       info->Folders.push_back(entry.name);
@@ -122,20 +122,20 @@ std::unique_ptr<TFolderInfo> TAlbumGenerator::ScanFolder(const std::string& Fold
   return info;
 }
 
-bool TAlbumGenerator::IsSubfolder(const DirEntry& entry) {
+bool AlbumGenerator::IsSubfolder(const DirEntry& entry) {
   return (entry.attributes & kAttrDirectory) != 0 && entry.name != "." && entry.name != "..";
 }
 
-bool TAlbumGenerator::IsPicture(const DirEntry& entry) {
+bool AlbumGenerator::IsPicture(const DirEntry& entry) {
   std::string extension = AsciiUpper(ExtensionOf(entry.name));
   return extension == ".JPG" || extension == ".JPEG" || extension == ".BMP";
 }
 
-void TAlbumGenerator::PPHTMLTag(TPageProducer& /*Sender*/, const std::string& TagString,
+void AlbumGenerator::PPHTMLTag(PageProducer& /*Sender*/, const std::string& TagString,
                                 const std::vector<std::string>& /*TagParams*/,
                                 std::string& ReplaceText) {
-  static const TFolderInfo kNoFolder;
-  const TFolderInfo& folder = CurrentFolderInfo ? *CurrentFolderInfo : kNoFolder;
+  static const FolderInfo kNoFolder;
+  const FolderInfo& folder = CurrentFolderInfo ? *CurrentFolderInfo : kNoFolder;
   if (TagString == "FOLDERS") {
     ReplaceText = FoldersTable(folder.Folders);
   } else if (TagString == "THUMBSTABLE") {
@@ -151,7 +151,7 @@ void TAlbumGenerator::PPHTMLTag(TPageProducer& /*Sender*/, const std::string& Ta
   }
 }
 
-std::string TAlbumGenerator::FoldersTable(const std::vector<std::string>& Names) {
+std::string AlbumGenerator::FoldersTable(const std::vector<std::string>& Names) {
   std::vector<std::string> cells;
   cells.reserve(Names.size());
   for (const std::string& name : Names) {
@@ -161,7 +161,7 @@ std::string TAlbumGenerator::FoldersTable(const std::vector<std::string>& Names)
   return BuildTable(1, cells);
 }
 
-std::string TAlbumGenerator::ThumbsTable(const std::vector<std::string>& Thumbs,
+std::string AlbumGenerator::ThumbsTable(const std::vector<std::string>& Thumbs,
                                          const std::vector<std::string>& Pictures) const {
   int columns = IntegerValue(settings_.columns).value_or(1);
   std::vector<std::string> cells;
@@ -173,7 +173,7 @@ std::string TAlbumGenerator::ThumbsTable(const std::vector<std::string>& Thumbs,
   return BuildTable(columns, cells);
 }
 
-std::string TAlbumGenerator::BuildTable(int Columns, const std::vector<std::string>& Cells) {
+std::string AlbumGenerator::BuildTable(int Columns, const std::vector<std::string>& Cells) {
   const std::size_t c = static_cast<std::size_t>(std::max(Columns, 1));
   const std::size_t k = Cells.size();
   const std::size_t rows = k / c + (k % c > 0 ? 1 : 0);

@@ -35,7 +35,7 @@ struct AlbumSettings {
 
 // The scan result of one folder, every list in listing order. Thumbs[i] is
 // the thumbnail name of Pictures[i].
-struct TFolderInfo {
+struct FolderInfo {
   std::vector<std::string> Folders;
   std::vector<std::string> Pictures;
   std::vector<std::string> Thumbs;
@@ -48,14 +48,14 @@ using SkippedPictureEvent =
     std::function<void(const std::string& picture, const std::string& reason)>;
 
 // Runs the album over settings.root_folder with a fresh generator. Throws
-// an Exception carrying the user's message; files written before stay.
+// an Error carrying the user's message; files written before stay.
 void RunAlbum(const AlbumSettings& settings, const SkippedPictureEvent& on_skipped = {});
 
-class TAlbumGenerator {
+class AlbumGenerator {
  public:
-  TAlbumGenerator();
-  TAlbumGenerator(const TAlbumGenerator&) = delete;
-  TAlbumGenerator& operator=(const TAlbumGenerator&) = delete;
+  AlbumGenerator();
+  AlbumGenerator(const AlbumGenerator&) = delete;
+  AlbumGenerator& operator=(const AlbumGenerator&) = delete;
 
   // One run over settings.root_folder. Refuses numbers that fail
   // ValidateInput, and a root folder that is empty or does not exist,
@@ -65,13 +65,13 @@ class TAlbumGenerator {
   // Generates the album for Folder (a path) and everything beneath it.
   void ProcessFolder(const std::string& Folder);
   // Lists Folder, makes the thumbnails on the way (unless skipped).
-  std::unique_ptr<TFolderInfo> ScanFolder(const std::string& Folder);
+  std::unique_ptr<FolderInfo> ScanFolder(const std::string& Folder);
 
   static bool IsSubfolder(const DirEntry& entry);
   static bool IsPicture(const DirEntry& entry);
 
   // The album's tag handler, installed as PP's OnHTMLTag.
-  void PPHTMLTag(TPageProducer& Sender, const std::string& TagString,
+  void PPHTMLTag(PageProducer& Sender, const std::string& TagString,
                  const std::vector<std::string>& TagParams, std::string& ReplaceText);
 
   static std::string FoldersTable(const std::vector<std::string>& Names);
@@ -82,12 +82,12 @@ class TAlbumGenerator {
   // Generation state read by the tag handler. It outlives a run and keeps
   // the values of the last page written. CurrentFolderInfo is the folder
   // whose pages are being written, and null once that folder is done.
-  const TFolderInfo* CurrentFolderInfo = nullptr;
+  const FolderInfo* CurrentFolderInfo = nullptr;
   std::string CurrentPicture;
   std::string PrevLink;  // page of the previous picture, or "#"
   std::string NextLink;  // page of the next picture, or "#"
 
-  TPageProducer PP;
+  PageProducer PP;
   // Optional; see SkippedPictureEvent.
   SkippedPictureEvent OnSkippedPicture;
 
@@ -99,7 +99,7 @@ class TAlbumGenerator {
 };
 
 // Creates or truncates FileName and writes exactly the bytes of Text.
-// Throws EInOutError ("File access denied", "Disk full", ...); the file is
+// Throws FileError ("File access denied", "Disk full", ...); the file is
 // closed before the error travels on.
 void WriteStringToFile(const std::string& FileName, std::string_view Text);
 

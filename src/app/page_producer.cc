@@ -48,8 +48,8 @@ class TemplateReader {
   static File Open(const std::string& path) {
     try {
       return File(path, File::Mode::kRead);
-    } catch (const EInOutError&) {
-      throw ETemplateError("Cannot open file " + path);
+    } catch (const FileError&) {
+      throw FileError("Cannot open file " + path);
     }
   }
 
@@ -62,8 +62,8 @@ class TemplateReader {
     pos_ = 0;
     try {
       filled_ += file_.Read(buffer_.data() + kept, kBufferSize - kept);
-    } catch (const EInOutError& e) {
-      throw ETemplateError("Cannot read file " + path_ + ": " + e.what());
+    } catch (const FileError& e) {
+      throw FileError("Cannot read file " + path_ + ": " + e.what());
     }
     visible_end_ = filled_;
     if (filled_ == kBufferSize) {
@@ -75,7 +75,7 @@ class TemplateReader {
           break;
         }
       }
-      if (end == 0) throw ETemplateError("Line too long on line " + std::to_string(line_));
+      if (end == 0) throw FileError("Line too long on line " + std::to_string(line_));
       visible_end_ = end;
     }
     return visible_end_ > 0;
@@ -94,7 +94,7 @@ class TemplateReader {
 // The copying rules of the expander over one template.
 class Expander {
  public:
-  Expander(TPageProducer& producer, TemplateReader& reader) : producer_(producer), in_(reader) {}
+  Expander(PageProducer& producer, TemplateReader& reader) : producer_(producer), in_(reader) {}
 
   std::string Run() {
     CopyBlanks();
@@ -187,14 +187,14 @@ class Expander {
     return replace_text;
   }
 
-  TPageProducer& producer_;
+  PageProducer& producer_;
   TemplateReader& in_;
   std::string out_;
 };
 
 }  // namespace
 
-std::string TPageProducer::ExpandTemplate() {
+std::string PageProducer::ExpandTemplate() {
   if (HTMLFile.empty()) return {};
   TemplateReader reader(HTMLFile);
   return Expander(*this, reader).Run();

@@ -16,30 +16,23 @@
 
 namespace corvelle {
 
-// A template that cannot be opened or read, or holds a line too long for
-// the reading buffer.
-class ETemplateError : public Exception {
- public:
-  using Exception::Exception;
-};
-
-class TPageProducer;
+class PageProducer;
 
 // Called once per tag, in template order. TagString is the tag's name as
 // written; ReplaceText arrives empty and what the handler leaves in it
 // takes the tag's place.
-using THTMLTagEvent = std::function<void(TPageProducer& Sender, const std::string& TagString,
+using HtmlTagHandler = std::function<void(PageProducer& Sender, const std::string& TagString,
                                          const std::vector<std::string>& TagParams,
                                          std::string& ReplaceText)>;
 
-class TPageProducer {
+class PageProducer {
  public:
   // Path of the template file; empty means no template.
   std::string HTMLFile;
-  THTMLTagEvent OnHTMLTag;
+  HtmlTagHandler OnHTMLTag;
 
   // Expands the template named by HTMLFile and returns the page text ("" for
-  // an empty HTMLFile, without calling the handler). Throws ETemplateError
+  // an empty HTMLFile, without calling the handler). Throws FileError
   // ("Cannot open file " + HTMLFile, "Line too long on line N"); an error
   // of the handler travels on unchanged. No partial result is returned.
   std::string ExpandTemplate();

@@ -15,7 +15,7 @@ void MakeThumbnail(const std::string& folder, const std::string& picture_name,
   const std::string picture = AddPathDelimiter(folder) + picture_name;
   DeleteFileIfPossible(AddPathDelimiter(folder) + thumb_name);
 
-  TThumbnailCreator creator;
+  ThumbnailCreator creator;
   creator.AddFiles(picture);
   // The picture's name serves as the mask: one holding "?" or "*", legal in
   // names here, would also match other pictures. Only this one is made.

@@ -2,7 +2,7 @@
 // registers itself on the application with one AddXxxCommand call from
 // main.cc; its callback does the work and reports failures as exceptions:
 //   UsageError       wrong values on the command line: message alone, exit 2
-//   corvelle::Exception  the work failed: "corvelle-cli: " + message, exit 1
+//   corvelle::Error  the work failed: "corvelle-cli: " + message, exit 1
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -11,9 +11,9 @@
 
 namespace corvelle {
 
-class UsageError : public Exception {
+class UsageError : public Error {
  public:
-  using Exception::Exception;
+  using Error::Error;
 };
 
 void AddAlbumCommand(CLI::App& app);

@@ -26,8 +26,8 @@ void AddConvertCommand(CLI::App& app) {
 
   convert->callback([in_file, out_file] {
     // Both classes first, so that an unknown target format fails before any work.
-    std::unique_ptr<TDibGraphic> source = CreateGraphicForFile(*in_file);
-    std::unique_ptr<TDibGraphic> target = CreateGraphicForFile(*out_file);
+    std::unique_ptr<Image> source = CreateGraphicForFile(*in_file);
+    std::unique_ptr<Image> target = CreateGraphicForFile(*out_file);
     source->LoadFromFile(*in_file);
     target->Assign(source.get());
 

@@ -14,7 +14,7 @@ namespace corvelle {
 namespace {
 
 // "FILE: WxH FORMAT XxY dpi", with ", N colours" for palette formats.
-std::string DescribeImage(const std::string& file_name, const TDibGraphic& image) {
+std::string DescribeImage(const std::string& file_name, const Image& image) {
   std::string line = file_name + ": " + std::to_string(image.Width()) + "x" +
                      std::to_string(image.Height()) + " " + FormatName(image.Format()) + " " +
                      std::to_string(image.XDpi()) + "x" + std::to_string(image.YDpi()) + " dpi";
@@ -25,7 +25,7 @@ std::string DescribeImage(const std::string& file_name, const TDibGraphic& image
 }
 
 std::string DescribeFile(const std::string& file_name) {
-  std::unique_ptr<TDibGraphic> image = CreateGraphicForFile(file_name);
+  std::unique_ptr<Image> image = CreateGraphicForFile(file_name);
   image->LoadFromFile(file_name);
   return DescribeImage(file_name, *image);
 }
@@ -67,7 +67,7 @@ void AddInfoCommand(CLI::App& app) {
       }
     }
     std::cout.flush();
-    if (last_failure) throw Exception(*last_failure);
+    if (last_failure) throw Error(*last_failure);
   });
 }
 

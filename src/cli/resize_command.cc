@@ -46,11 +46,11 @@ std::string Lowered(std::string text) {
 
 void RunResize(const ResizeOptions& options) {
   // Both classes first: an unknown extension fails before any work.
-  std::unique_ptr<TDibGraphic> picture = CreateGraphicForFile(options.input);
-  std::unique_ptr<TDibGraphic> result = CreateGraphicForFile(options.output);
+  std::unique_ptr<Image> picture = CreateGraphicForFile(options.input);
+  std::unique_ptr<Image> result = CreateGraphicForFile(options.output);
   picture->LoadFromFile(options.input);
 
-  TResizeTransform resize;
+  ResizeTransform resize;
   resize.NewWidth = options.width;
   resize.NewHeight = options.height;
   resize.Filtered = options.filtered;

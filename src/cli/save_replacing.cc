@@ -9,15 +9,15 @@
 
 namespace corvelle {
 
-void SaveReplacing(const TDibGraphic& picture, const std::string& file_name) {
+void SaveReplacing(const Image& picture, const std::string& file_name) {
   MemoryStream stream;
   picture.SaveToStream(stream);
   const std::vector<std::uint8_t>& bytes = stream.Data();
   try {
     ReplaceFileContents(
         file_name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  } catch (const EInOutError& e) {
-    throw EStreamError("Cannot create file \"" + file_name + "\". " + SystemErrorText(e.code()));
+  } catch (const FileError& e) {
+    throw FileError("Cannot create file \"" + file_name + "\". " + SystemErrorText(e.code()));
   }
 }
 

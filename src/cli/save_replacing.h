@@ -12,6 +12,6 @@ namespace corvelle {
 // bytes in place of `file_name` in one step (a temporary file renamed over
 // it). After a failure the file is as it was, and a picture may be written
 // over the file it was read from.
-void SaveReplacing(const TDibGraphic& picture, const std::string& file_name);
+void SaveReplacing(const Image& picture, const std::string& file_name);
 
 }  // namespace corvelle

@@ -38,7 +38,7 @@ std::optional<ColourRGB> ParseColour(std::string_view text) {
 }
 
 void RunThumbs(const ThumbsOptions& options) {
-  TThumbnailCreator creator;
+  ThumbnailCreator creator;
   creator.Width = options.width;
   creator.Height = options.height;
   creator.Enlarge = options.enlarge;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "codecs/bmp_reader.h"
-#include "image/qt_image.h"
+#include "qt/qt_image.h"
 #include "image/stream.h"
 
 namespace corvelle {
@@ -61,7 +61,7 @@ MemoryStream CopyRest(Stream& stream) {
 
 // Loads what the codec's own reader refused through Qt's BMP reader, which
 // also knows the 16- and 32-bit files, bit fields and the larger headers.
-void LoadThroughQt(Stream& source, TDibGraphic& image) {
+void LoadThroughQt(Stream& source, Image& image) {
   source.SetPosition(0);
   QByteArray bytes(static_cast<qsizetype>(source.Size()), Qt::Uninitialized);
   bytes.resize(static_cast<qsizetype>(source.Read(bytes.data(), bytes.size())));
@@ -72,13 +72,13 @@ void LoadThroughQt(Stream& source, TDibGraphic& image) {
   ReportBmpProgress(image, 5);
   const QImage picture = reader.read();
   if (picture.isNull()) {
-    throw EInvalidGraphic("Cannot read bitmap: " + reader.errorString().toStdString());
+    throw ImageError("Cannot read bitmap: " + reader.errorString().toStdString());
   }
   AssignFromQImage(image, picture);
   ReportBmpProgress(image, 95);
 }
 
-std::unique_ptr<TDibGraphic> CreateBitmapGraphic() { return std::make_unique<TBitmapGraphic>(); }
+std::unique_ptr<Image> CreateBitmapGraphic() { return std::make_unique<BmpImage>(); }
 
 }  // namespace
 
@@ -88,11 +88,11 @@ void RegisterBitmapGraphic() {
   RegisterGraphicFormat("BMP", "Bitmap file", kBitmapGraphicClass);
 }
 
-std::unique_ptr<TDibGraphic> TBitmapGraphic::CreateSameClass() const {
+std::unique_ptr<Image> BmpImage::CreateSameClass() const {
   return CreateBitmapGraphic();
 }
 
-bool TBitmapGraphic::CanLoadFromStream(Stream& stream) const {
+bool BmpImage::CanLoadFromStream(Stream& stream) const {
   const std::int64_t start = stream.Position();
   std::uint8_t signature[2];
   const std::size_t count = stream.Read(signature, 2);
@@ -100,7 +100,7 @@ bool TBitmapGraphic::CanLoadFromStream(Stream& stream) const {
   return count == 2 && signature[0] == 'B' && signature[1] == 'M';
 }
 
-void TBitmapGraphic::LoadImageFromStream(Stream& stream, int /*image_index*/) {
+void BmpImage::LoadImageFromStream(Stream& stream, int /*image_index*/) {
   ReportBmpProgress(*this, 0);
   // Offsets in a BMP count from its first byte: data that does not start the
   // stream is read from a copy that does.
@@ -130,7 +130,7 @@ void TBitmapGraphic::LoadImageFromStream(Stream& stream, int /*image_index*/) {
 //   14  the 40-byte info header as held
 //   54  the colour table as held (blue, green, red, 0 per entry)
 //   54 + P  the rows as held, bottom row first
-void TBitmapGraphic::SaveToStream(Stream& stream) const {
+void BmpImage::SaveToStream(Stream& stream) const {
   ReportBmpProgress(*this, 0);
   const BitmapInfo& info = GetBitmapInfo();
   const bool has_palette = !Empty() && Format() != ImageFormat::Rgb24;

@@ -1,4 +1,4 @@
-// TBitmapGraphic: the image class for device-independent bitmap (.bmp) files.
+// BmpImage: the image class for device-independent bitmap (.bmp) files.
 //
 // Reading uses the codec's own reader for the 1-, 4-, 8- and 24-bit files
 // with an OS/2 1.x (12-byte) or a 16- to 64-byte info header, uncompressed or
@@ -16,7 +16,7 @@
 
 namespace corvelle {
 
-class TBitmapGraphic : public TDibGraphic {
+class BmpImage : public Image {
  public:
   std::string ClassName() const override { return "TBitmapGraphic"; }
 
@@ -26,17 +26,17 @@ class TBitmapGraphic : public TDibGraphic {
   bool CanLoadFromStream(Stream& stream) const override;
   // Reads the BMP that starts at the stream's position, replacing the image.
   // A BMP file holds one image, so `image_index` is ignored. Fails with
-  // EInvalidGraphic "Cannot read bitmap: ..." when neither reader can read it.
+  // ImageError "Cannot read bitmap: ..." when neither reader can read it.
   void LoadImageFromStream(Stream& stream, int image_index) override;
 
  protected:
-  std::unique_ptr<TDibGraphic> CreateSameClass() const override;
+  std::unique_ptr<Image> CreateSameClass() const override;
 };
 
-// The registry's handle on TBitmapGraphic.
+// The registry's handle on BmpImage.
 extern const GraphicClass kBitmapGraphicClass;
 
-// Registers "BMP" ("Bitmap file") for TBitmapGraphic.
+// Registers "BMP" ("Bitmap file") for BmpImage.
 void RegisterBitmapGraphic();
 
 }  // namespace corvelle

@@ -85,7 +85,7 @@ class HeaderFields {
 
  private:
   void Need(std::size_t count) const {
-    if (size_ - position_ < count) throw EBmpReadError(kHeaderFailed);
+    if (size_ - position_ < count) throw BmpReadError(kHeaderFailed);
   }
 
   // An array header, the file header and the largest info header.
@@ -110,7 +110,7 @@ BmpHeaderInfo ReadHeader(Stream& source) {
     in.Skip(kArrayHeaderSize - 2);
     signature = in.U16();
   }
-  if (signature != kBitmapSignature) throw EBmpReadError(kHeaderFailed);
+  if (signature != kBitmapSignature) throw BmpReadError(kHeaderFailed);
   info.signature_offset = static_cast<std::uint32_t>(in.Position() - 2);
   in.U32();  // file size
   in.U16();  // hot spot x
@@ -156,7 +156,7 @@ BmpHeaderInfo ReadHeader(Stream& source) {
       info.colours_used = colours_field.value_or(0);
     }
   } else {
-    throw EBmpReadError(kHeaderFailed);
+    throw BmpReadError(kHeaderFailed);
   }
 
   // A negative height stands for rows stored top down; a negative width or
@@ -164,7 +164,7 @@ BmpHeaderInfo ReadHeader(Stream& source) {
   if (info.width <= 0 || info.height == 0 ||
       info.height == std::numeric_limits<std::int32_t>::min() || planes != 1 ||
       !IsSupportedBitCount(info.bits_per_pixel)) {
-    throw EBmpReadError(kHeaderFailed);
+    throw BmpReadError(kHeaderFailed);
   }
   return info;
 }
@@ -383,7 +383,7 @@ void ReverseRows(std::uint8_t* bits, std::int64_t row_bytes, std::int64_t rows,
 // Uncompressed rows: one read straight into the pixel memory, or, for rows
 // stored top down, one read per row into its place. A file that ends early
 // leaves the remaining rows blank.
-void ReadUncompressed(Stream& source, const BmpHeaderInfo& info, TDibGraphic& image) {
+void ReadUncompressed(Stream& source, const BmpHeaderInfo& info, Image& image) {
   const std::size_t row_bytes = static_cast<std::size_t>(image.RowBytes());
   const int rows = image.Height();
   if (info.height > 0) {
@@ -397,7 +397,7 @@ void ReadUncompressed(Stream& source, const BmpHeaderInfo& info, TDibGraphic& im
   }
 }
 
-void ReadPixels(Stream& source, const BmpHeaderInfo& info, TDibGraphic& image) {
+void ReadPixels(Stream& source, const BmpHeaderInfo& info, Image& image) {
   const std::uint32_t compression =
       info.header_kind == HeaderKind::kCore ? 0 : info.compression;
   if (compression == 0) {
@@ -410,17 +410,17 @@ void ReadPixels(Stream& source, const BmpHeaderInfo& info, TDibGraphic& image) {
                                                : DecodeRle4(in, image.Bits(), row_bytes, rows);
     if (info.height < 0) ReverseRows(image.Bits(), row_bytes, rows, used);
   } else {
-    throw EBmpReadError(kDataFailed);
+    throw BmpReadError(kDataFailed);
   }
 }
 
 }  // namespace
 
-void ReportBmpProgress(const TDibGraphic& image, int percent) {
+void ReportBmpProgress(const Image& image, int percent) {
   ReportProgress(&image, percent, 0, 100, kNoPercent, image.OnProgress);
 }
 
-void ReadBmpImage(Stream& source, TDibGraphic& image) {
+void ReadBmpImage(Stream& source, Image& image) {
   ReportBmpProgress(image, 0);
   const BmpHeaderInfo info = ReadHeader(source);
   const ImageFormat format = FormatFor(info.bits_per_pixel);

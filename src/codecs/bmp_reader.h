@@ -1,7 +1,7 @@
-// The codec's own BMP reader, private to the BMP codec (TBitmapGraphic is
+// The codec's own BMP reader, private to the BMP codec (BmpImage is
 // its only caller). It reads the 1-, 4-, 8- and 24-bit files with the 12-byte
 // OS/2 1.x header or an info header of 16 to 64 bytes, uncompressed, RLE8 or
-// RLE4, and refuses everything else with EBmpReadError so that the caller can
+// RLE4, and refuses everything else with BmpReadError so that the caller can
 // try another loader.
 #pragma once
 
@@ -13,17 +13,17 @@
 namespace corvelle {
 
 // Raised by the reader only; never leaves the BMP codec.
-class EBmpReadError : public Exception {
+class BmpReadError : public ImageError {
  public:
-  using Exception::Exception;
+  using ImageError::ImageError;
 };
 
 // Reads the BMP whose first byte is at offset 0 of `source` into `image`
 // (through NewImage), reporting progress through the image's OnProgress.
 // Never reads or writes outside the file data or the pixel memory, whatever
-// the header claims. Throws EBmpReadError "bmp_read_header failed." or
+// the header claims. Throws BmpReadError "bmp_read_header failed." or
 // "bmp_read_data failed.", or whatever NewImage or the stream raises.
-void ReadBmpImage(Stream& source, TDibGraphic& image);
+void ReadBmpImage(Stream& source, Image& image);
 
 struct BmpResolution {
   std::int32_t x_pels_per_metre = 0;
@@ -38,6 +38,6 @@ struct BmpResolution {
 BmpResolution ReadRawResolution(Stream& source);
 
 // Reports `percent` through the image's OnProgress, every time it is called.
-void ReportBmpProgress(const TDibGraphic& image, int percent);
+void ReportBmpProgress(const Image& image, int percent);
 
 }  // namespace corvelle

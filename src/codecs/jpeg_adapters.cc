@@ -158,7 +158,7 @@ jpeg_error_mgr* InitJpegErrorManager(JpegErrorManager& errors) {
 
 void ThrowJpegError(const JpegErrorManager& errors) {
   if (errors.pending) std::rethrow_exception(errors.pending);
-  throw Exception(errors.message);
+  throw Error(errors.message);
 }
 
 // The structure and its buffer come from libjpeg's permanent pool and are

@@ -33,7 +33,7 @@ std::uint16_t DensityToDpi(int unit, unsigned density) {
 
 }  // namespace
 
-void TJpegGraphic::LoadImageFromStream(Stream& stream, int /*image_index*/) {
+void JpegImage::LoadImageFromStream(Stream& stream, int /*image_index*/) {
   std::int8_t last_percent = ReportProgress(this, 0, 0, 100, kNoPercent, OnProgress);
   {
     JpegDecompression jpeg;
@@ -56,7 +56,7 @@ void TJpegGraphic::LoadImageFromStream(Stream& stream, int /*image_index*/) {
         format = ImageFormat::Rgb24;
         break;
       default:
-        throw EJpegError("Invalid number of samples, " + std::to_string(info.output_components));
+        throw JpegError("Invalid number of samples, " + std::to_string(info.output_components));
     }
     // A Gray8 image gets the gray palette, so a sample is also its index.
     NewImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), format,
@@ -76,7 +76,7 @@ void TJpegGraphic::LoadImageFromStream(Stream& stream, int /*image_index*/) {
   ReportProgress(this, 100, 0, 100, kNoPercent, OnProgress);
 }
 
-void TJpegGraphic::SaveToStream(Stream& stream) const {
+void JpegImage::SaveToStream(Stream& stream) const {
   std::int8_t last_percent = ReportProgress(this, 0, 0, 100, kNoPercent, OnProgress);
   int components;
   J_COLOR_SPACE colour_space;
@@ -90,7 +90,7 @@ void TJpegGraphic::SaveToStream(Stream& stream) const {
       colour_space = JCS_RGB;
       break;
     default:
-      throw EJpegError("JPEG image must be gray scale or true color");
+      throw JpegError("JPEG image must be gray scale or true color");
   }
 
   const int width = Width();
@@ -131,7 +131,7 @@ void TJpegGraphic::SaveToStream(Stream& stream) const {
   ReportProgress(this, 100, 0, 100, kNoPercent, OnProgress);
 }
 
-bool TJpegGraphic::CanLoadFromStream(Stream& stream) const {
+bool JpegImage::CanLoadFromStream(Stream& stream) const {
   const std::int64_t start = stream.Position();
   std::uint8_t header[20];
   const std::size_t count = stream.Read(header, sizeof header);
@@ -143,12 +143,12 @@ bool TJpegGraphic::CanLoadFromStream(Stream& stream) const {
          header[3] == 0xE0 && std::memcmp(header + 6, kJfif, sizeof kJfif) == 0;
 }
 
-std::unique_ptr<TDibGraphic> TJpegGraphic::CreateSameClass() const {
-  return std::make_unique<TJpegGraphic>();
+std::unique_ptr<Image> JpegImage::CreateSameClass() const {
+  return std::make_unique<JpegImage>();
 }
 
 const GraphicClass kJpegGraphicClass{
-    "TJpegGraphic", []() -> std::unique_ptr<TDibGraphic> { return std::make_unique<TJpegGraphic>(); }};
+    "TJpegGraphic", []() -> std::unique_ptr<Image> { return std::make_unique<JpegImage>(); }};
 
 void RegisterJpegGraphic() {
   RegisterGraphicFormat("JPG", "JPEG", kJpegGraphicClass);

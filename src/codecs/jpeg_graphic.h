@@ -1,4 +1,4 @@
-// TJpegGraphic: the image class of JPEG files, read and written through
+// JpegImage: the image class of JPEG files, read and written through
 // libjpeg. It decodes any JPEG that libjpeg turns into gray or RGB into a
 // Gray8 or Rgb24 image and writes Gray8 and Rgb24 images as JFIF files.
 // It is not a general JPEG toolkit: no scaling, no metadata, no CMYK.
@@ -15,13 +15,13 @@ namespace corvelle {
 
 // The codec's own checks: a component count other than 1 or 3 on reading,
 // and an image that is neither gray scale nor true colour on writing. Fatal
-// libjpeg errors are raised as Exception with libjpeg's own message.
-class EJpegError : public Exception {
+// libjpeg errors are raised as Error with libjpeg's own message.
+class JpegError : public ImageError {
  public:
-  using Exception::Exception;
+  using ImageError::ImageError;
 };
 
-class TJpegGraphic : public TDibGraphic {
+class JpegImage : public Image {
  public:
   std::string ClassName() const override { return "TJpegGraphic"; }
 
@@ -40,10 +40,10 @@ class TJpegGraphic : public TDibGraphic {
   bool OptimizeCoding = false;  // optimal Huffman tables
 
  protected:
-  std::unique_ptr<TDibGraphic> CreateSameClass() const override;
+  std::unique_ptr<Image> CreateSameClass() const override;
 };
 
-// TJpegGraphic as the registry knows it.
+// JpegImage as the registry knows it.
 extern const GraphicClass kJpegGraphicClass;
 
 // Registers "JPG" and then "JPEG", both described "JPEG".

@@ -14,7 +14,7 @@ namespace {
 
 // True when a pixel value means the same colour in both images, so values
 // can be copied as they are.
-bool SamePixelValues(const TDibGraphic& a, const TDibGraphic& b) {
+bool SamePixelValues(const Image& a, const Image& b) {
   if (BitsPerPixel(a.Format()) != BitsPerPixel(b.Format())) return false;
   if (a.Format() == ImageFormat::Rgb24) return true;
   const Palette& p = a.GetPalette();
@@ -37,7 +37,7 @@ std::uint16_t StorableDpi(int dpi) {
 
 }  // namespace
 
-void Canvas::Draw(int x, int y, const TGraphic& picture) {
+void Canvas::Draw(int x, int y, const Drawable& picture) {
   if (picture.Empty()) return;
   std::int64_t right = std::int64_t(x) + picture.Width();
   std::int64_t bottom = std::int64_t(y) + picture.Height();
@@ -46,17 +46,17 @@ void Canvas::Draw(int x, int y, const TGraphic& picture) {
   picture.Draw(*this, Rect{x, y, static_cast<int>(right), static_cast<int>(bottom)});
 }
 
-void TDibGraphic::Draw(Canvas& canvas, const Rect& rect) const {
+void Image::Draw(Canvas& canvas, const Rect& rect) const {
   StretchNearest(*this, canvas.Target(), rect);
   if (OnAfterDraw) OnAfterDraw(*this);
 }
 
-void StretchNearest(const TDibGraphic& source, TDibGraphic& dest, const Rect& rect) {
+void StretchNearest(const Image& source, Image& dest, const Rect& rect) {
   if (source.Empty() || dest.Empty()) return;
   if (&source == &dest) {
     // Reading and writing the same pixels would smear them: draw a copy.
-    TDibGraphic copy;
-    copy.TDibGraphic::Assign(&source);
+    Image copy;
+    copy.Image::Assign(&source);
     StretchNearest(copy, dest, rect);
     return;
   }
@@ -143,9 +143,9 @@ void StretchNearest(const TDibGraphic& source, TDibGraphic& dest, const Rect& re
   }
 }
 
-void TDibGraphic::Assign(const TGraphic* source) {
+void Image::Assign(const Drawable* source) {
   if (source == this) return;  // freeing first would lose the picture
-  const auto* dib = dynamic_cast<const TDibGraphic*>(source);
+  const auto* dib = dynamic_cast<const Image*>(source);
   if (!source || dib) {
     FreeImage();
     if (!dib || dib->Width() <= 0 || dib->Height() <= 0) return;
@@ -167,12 +167,12 @@ void TDibGraphic::Assign(const TGraphic* source) {
   source->Draw(*canvas_, Rect{0, 0, Width(), Height()});
 }
 
-void TDibGraphic::AssignTo(TGraphic& dest) const {
-  if (auto* dib = dynamic_cast<TDibGraphic*>(&dest)) {
+void Image::AssignTo(Drawable& dest) const {
+  if (auto* dib = dynamic_cast<Image*>(&dest)) {
     dib->Assign(this);
     return;
   }
-  throw EVavoravaError("Cannot assign a TDibGraphic to a " + dest.ClassName());
+  throw ImageError("Cannot assign a TDibGraphic to a " + dest.ClassName());
 }
 
 }  // namespace corvelle

@@ -1,4 +1,4 @@
-// TDibGraphic's pixel container: allocation, release, rows, pixels, Fill,
+// Image's pixel container: allocation, release, rows, pixels, Fill,
 // resolution and the nearest-palette-colour matcher.
 #include "image/dib_graphic.h"
 
@@ -20,9 +20,9 @@ constexpr long double kPelsPerMeterPerDpi = 39.37007874015748L;
 // the 32-bit header fields and int arithmetic.
 constexpr std::int64_t kMaxImageBytes = INT32_MAX;
 
-[[noreturn]] void OutOfResources() { throw EOutOfResources("Out of resources"); }
+[[noreturn]] void OutOfResources() { throw ImageError("Out of resources"); }
 
-[[noreturn]] void NoPalette() { throw EVavoravaError("The image does not have a palette"); }
+[[noreturn]] void NoPalette() { throw ImageError("The image does not have a palette"); }
 
 std::int32_t DpiToPelsPerMeter(std::uint16_t dpi) {
   return static_cast<std::int32_t>(RoundHalfEven(dpi * kPelsPerMeterPerDpi));
@@ -35,11 +35,11 @@ int PelsPerMeterToDpi(std::int32_t pels) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// TRgbToPaletteConverter
+// PaletteMatcher
 
-TRgbToPaletteConverter::TRgbToPaletteConverter(const Palette& palette) : palette_(palette) {}
+PaletteMatcher::PaletteMatcher(const Palette& palette) : palette_(palette) {}
 
-std::int16_t TRgbToPaletteConverter::Lookup(ColourRGB colour) {
+std::int16_t PaletteMatcher::Lookup(ColourRGB colour) {
   Slot& slot = cache_[colour % kCacheSlots];
   if (slot.index >= 0 && slot.colour == colour) {
     ++hits_;
@@ -66,11 +66,11 @@ std::int16_t TRgbToPaletteConverter::Lookup(ColourRGB colour) {
 }
 
 // ---------------------------------------------------------------------------
-// TDibGraphic: life cycle
+// Image: life cycle
 
-TDibGraphic::TDibGraphic() { palette_.version = 0; }
+Image::Image() { palette_.version = 0; }
 
-TDibGraphic::~TDibGraphic() {
+Image::~Image() {
   // The timer goes first: its tick reaches into the frames and the pixels.
   if (frame_timer_) frame_timer_->SetEnabled(false);
   frame_timer_.reset();
@@ -78,7 +78,7 @@ TDibGraphic::~TDibGraphic() {
   FreeImage();
 }
 
-void TDibGraphic::NewImage(int width, int height, ImageFormat format, const Palette* palette,
+void Image::NewImage(int width, int height, ImageFormat format, const Palette* palette,
                            std::uint16_t xdpi, std::uint16_t ydpi) {
   // Copy the given palette first: it may be this image's own, which is
   // released below.
@@ -87,7 +87,7 @@ void TDibGraphic::NewImage(int width, int height, ImageFormat format, const Pale
 
   FreeImage();
   try {
-    if (!IsValidFormat(format)) throw EVavoravaError("Internal error: Invalid image format");
+    if (!IsValidFormat(format)) throw ImageError("Internal error: Invalid image format");
     format_ = format;
     if (!palette && HasPalette(format)) source_palette = DefaultPalette(format);
     const int bits = BitsPerPixel(format);
@@ -153,7 +153,7 @@ void TDibGraphic::NewImage(int width, int height, ImageFormat format, const Pale
       palette_.version = 0x300;
       palette_.count = static_cast<std::uint16_t>(colours);
       std::copy_n(source_palette.entries.begin(), colours, palette_.entries.begin());
-      matcher_ = std::make_unique<TRgbToPaletteConverter>(palette_);
+      matcher_ = std::make_unique<PaletteMatcher>(palette_);
     }
     canvas_ = std::make_unique<Canvas>(*this);
   } catch (const std::bad_alloc&) {
@@ -165,7 +165,7 @@ void TDibGraphic::NewImage(int width, int height, ImageFormat format, const Pale
   }
 }
 
-void TDibGraphic::FreeImage() {
+void Image::FreeImage() {
   canvas_.reset();
   matcher_.reset();
   memory_.reset();
@@ -173,57 +173,57 @@ void TDibGraphic::FreeImage() {
   bitmap_info_ = BitmapInfo{};
 }
 
-bool TDibGraphic::Empty() const { return bits_ == nullptr; }
-int TDibGraphic::Width() const { return bitmap_info_.header.width; }
-int TDibGraphic::Height() const { return bitmap_info_.header.height; }
+bool Image::Empty() const { return bits_ == nullptr; }
+int Image::Width() const { return bitmap_info_.header.width; }
+int Image::Height() const { return bitmap_info_.header.height; }
 
-void TDibGraphic::SetWidth(int) {
-  throw EVavoravaError("Dimensions must be change with the NewImage method");
+void Image::SetWidth(int) {
+  throw ImageError("Dimensions must be change with the NewImage method");
 }
 
-void TDibGraphic::SetHeight(int) {
-  throw EVavoravaError("Dimensions must be change with the NewImage method");
+void Image::SetHeight(int) {
+  throw ImageError("Dimensions must be change with the NewImage method");
 }
 
 // ---------------------------------------------------------------------------
 // Rows and pixels
 
-std::uint8_t* TDibGraphic::ScanLine(int y) {
+std::uint8_t* Image::ScanLine(int y) {
   return bits_ + static_cast<std::ptrdiff_t>(Height() - 1 - y) * row_bytes_;
 }
 
-const std::uint8_t* TDibGraphic::ScanLine(int y) const {
+const std::uint8_t* Image::ScanLine(int y) const {
   return bits_ + static_cast<std::ptrdiff_t>(Height() - 1 - y) * row_bytes_;
 }
 
-ColourRGB TDibGraphic::PaletteColour(std::uint32_t index) const {
+ColourRGB Image::PaletteColour(std::uint32_t index) const {
   const PaletteEntry& e = palette_.entries[index & 0xFF];
   return MakeColour(e.red, e.green, e.blue);
 }
 
-std::uint8_t TDibGraphic::GetPixelIndex(int x, int y) const {
+std::uint8_t Image::GetPixelIndex(int x, int y) const {
   if (format_ == ImageFormat::Rgb24) NoPalette();
   return static_cast<std::uint8_t>(read_pixel_(ScanLine(y), x));
 }
 
-void TDibGraphic::SetPixelIndex(int x, int y, std::uint8_t index) {
+void Image::SetPixelIndex(int x, int y, std::uint8_t index) {
   if (format_ == ImageFormat::Rgb24) NoPalette();
   write_pixel_(ScanLine(y), x, index);
 }
 
-ColourRGB TDibGraphic::GetPixelColor(int x, int y) const {
+ColourRGB Image::GetPixelColor(int x, int y) const {
   std::uint32_t value = read_pixel_(ScanLine(y), x);
   return format_ == ImageFormat::Rgb24 ? value : PaletteColour(value);
 }
 
-void TDibGraphic::SetPixelColor(int x, int y, ColourRGB colour) {
+void Image::SetPixelColor(int x, int y, ColourRGB colour) {
   if (format_ == ImageFormat::Rgb24)
     write_pixel_(ScanLine(y), x, colour);
   else
     write_pixel_(ScanLine(y), x, static_cast<std::uint32_t>(matcher_->Lookup(colour)));
 }
 
-void TDibGraphic::Fill(ColourRGB colour) {
+void Image::Fill(ColourRGB colour) {
   if (Empty()) return;
   const int width = Width(), height = Height();
   for (int x = 0; x < width; ++x) SetPixelColor(x, 0, colour);
@@ -234,14 +234,14 @@ void TDibGraphic::Fill(ColourRGB colour) {
 // ---------------------------------------------------------------------------
 // Resolution
 
-int TDibGraphic::XDpi() const { return PelsPerMeterToDpi(bitmap_info_.header.x_pels_per_meter); }
-int TDibGraphic::YDpi() const { return PelsPerMeterToDpi(bitmap_info_.header.y_pels_per_meter); }
+int Image::XDpi() const { return PelsPerMeterToDpi(bitmap_info_.header.x_pels_per_meter); }
+int Image::YDpi() const { return PelsPerMeterToDpi(bitmap_info_.header.y_pels_per_meter); }
 
-void TDibGraphic::SetXDpi(std::uint16_t dpi) {
+void Image::SetXDpi(std::uint16_t dpi) {
   bitmap_info_.header.x_pels_per_meter = DpiToPelsPerMeter(dpi);
 }
 
-void TDibGraphic::SetYDpi(std::uint16_t dpi) {
+void Image::SetYDpi(std::uint16_t dpi) {
   bitmap_info_.header.y_pels_per_meter = DpiToPelsPerMeter(dpi);
 }
 

@@ -1,4 +1,4 @@
-// TDibGraphic: the one in-memory picture of the system, a device-independent
+// Image: the one in-memory picture of the system, a device-independent
 // bitmap in plain memory with a pixel format, an optional palette, a
 // resolution and a drawing surface. Every codec class derives from it.
 //
@@ -21,7 +21,7 @@
 namespace corvelle {
 
 class Stream;
-class TDibGraphic;
+class Image;
 
 struct BitmapInfoHeader {
   std::uint32_t size = 0;  // 40
@@ -59,9 +59,9 @@ struct Rect {
 };
 
 // Anything that can be drawn onto a canvas and copied between pictures.
-class TGraphic {
+class Drawable {
  public:
-  virtual ~TGraphic() = default;
+  virtual ~Drawable() = default;
   virtual std::string ClassName() const = 0;
   virtual bool Empty() const = 0;
   virtual int Width() const = 0;
@@ -73,23 +73,23 @@ class TGraphic {
 // The drawing surface of one image: whatever is drawn lands in its pixels.
 class Canvas {
  public:
-  explicit Canvas(TDibGraphic& target) : target_(target) {}
-  TDibGraphic& Target() const { return target_; }
+  explicit Canvas(Image& target) : target_(target) {}
+  Image& Target() const { return target_; }
   // Draws `picture` at its own size with its top-left corner at (x, y),
   // clipped to the target; nothing happens for an empty picture.
-  void Draw(int x, int y, const TGraphic& picture);
+  void Draw(int x, int y, const Drawable& picture);
 
  private:
-  TDibGraphic& target_;
+  Image& target_;
 };
 
 // Finds the nearest palette entry for a colour, with a direct-mapped cache.
-class TRgbToPaletteConverter {
+class PaletteMatcher {
  public:
   static constexpr int kCacheSlots = 1020;
   // Reads `palette` where it lies, so it must outlive the converter.
-  explicit TRgbToPaletteConverter(const Palette& palette);
-  explicit TRgbToPaletteConverter(Palette&&) = delete;
+  explicit PaletteMatcher(const Palette& palette);
+  explicit PaletteMatcher(Palette&&) = delete;
   std::int16_t Lookup(ColourRGB colour);
   std::uint32_t Hits() const { return hits_; }
   std::uint32_t Misses() const { return misses_; }
@@ -114,18 +114,18 @@ class FrameTimer {
   virtual bool Enabled() const = 0;
 };
 
-class TDibGraphic : public TGraphic {
+class Image : public Drawable {
  public:
-  TDibGraphic();
-  ~TDibGraphic() override;
-  TDibGraphic(const TDibGraphic&) = delete;
-  TDibGraphic& operator=(const TDibGraphic&) = delete;
+  Image();
+  ~Image() override;
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
 
   std::string ClassName() const override { return "TDibGraphic"; }
 
   // Replaces the image by a new one. `palette` null means the format's
   // default palette; a resolution of 0 takes the screen's. Fails with
-  // EVavoravaError "Internal error: Invalid image format" or the resource
+  // ImageError "Internal error: Invalid image format" or the resource
   // error "Out of resources" (sizes <= 0, or memory that cannot be had);
   // after a failure the image is empty. Only the palette's counted entries
   // are taken (at most 256); the others stay zero and read as black. The
@@ -163,7 +163,7 @@ class TDibGraphic : public TGraphic {
   void SetYDpi(std::uint16_t dpi);
 
   // The colour matcher of a palette image (null for Rgb24 or an empty image).
-  TRgbToPaletteConverter* ColourMatcher() { return matcher_.get(); }
+  PaletteMatcher* ColourMatcher() { return matcher_.get(); }
 
   // Drawing surface bound to the image's pixels (null while empty).
   Canvas* GetCanvas() { return canvas_.get(); }
@@ -172,14 +172,14 @@ class TDibGraphic : public TGraphic {
   void Draw(Canvas& canvas, const Rect& rect) const override;
 
   // Copies another picture into this one (null empties this image); a
-  // TDibGraphic source gives size, format, palette, resolution (through whole
+  // Image source gives size, format, palette, resolution (through whole
   // dots per inch; a source's 0 dpi stays 0, one beyond 65535 dpi becomes
   // 0), AnimationInterval and pixels, nothing else. Any other picture is
   // drawn onto a black Rgb24 image of its size. Assigning an image to itself
   // changes nothing.
-  virtual void Assign(const TGraphic* source);
-  // "Cannot assign a TDibGraphic to a %s" for targets that are no TDibGraphic.
-  virtual void AssignTo(TGraphic& dest) const;
+  virtual void Assign(const Drawable* source);
+  // "Cannot assign a TDibGraphic to a %s" for targets that are no Image.
+  virtual void AssignTo(Drawable& dest) const;
 
   // Streams and files; the reader and writer are those of the object's class.
   // LoadFromStream reads image ImageIndex, or with LoadAllImages every image
@@ -216,17 +216,17 @@ class TDibGraphic : public TGraphic {
   void FrameTimerTick();
 
   ProgressEvent OnProgress;
-  std::function<void(const TDibGraphic& sender)> OnAfterDraw;
+  std::function<void(const Image& sender)> OnAfterDraw;
   // Called when the picture changed (CurrentFrame); optional.
-  std::function<void(const TDibGraphic& sender)> OnChange;
+  std::function<void(const Image& sender)> OnChange;
 
  protected:
   // A new empty object of this object's own class (frames are of the
   // holder's class).
-  virtual std::unique_ptr<TDibGraphic> CreateSameClass() const;
+  virtual std::unique_ptr<Image> CreateSameClass() const;
 
  private:
-  friend void StretchNearest(const TDibGraphic& source, TDibGraphic& dest, const Rect& rect);
+  friend void StretchNearest(const Image& source, Image& dest, const Rect& rect);
 
   using PixelReader = std::uint32_t (*)(const std::uint8_t* row, int x);
   using PixelWriter = void (*)(std::uint8_t* row, int x, std::uint32_t value);
@@ -247,14 +247,14 @@ class TDibGraphic : public TGraphic {
   std::unique_ptr<Canvas> canvas_;
   std::uint32_t image_index_ = 1;
   bool load_all_images_ = false;
-  std::vector<std::unique_ptr<TDibGraphic>> frames_;
+  std::vector<std::unique_ptr<Image>> frames_;
   std::uint32_t animation_interval_ = 200;
   bool animate_ = false;
   std::unique_ptr<FrameTimer> frame_timer_;
   int current_frame_ = -1;
   PixelReader read_pixel_ = nullptr;
   PixelWriter write_pixel_ = nullptr;
-  std::unique_ptr<TRgbToPaletteConverter> matcher_;
+  std::unique_ptr<PaletteMatcher> matcher_;
 };
 
 // Exchanges the first and third byte of every whole 3-byte group.
@@ -265,6 +265,6 @@ void SwapRedBlue(std::uint8_t* row, int byte_count);
 // format and palette copy pixel values; otherwise colours are converted
 // (palette targets take the nearest entry). An empty or inverted rectangle
 // draws nothing.
-void StretchNearest(const TDibGraphic& source, TDibGraphic& dest, const Rect& rect);
+void StretchNearest(const Image& source, Image& dest, const Rect& rect);
 
 }  // namespace corvelle

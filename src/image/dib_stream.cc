@@ -1,5 +1,5 @@
-// Streams, files and frames of TDibGraphic. The reader and writer are those
-// of the object's own class; TDibGraphic itself reads and writes nothing.
+// Streams, files and frames of Image. The reader and writer are those
+// of the object's own class; Image itself reads and writes nothing.
 #include "image/dib_graphic.h"
 
 #include "image/stream.h"
@@ -10,7 +10,7 @@ namespace {
 // Sets Animate back to its value from before a load, also when the load fails.
 class AnimateRestorer {
  public:
-  explicit AnimateRestorer(TDibGraphic& image) : image_(image), was_(image.Animate()) {
+  explicit AnimateRestorer(Image& image) : image_(image), was_(image.Animate()) {
     image_.SetAnimate(false);
   }
   ~AnimateRestorer() {
@@ -24,13 +24,13 @@ class AnimateRestorer {
   AnimateRestorer& operator=(const AnimateRestorer&) = delete;
 
  private:
-  TDibGraphic& image_;
+  Image& image_;
   bool was_;
 };
 
 }  // namespace
 
-void TDibGraphic::LoadFromStream(Stream& stream) {
+void Image::LoadFromStream(Stream& stream) {
   AnimateRestorer restore(*this);
   std::int64_t start = 0;
   int count = 1;
@@ -44,7 +44,7 @@ void TDibGraphic::LoadFromStream(Stream& stream) {
   }
   if (load_all_images_) {
     for (int i = 1; i <= count; ++i) {
-      std::unique_ptr<TDibGraphic> frame = CreateSameClass();
+      std::unique_ptr<Image> frame = CreateSameClass();
       stream.SetPosition(start);
       frame->LoadImageFromStream(stream, i);
       frames_.push_back(std::move(frame));
@@ -55,47 +55,47 @@ void TDibGraphic::LoadFromStream(Stream& stream) {
   }
 }
 
-void TDibGraphic::SaveToStream(Stream&) const {}
+void Image::SaveToStream(Stream&) const {}
 
-void TDibGraphic::LoadFromFile(const std::string& file_name) {
+void Image::LoadFromFile(const std::string& file_name) {
   FileStream stream(file_name, FileStream::Mode::kOpenRead);
   LoadFromStream(stream);
 }
 
-void TDibGraphic::SaveToFile(const std::string& file_name) const {
+void Image::SaveToFile(const std::string& file_name) const {
   FileStream stream(file_name, FileStream::Mode::kCreate);
   SaveToStream(stream);
 }
 
-bool TDibGraphic::CanLoadFromStream(Stream&) const { return false; }
+bool Image::CanLoadFromStream(Stream&) const { return false; }
 
-int TDibGraphic::GetImageCount(Stream&) const { return 1; }
+int Image::GetImageCount(Stream&) const { return 1; }
 
-void TDibGraphic::LoadImageFromStream(Stream&, int) {}
+void Image::LoadImageFromStream(Stream&, int) {}
 
-void TDibGraphic::AppendToStream(Stream&) const {
-  throw EVavoravaError("The " + ClassName() + " format does not support multiple images");
+void Image::AppendToStream(Stream&) const {
+  throw ImageError("The " + ClassName() + " format does not support multiple images");
 }
 
-std::unique_ptr<TDibGraphic> TDibGraphic::CreateSameClass() const {
-  return std::make_unique<TDibGraphic>();
+std::unique_ptr<Image> Image::CreateSameClass() const {
+  return std::make_unique<Image>();
 }
 
 // ---------------------------------------------------------------------------
 // Frames
 
-int TDibGraphic::FrameCount() const { return static_cast<int>(frames_.size()); }
+int Image::FrameCount() const { return static_cast<int>(frames_.size()); }
 
-void TDibGraphic::SetCurrentFrame(int n) {
+void Image::SetCurrentFrame(int n) {
   if (n == current_frame_) return;
   if (n < 1 || n > FrameCount())
-    throw EVavoravaError("Frame " + std::to_string(n) + " does not exist");
+    throw ImageError("Frame " + std::to_string(n) + " does not exist");
   Assign(frames_[static_cast<std::size_t>(n) - 1].get());
   if (OnChange) OnChange(*this);
   current_frame_ = n;
 }
 
-void TDibGraphic::SetAnimate(bool value) {
+void Image::SetAnimate(bool value) {
   animate_ = value;
   if (!frame_timer_) return;
   if (value && !frames_.empty()) {
@@ -106,17 +106,17 @@ void TDibGraphic::SetAnimate(bool value) {
   }
 }
 
-void TDibGraphic::SetFrameTimer(std::unique_ptr<FrameTimer> timer) {
+void Image::SetFrameTimer(std::unique_ptr<FrameTimer> timer) {
   if (frame_timer_) frame_timer_->SetEnabled(false);
   frame_timer_ = std::move(timer);
   if (frame_timer_) SetAnimate(animate_);
 }
 
-void TDibGraphic::FrameTimerTick() {
+void Image::FrameTimerTick() {
   if (frames_.empty()) return;
   // The timer runs again after the step, also when the step fails.
   struct Rearm {
-    TDibGraphic& image;
+    Image& image;
     ~Rearm() {
       if (!image.frame_timer_) return;
       image.frame_timer_->SetInterval(static_cast<int>(image.animation_interval_));

@@ -11,7 +11,7 @@ namespace {
 
 constexpr long double kTwoTo63 = 9223372036854775808.0L;
 
-[[noreturn]] void TruncFailed() { throw Exception("Numeric unit: Error in SafeTrunc."); }
+[[noreturn]] void TruncFailed() { throw Error("Numeric unit: Error in SafeTrunc."); }
 
 // The results of CeilInt and FloorInt are 32-bit; a value that does not fit
 // is refused rather than wrapped.

@@ -11,7 +11,7 @@ namespace corvelle {
 int Clamp(int value, int min, int max);
 bool IsOdd(int value);  // also for negative values
 
-// Truncation toward zero; Exception "Numeric unit: Error in SafeTrunc." when
+// Truncation toward zero; Error "Numeric unit: Error in SafeTrunc." when
 // `x` cannot be converted (NaN, infinite, outside the 64-bit range).
 std::int64_t SafeTrunc(long double x);
 int CeilInt(long double x);

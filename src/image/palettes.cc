@@ -96,9 +96,9 @@ void BuildDefaultPalettes() {
 void ReleaseDefaultPalettes() { default_palettes.reset(); }
 
 const Palette& DefaultPalette(ImageFormat format) {
-  if (!HasPalette(format)) throw EVavoravaError("Internal error: Invalid image format");
+  if (!HasPalette(format)) throw ImageError("Internal error: Invalid image format");
   if (!default_palettes)
-    throw Exception("The image layer is not set up: call InitializeImageLayer first");
+    throw Error("The image layer is not set up: call InitializeImageLayer first");
   return (*default_palettes)[static_cast<std::size_t>(format)];
 }
 

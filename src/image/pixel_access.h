@@ -1,5 +1,5 @@
 // The pixel readers and writers of each storage depth, on one stored row.
-// TDibGraphic picks one pair per image; the drawing loops call them directly
+// Image picks one pair per image; the drawing loops call them directly
 // where the depth is known, so the compiler can inline them.
 #pragma once
 

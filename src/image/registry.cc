@@ -43,10 +43,10 @@ const GraphicClass* FindGraphicClass(const std::string& file_name) {
   return nullptr;
 }
 
-std::unique_ptr<TDibGraphic> CreateGraphicForFile(const std::string& file_name) {
+std::unique_ptr<Image> CreateGraphicForFile(const std::string& file_name) {
   if (const GraphicClass* graphic_class = FindGraphicClass(file_name))
     return graphic_class->create();
-  throw EVavoravaError("Graphic files of " + ExtensionOf(file_name) +
+  throw ImageError("Graphic files of " + ExtensionOf(file_name) +
                        " format are not supported or not registered");
 }
 

@@ -13,7 +13,7 @@ namespace corvelle {
 // stands in for the virtual constructor.
 struct GraphicClass {
   const char* name;
-  std::unique_ptr<TDibGraphic> (*create)();
+  std::unique_ptr<Image> (*create)();
 };
 
 // Appends (upper-cased extension, class); earlier entries win look-ups. The
@@ -26,9 +26,9 @@ void RegisterGraphicFormat(const std::string& extension, const std::string& desc
 // when it has none), or null.
 const GraphicClass* FindGraphicClass(const std::string& file_name);
 
-// A new, empty object of the registered class; EVavoravaError "Graphic files
+// A new, empty object of the registered class; ImageError "Graphic files
 // of %s format are not supported or not registered" otherwise.
-std::unique_ptr<TDibGraphic> CreateGraphicForFile(const std::string& file_name);
+std::unique_ptr<Image> CreateGraphicForFile(const std::string& file_name);
 
 // Builds the default palettes. Call once before any image is made; the codecs
 // register their formats after it (see codecs/codecs.h). Calls may nest:

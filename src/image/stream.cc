@@ -10,16 +10,16 @@
 namespace corvelle {
 namespace {
 
-[[noreturn]] void SeekFailed() { throw EStreamError("Stream seek error"); }
+[[noreturn]] void SeekFailed() { throw FileError("Stream seek error"); }
 
 }  // namespace
 
 void Stream::ReadBuffer(void* buffer, std::size_t count) {
-  if (count != 0 && Read(buffer, count) != count) throw EStreamError("Stream read error");
+  if (count != 0 && Read(buffer, count) != count) throw FileError("Stream read error");
 }
 
 void Stream::WriteBuffer(const void* buffer, std::size_t count) {
-  if (count != 0 && Write(buffer, count) != count) throw EStreamError("Stream write error");
+  if (count != 0 && Write(buffer, count) != count) throw FileError("Stream write error");
 }
 
 std::size_t MemoryStream::Read(void* buffer, std::size_t count) {
@@ -60,17 +60,17 @@ FileStream::FileStream(const std::string& path, Mode mode) : file_(Open(path, mo
 File FileStream::Open(const std::string& path, Mode mode) {
   try {
     return File(path, mode == Mode::kOpenRead ? File::Mode::kRead : File::Mode::kCreate);
-  } catch (const EInOutError& e) {
+  } catch (const FileError& e) {
     std::string what = mode == Mode::kOpenRead ? "Cannot open file \"" : "Cannot create file \"";
-    throw EStreamError(what + path + "\". " + SystemErrorText(e.code()));
+    throw FileError(what + path + "\". " + SystemErrorText(e.code()));
   }
 }
 
 std::size_t FileStream::Read(void* buffer, std::size_t count) {
   try {
     return file_.Read(buffer, count);
-  } catch (const EInOutError&) {
-    throw EStreamError("Stream read error");
+  } catch (const FileError&) {
+    throw FileError("Stream read error");
   }
 }
 
@@ -80,7 +80,7 @@ std::size_t FileStream::Write(const void* buffer, std::size_t count) {
   try {
     file_.WriteAll(buffer, count);
     return count;
-  } catch (const EInOutError&) {
+  } catch (const FileError&) {
     return 0;
   }
 }
@@ -91,7 +91,7 @@ void FileStream::SetPosition(std::int64_t position) {
   if (position < 0) SeekFailed();
   try {
     file_.Seek(position);
-  } catch (const EInOutError&) {
+  } catch (const FileError&) {
     SeekFailed();
   }
 }

@@ -15,19 +15,19 @@ class Stream {
  public:
   virtual ~Stream() = default;
   // Reads up to `count` bytes; returns the count read (less only at the
-  // end). A device failure throws EStreamError "Stream read error".
+  // end). A device failure throws FileError "Stream read error".
   virtual std::size_t Read(void* buffer, std::size_t count) = 0;
   // Writes up to `count` bytes; returns the count written.
   virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
   virtual std::int64_t Position() const = 0;
-  // A negative position fails with EStreamError "Stream seek error"; a
+  // A negative position fails with FileError "Stream seek error"; a
   // position past the end is allowed (reads there return 0 bytes).
   virtual void SetPosition(std::int64_t position) = 0;
   virtual std::int64_t Size() const = 0;
 
-  // Reads exactly `count` bytes or throws EStreamError "Stream read error".
+  // Reads exactly `count` bytes or throws FileError "Stream read error".
   void ReadBuffer(void* buffer, std::size_t count);
-  // Writes all bytes or throws EStreamError "Stream write error".
+  // Writes all bytes or throws FileError "Stream write error".
   void WriteBuffer(const void* buffer, std::size_t count);
 };
 
@@ -52,7 +52,7 @@ class MemoryStream : public Stream {
 class FileStream : public Stream {
  public:
   enum class Mode { kOpenRead, kCreate };
-  // Fails with EStreamError `Cannot open file "NAME". REASON` (kOpenRead) or
+  // Fails with FileError `Cannot open file "NAME". REASON` (kOpenRead) or
   // `Cannot create file "NAME". REASON` (kCreate), REASON the system's text.
   FileStream(const std::string& path, Mode mode);
   std::size_t Read(void* buffer, std::size_t count) override;

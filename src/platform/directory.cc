@@ -63,7 +63,7 @@ std::vector<DirEntry> ListDirectory(const std::string& folder) {
   std::unique_ptr<DIR, DirCloser> dir(opendir(path.c_str()));
   if (!dir) {
     int err = errno;
-    throw Exception("Cannot read directory \"" + path + "\". " + std::strerror(err));
+    throw Error("Cannot read directory \"" + path + "\". " + std::strerror(err));
   }
   std::vector<DirEntry> entries;
   errno = 0;
@@ -74,7 +74,7 @@ std::vector<DirEntry> ListDirectory(const std::string& folder) {
   }
   if (errno != 0) {
     int err = errno;
-    throw Exception("Cannot read directory \"" + path + "\". " + std::strerror(err));
+    throw Error("Cannot read directory \"" + path + "\". " + std::strerror(err));
   }
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return ListingOrderLess(a.name, b.name); });

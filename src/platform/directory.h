@@ -37,7 +37,7 @@ struct DirEntry {
 bool ListingOrderLess(const std::string& a, const std::string& b);
 
 // Every entry of `folder` ("" means the current directory), in listing order.
-// Throws Exception naming the folder when it cannot be read.
+// Throws Error naming the folder when it cannot be read.
 std::vector<DirEntry> ListDirectory(const std::string& folder);
 
 // The entry `name` of `folder` ("" means the current directory) with its

@@ -1,5 +1,6 @@
-// The general exception class that every error of Corvelle derives from.
-// An exception carries only the message text that the user sees.
+// The errors of Corvelle. Every error is an exception that carries only the
+// message text the user sees; `Error` is their one root, and each family
+// below is one that a caller tells apart.
 #pragma once
 
 #include <stdexcept>
@@ -7,16 +8,17 @@
 
 namespace corvelle {
 
-class Exception : public std::runtime_error {
+class Error : public std::runtime_error {
  public:
-  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 
-// A file that cannot be opened, created, read or written. The message is the
-// short cause ("File access denied", "Disk full", ...); `code` is the errno.
-class EInOutError : public Exception {
+// A file or stream that cannot be opened, created, read or written. The
+// message is the short cause ("File access denied", "Disk full", ...) or a
+// sentence naming the file; `code` is the errno, or 0 when none applies.
+class FileError : public Error {
  public:
-  EInOutError(const std::string& message, int code) : Exception(message), code_(code) {}
+  explicit FileError(const std::string& message, int code = 0) : Error(message), code_(code) {}
   int code() const { return code_; }
 
  private:

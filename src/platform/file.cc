@@ -79,7 +79,7 @@ File::~File() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void File::Fail(int code) const { throw EInOutError(FileErrorText(code), code); }
+void File::Fail(int code) const { throw FileError(FileErrorText(code), code); }
 
 std::size_t File::Read(void* buffer, std::size_t size) {
   auto* out = static_cast<char*>(buffer);
@@ -137,12 +137,12 @@ void ReplaceFileContents(const std::string& path, std::string_view bytes) {
   int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     int code = errno;
-    throw EInOutError(FileErrorText(code), code);
+    throw FileError(FileErrorText(code), code);
   }
   auto fail = [&](int code) {
     ::close(fd);
     ::unlink(temp.c_str());
-    throw EInOutError(FileErrorText(code), code);
+    throw FileError(FileErrorText(code), code);
   };
   // mkstemp creates the file 0600; give it the usual permissions.
   mode_t mask = ::umask(0);
@@ -163,12 +163,12 @@ void ReplaceFileContents(const std::string& path, std::string_view bytes) {
   if (::close(fd) != 0) {
     int code = errno;
     ::unlink(temp.c_str());
-    throw EInOutError(FileErrorText(code), code);
+    throw FileError(FileErrorText(code), code);
   }
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     int code = errno;
     ::unlink(temp.c_str());
-    throw EInOutError(FileErrorText(code), code);
+    throw FileError(FileErrorText(code), code);
   }
 }
 

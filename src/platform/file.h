@@ -1,7 +1,7 @@
 // A file opened for reading or writing, closed when the object goes away.
-// Failures throw EInOutError whose message is the short cause that the
+// Failures throw FileError whose message is the short cause that the
 // album shows for a page ("File access denied", "Disk full", ...); callers
-// that word their own message use the errno in EInOutError::code().
+// that word their own message use the errno in FileError::code().
 #pragma once
 
 #include <cstddef>
@@ -32,7 +32,7 @@ class File {
     kCreate,  // create or truncate, write only
   };
 
-  // Opens `path`; throws EInOutError(FileErrorText(errno), errno).
+  // Opens `path`; throws FileError(FileErrorText(errno), errno).
   File(const std::string& path, Mode mode);
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -57,7 +57,7 @@ class File {
 
 // Writes `bytes` to a temporary file beside `path`, flushes it to disk and
 // renames it over `path`, so that a failure never leaves a truncated file.
-// Throws EInOutError; on failure the old file is untouched.
+// Throws FileError; on failure the old file is untouched.
 void ReplaceFileContents(const std::string& path, std::string_view bytes);
 
 }  // namespace corvelle

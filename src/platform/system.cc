@@ -15,7 +15,7 @@ std::string CurrentDirectory() {
   std::unique_ptr<char, decltype(&free)> path(getcwd(nullptr, 0), &free);
   if (!path) {
     int code = errno;
-    throw EInOutError(FileErrorText(code), code);
+    throw FileError(FileErrorText(code), code);
   }
   return path.get();
 }

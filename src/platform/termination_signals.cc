@@ -34,7 +34,7 @@ TerminationSignalPipe::TerminationSignalPipe() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     int code = errno;
-    throw EInOutError(FileErrorText(code), code);
+    throw FileError(FileErrorText(code), code);
   }
   read_fd_ = fds[0];
   write_fd_ = fds[1];

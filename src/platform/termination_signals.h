@@ -9,7 +9,7 @@ class TerminationSignalPipe {
  public:
   // Installs the handlers; the previous dispositions come back on
   // destruction. Only one instance may exist at a time. Throws
-  // EInOutError when the pipe cannot be made.
+  // FileError when the pipe cannot be made.
   TerminationSignalPipe();
   ~TerminationSignalPipe();
   TerminationSignalPipe(const TerminationSignalPipe&) = delete;

@@ -12,8 +12,8 @@ namespace {
 
 std::map<QString, const QMetaObject*>& Classes() {
   static std::map<QString, const QMetaObject*> classes = {
-      {ShortClassName(TList::staticMetaObject), &TList::staticMetaObject},
-      {ShortClassName(TCollection::staticMetaObject), &TCollection::staticMetaObject},
+      {StoredClassName(ObjectList::staticMetaObject), &ObjectList::staticMetaObject},
+      {StoredClassName(Collection::staticMetaObject), &Collection::staticMetaObject},
   };
   return classes;
 }
@@ -27,20 +27,23 @@ bool HasDefaultConstructor(const QMetaObject& cls) {
 
 }  // namespace
 
-QString ShortClassName(const QMetaObject& cls) {
+QString StoredClassName(const QMetaObject& cls) {
+  // Class infos are inherited: only a class's own declaration counts.
+  const int stored = cls.indexOfClassInfo("StoredName");
+  if (stored >= cls.classInfoOffset()) return QString::fromLatin1(cls.classInfo(stored).value());
   QString name = QString::fromLatin1(cls.className());
   qsizetype colon = name.lastIndexOf(QLatin1String("::"));
   return colon < 0 ? name : name.mid(colon + 2);
 }
 
 void ClassRegistry::Register(const QMetaObject& cls) {
-  QString name = ShortClassName(cls);
+  QString name = StoredClassName(cls);
   if (!HasDefaultConstructor(cls)) {
-    throw Exception("Class " + name.toStdString() + " cannot be created");
+    throw Error("Class " + name.toStdString() + " cannot be created");
   }
   auto [it, added] = Classes().emplace(name, &cls);
   if (!added && it->second != &cls) {
-    throw Exception("Another class named " + name.toStdString() + " is already registered");
+    throw Error("Another class named " + name.toStdString() + " is already registered");
   }
 }
 
@@ -51,14 +54,14 @@ const QMetaObject* ClassRegistry::Find(const QString& name) {
 
 const QMetaObject& ClassRegistry::Get(const QString& name) {
   const QMetaObject* cls = Find(name);
-  if (cls == nullptr) throw Exception("Class " + name.toStdString() + " not found");
+  if (cls == nullptr) throw Error("Class " + name.toStdString() + " not found");
   return *cls;
 }
 
 std::unique_ptr<QObject> CreateInstance(const QMetaObject& cls) {
   std::unique_ptr<QObject> object(cls.newInstance());
   if (!object) {
-    throw Exception("Class " + ShortClassName(cls).toStdString() + " cannot be created");
+    throw Error("Class " + StoredClassName(cls).toStdString() + " cannot be created");
   }
   return object;
 }

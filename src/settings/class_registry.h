@@ -2,10 +2,10 @@
 // collection, the classes of a list's entries and the declared class of an
 // object property. A registered class must be creatable through a
 // Q_INVOKABLE constructor that takes no arguments (a defaulted parent
-// argument is fine). TList and TCollection are always registered.
+// argument is fine). ObjectList and Collection are always registered.
 //
-// Names are the class names without their C++ namespace ("TConfig", not
-// "corvelle::TConfig"), since they also serve as XML element names.
+// Names are the stored class names (see StoredClassName), since they also
+// serve as XML element names.
 #pragma once
 
 #include <QMetaObject>
@@ -19,7 +19,7 @@ namespace corvelle {
 class ClassRegistry {
  public:
   // Adds `cls`; registering the same class again is harmless. Throws
-  // Exception when the class cannot be created or another class already
+  // Error when the class cannot be created or another class already
   // holds its name.
   static void Register(const QMetaObject& cls);
   template <class T>
@@ -29,15 +29,17 @@ class ClassRegistry {
 
   // The class registered under `name`, or nullptr.
   static const QMetaObject* Find(const QString& name);
-  // The class registered under `name`; throws Exception("Class <name> not found").
+  // The class registered under `name`; throws Error("Class <name> not found").
   static const QMetaObject& Get(const QString& name);
 };
 
-// The class name without its namespace qualification.
-QString ShortClassName(const QMetaObject& cls);
+// The name a class has in stored documents: its Q_CLASSINFO("StoredName",
+// ...) when it declares one (classes renamed in C++ keep the name that files
+// already carry), else the class name without its namespace qualification.
+QString StoredClassName(const QMetaObject& cls);
 
 // A new object of `cls` made by its argument-free invokable constructor;
-// throws Exception when the class has none.
+// throws Error when the class has none.
 std::unique_ptr<QObject> CreateInstance(const QMetaObject& cls);
 
 }  // namespace corvelle

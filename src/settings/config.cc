@@ -2,6 +2,6 @@
 
 namespace corvelle {
 
-TConfig::TConfig(QObject* parent) : TPersistent(parent) {}
+Config::Config(QObject* parent) : Persistent(parent) {}
 
 }  // namespace corvelle

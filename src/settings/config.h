@@ -10,8 +10,10 @@
 
 namespace corvelle {
 
-class TConfig : public TPersistent {
+class Config : public Persistent {
   Q_OBJECT
+  // Stored files name the settings element <TConfig>.
+  Q_CLASSINFO("StoredName", "TConfig")
   Q_PROPERTY(QString LastDir MEMBER last_dir)
   Q_PROPERTY(QString LastMainTemplate MEMBER last_main_template)
   Q_PROPERTY(QString LastPictureTemplate MEMBER last_picture_template)
@@ -20,7 +22,7 @@ class TConfig : public TPersistent {
   Q_PROPERTY(QString Cols MEMBER cols)
 
  public:
-  Q_INVOKABLE explicit TConfig(QObject* parent = nullptr);
+  Q_INVOKABLE explicit Config(QObject* parent = nullptr);
 
   QString last_dir;
   QString last_main_template;

@@ -11,7 +11,7 @@ namespace corvelle {
 ConfigFields LoadConfigFields(const QString& path) {
   ConfigFields fields;
   if (!FileExists(QFile::encodeName(path).toStdString())) return fields;
-  std::unique_ptr<TConfig> config = LoadObjectFromXMLFile<TConfig>(path);
+  std::unique_ptr<Config> config = LoadObjectFromXMLFile<Config>(path);
   fields.root_folder = config->last_dir;
   fields.main_template = config->last_main_template;
   fields.picture_template = config->last_picture_template;
@@ -22,7 +22,7 @@ ConfigFields LoadConfigFields(const QString& path) {
 }
 
 void StoreConfigFields(const ConfigFields& fields, const QString& path) {
-  TConfig config;
+  Config config;
   config.last_dir = fields.root_folder;
   config.last_main_template = fields.main_template;
   config.last_picture_template = fields.picture_template;

@@ -33,11 +33,11 @@ struct ConfigFields {
 };
 
 // The fields stored in `path`; all empty when no such file exists. Throws
-// Exception when the file cannot be read or is not a valid settings file.
+// Error when the file cannot be read or is not a valid settings file.
 ConfigFields LoadConfigFields(const QString& path = QString::fromLatin1(kConfigFileName));
 
 // Writes `fields` to `path`, replacing the file only once the new one is
-// complete. Throws EInOutError naming the file when it cannot be written;
+// complete. Throws FileError naming the file when it cannot be written;
 // the old file then stays as it was.
 void StoreConfigFields(const ConfigFields& fields, const QString& path = QString::fromLatin1(kConfigFileName));
 

@@ -5,40 +5,40 @@
 
 namespace corvelle {
 
-TPersistent::TPersistent(QObject* parent) : QObject(parent) {}
+Persistent::Persistent(QObject* parent) : QObject(parent) {}
 
-TCollection::TCollection(QObject* parent) : TPersistent(parent) {}
+Collection::Collection(QObject* parent) : Persistent(parent) {}
 
-TCollection::TCollection(const QMetaObject& item_class, QObject* parent) : TPersistent(parent) {
+Collection::Collection(const QMetaObject& item_class, QObject* parent) : Persistent(parent) {
   SetItemClass(item_class);
 }
 
-TCollection::~TCollection() = default;
+Collection::~Collection() = default;
 
-void TCollection::SetItemClass(const QMetaObject& item_class) {
-  if (!item_class.inherits(&TPersistent::staticMetaObject)) {
-    throw Exception("Class " + ShortClassName(item_class).toStdString() +
+void Collection::SetItemClass(const QMetaObject& item_class) {
+  if (!item_class.inherits(&Persistent::staticMetaObject)) {
+    throw Error("Class " + StoredClassName(item_class).toStdString() +
                     " cannot be the item class of a collection");
   }
   if (!items_.empty() && &item_class != item_class_) {
-    throw Exception("The item class of a collection that holds items cannot change");
+    throw Error("The item class of a collection that holds items cannot change");
   }
   item_class_ = &item_class;
 }
 
-TPersistent& TCollection::Add() {
-  if (item_class_ == nullptr) throw Exception("The collection has no item class");
+Persistent& Collection::Add() {
+  if (item_class_ == nullptr) throw Error("The collection has no item class");
   std::unique_ptr<QObject> object = CreateInstance(*item_class_);
-  // SetItemClass admits only TPersistent classes, so the cast holds.
-  items_.emplace_back(static_cast<TPersistent*>(object.release()));
+  // SetItemClass admits only Persistent classes, so the cast holds.
+  items_.emplace_back(static_cast<Persistent*>(object.release()));
   return *items_.back();
 }
 
-TList::TList(QObject* parent) : QObject(parent) {}
+ObjectList::ObjectList(QObject* parent) : QObject(parent) {}
 
-TList::~TList() = default;
+ObjectList::~ObjectList() = default;
 
-QObject* TList::Add(std::unique_ptr<QObject> object) {
+QObject* ObjectList::Add(std::unique_ptr<QObject> object) {
   items_.push_back(std::move(object));
   return items_.back().get();
 }

@@ -56,7 +56,7 @@ std::vector<PublishedProperty> PublishedProperties(const QMetaObject& cls) {
     QMetaProperty property = cls.property(i);
     PropertyKind kind = KindOf(property);
     QString class_name;
-    if (kind == PropertyKind::kClass) class_name = ShortClassName(*property.metaType().metaObject());
+    if (kind == PropertyKind::kClass) class_name = StoredClassName(*property.metaType().metaObject());
     properties.push_back({property, kind, class_name});
   }
   return properties;

@@ -25,7 +25,7 @@ constexpr int kMaxObjectNesting = 256;
 // Documents nested deeper than this are refused before the DOM is built.
 constexpr int kMaxDocumentDepth = 1000;
 
-[[noreturn]] void Fail(const QString& message) { throw Exception(message.toStdString()); }
+[[noreturn]] void Fail(const QString& message) { throw Error(message.toStdString()); }
 
 void CheckObjectNesting(int depth) {
   if (depth > kMaxObjectNesting) {
@@ -224,21 +224,21 @@ void WriteObject(const QObject* object, const QString& node_name, QDomElement& p
   QDomElement element = document.createElement(node_name);
   parent.appendChild(element);
 
-  if (const auto* collection = qobject_cast<const TCollection*>(object)) {
-    QString item_class = collection->ItemClass() ? ShortClassName(*collection->ItemClass()) : QString();
+  if (const auto* collection = qobject_cast<const Collection*>(object)) {
+    QString item_class = collection->ItemClass() ? StoredClassName(*collection->ItemClass()) : QString();
     element.setAttribute(QStringLiteral("ItemClass"), item_class);
     for (int i = 0; i < collection->Count(); ++i) WriteObject(&collection->Item(i), item_class, element, depth + 1);
-  } else if (const auto* list = qobject_cast<const TList*>(object)) {
+  } else if (const auto* list = qobject_cast<const ObjectList*>(object)) {
     for (int i = 0; i < list->Count(); ++i) {
       const QObject* entry = list->Item(i);
-      if (entry != nullptr) WriteObject(entry, ShortClassName(*entry->metaObject()), element, depth + 1);
+      if (entry != nullptr) WriteObject(entry, StoredClassName(*entry->metaObject()), element, depth + 1);
     }
   } else {
     for (const PublishedProperty& published : PublishedProperties(*object->metaObject())) {
       if (published.kind == PropertyKind::kNone) continue;
       if (published.kind == PropertyKind::kClass) {
         const QObject* child = published.property.read(object).value<QObject*>();
-        if (qobject_cast<const TPersistent*>(child) || qobject_cast<const TList*>(child)) {
+        if (qobject_cast<const Persistent*>(child) || qobject_cast<const ObjectList*>(child)) {
           WriteObject(child, published.Name(), element, depth + 1);
         }
         continue;
@@ -256,7 +256,7 @@ std::unique_ptr<QObject> ReadObject(const QMetaObject& cls, const QDomElement& n
 void ReadObjectProperty(QObject& object, const PublishedProperty& published, const QDomElement& element,
                         int depth) {
   const QMetaObject& cls = published.class_name == QLatin1String("TList")
-                               ? TList::staticMetaObject
+                               ? ObjectList::staticMetaObject
                                : ClassRegistry::Get(published.class_name);
   std::unique_ptr<QObject> child = ReadObject(cls, element, depth + 1);
   // The object belongs to its owner from now on; a setter that replaces or
@@ -264,7 +264,7 @@ void ReadObjectProperty(QObject& object, const PublishedProperty& published, con
   child->setParent(&object);
   if (!published.property.write(&object, QVariant::fromValue(child.get()))) {
     Fail(QStringLiteral("Cannot assign an object of class %1 to property %2")
-             .arg(ShortClassName(cls), published.Name()));
+             .arg(StoredClassName(cls), published.Name()));
   }
   child.release();
 }
@@ -285,14 +285,14 @@ void ReadObjectProperties(QObject& object, const QDomElement& node, int depth) {
 std::unique_ptr<QObject> ReadObject(const QMetaObject& cls, const QDomElement& node, int depth) {
   CheckObjectNesting(depth);
   std::unique_ptr<QObject> object = CreateInstance(cls);
-  if (auto* collection = qobject_cast<TCollection*>(object.get())) {
+  if (auto* collection = qobject_cast<Collection*>(object.get())) {
     // A collection class may name its item class itself.
     QString item_class = node.attribute(QStringLiteral("ItemClass"));
     if (!item_class.isEmpty()) collection->SetItemClass(ClassRegistry::Get(item_class));
     for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
       ReadObjectProperties(collection->Add(), child, depth + 1);
     }
-  } else if (auto* list = qobject_cast<TList*>(object.get())) {
+  } else if (auto* list = qobject_cast<ObjectList*>(object.get())) {
     for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
       list->Add(ReadObject(ClassRegistry::Get(child.tagName()), child, depth + 1));
     }
@@ -311,8 +311,8 @@ QByteArray ReadFileBytes(const QString& file_name) {
     char buffer[65536];
     while (std::size_t count = file.Read(buffer, sizeof buffer)) bytes.append(buffer, static_cast<qsizetype>(count));
     return bytes;
-  } catch (const EInOutError& error) {
-    throw EInOutError("Cannot read \"" + file_name.toStdString() + "\": " + error.what(), error.code());
+  } catch (const FileError& error) {
+    throw FileError("Cannot read \"" + file_name.toStdString() + "\": " + error.what(), error.code());
   }
 }
 
@@ -353,12 +353,12 @@ void SaveObjectToXMLFile(const QObject& object, const QString& file_name) {
   document.appendChild(document.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\"")));
   QDomElement root = document.createElement(QStringLiteral("root"));
   document.appendChild(root);
-  WriteObjectNode(&object, ShortClassName(*object.metaObject()), root);
+  WriteObjectNode(&object, StoredClassName(*object.metaObject()), root);
   QByteArray bytes = XmlDocumentBytes(document);
   try {
     ReplaceFileContents(FileSystemName(file_name), std::string_view(bytes.constData(), bytes.size()));
-  } catch (const EInOutError& error) {
-    throw EInOutError("Cannot write \"" + file_name.toStdString() + "\": " + error.what(), error.code());
+  } catch (const FileError& error) {
+    throw FileError("Cannot write \"" + file_name.toStdString() + "\": " + error.what(), error.code());
   }
 }
 

@@ -4,12 +4,12 @@
 // A document has the declaration <?xml version="1.0"?>, the document element
 // "root" and inside it one element for the object, named after its class.
 // Inside an object's element:
-//   - a TCollection has the attribute ItemClass and one element per item,
+//   - a Collection has the attribute ItemClass and one element per item,
 //     named after the item class, holding the item's properties;
-//   - a TList has one element per entry, named after the entry's own class;
+//   - a ObjectList has one element per entry, named after the entry's own class;
 //   - any other object has one element per published property, in property
 //     order: the value as text for value kinds, a nested object element for
-//     an object property that holds a TPersistent or a TList.
+//     an object property that holds a Persistent or a ObjectList.
 //
 // Reading is lenient about layout: the first element inside the document
 // element is the object whatever its name, each property comes from the first
@@ -17,7 +17,7 @@
 // allowed), missing elements leave the property as it is and unknown
 // elements are ignored. Numbers that do not convert become 0; characters that
 // do not convert stay unchanged; an enumeration is set only from a non-empty
-// member name. Errors throw Exception: a document that is not well-formed, a
+// member name. Errors throw Error: a document that is not well-formed, a
 // property element holding more than text ("Element does not contain a
 // single text node"), an enumeration name that is no member, a class that the
 // ClassRegistry does not hold.
@@ -33,7 +33,7 @@
 namespace corvelle {
 
 // Writes a new document for `object` to `file_name`, replacing an existing
-// file only once the new one is complete on disk. Throws EInOutError
+// file only once the new one is complete on disk. Throws FileError
 // naming the file when it cannot be written; the old file then stays.
 void SaveObjectToXMLFile(const QObject& object, const QString& file_name);
 

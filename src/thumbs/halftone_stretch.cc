@@ -143,7 +143,7 @@ void AddWeightedRow(Acc* __restrict sums, const std::uint8_t* __restrict row, Ac
 // (the target length over the gcd), so they are added plainly and scaled
 // once; only the one or two rows cut at the edges are multiplied.
 template <typename Acc>
-void SumRows(const TDibGraphic& source, const AxisWeights& down, int k, Acc* sums,
+void SumRows(const Image& source, const AxisWeights& down, int k, Acc* sums,
              std::size_t length) {
   const std::size_t begin = down.offset[static_cast<std::size_t>(k)];
   const std::size_t end = down.offset[static_cast<std::size_t>(k) + 1];
@@ -179,7 +179,7 @@ void SumRows(const TDibGraphic& source, const AxisWeights& down, int k, Acc* sum
 // holds a column sum (at most 255 times the vertical total), Sum a pixel's
 // whole weighted sum (at most 255 times both totals).
 template <typename Acc, typename Sum>
-void StretchRows(const TDibGraphic& source, TDibGraphic& dest, const AxisWeights& across,
+void StretchRows(const Image& source, Image& dest, const AxisWeights& across,
                  const AxisWeights& down) {
   const int dest_width = dest.Width();
   const int dest_height = dest.Height();
@@ -222,7 +222,7 @@ void StretchRows(const TDibGraphic& source, TDibGraphic& dest, const AxisWeights
 
 }  // namespace
 
-void StretchHalftone(const TDibGraphic& source, TDibGraphic& dest) {
+void StretchHalftone(const Image& source, Image& dest) {
   const AxisWeights across = MeasureAxis(source.Width(), dest.Width());
   const AxisWeights down = MeasureAxis(source.Height(), dest.Height());
   // 32-bit sums wherever they cannot overflow: the whole sum of a pixel

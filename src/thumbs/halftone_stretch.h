@@ -12,6 +12,6 @@ namespace corvelle {
 // Stretches the whole of `source` (Rgb24, not empty) over the whole of `dest`
 // (any format, not empty; its size and format stay). Palette and gray
 // destinations take the nearest entry of their palette for each mean colour.
-void StretchHalftone(const TDibGraphic& source, TDibGraphic& dest);
+void StretchHalftone(const Image& source, Image& dest);
 
 }  // namespace corvelle

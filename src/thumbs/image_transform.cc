@@ -2,17 +2,17 @@
 
 namespace corvelle {
 
-void TImageTransform::Apply(TDibGraphic& graphic) {
-  TDibGraphic result;
+void ImageTransform::Apply(Image& graphic) {
+  Image result;
   ApplyOnDest(graphic, result);
   graphic.Assign(&result);
 }
 
-void TImageTransform::ApplyOnDest(const TDibGraphic&, TDibGraphic&) {
-  throw EVavoravaError("Method \"ApplyOnDest\" not implemented for " + ClassName() + " class");
+void ImageTransform::ApplyOnDest(const Image&, Image&) {
+  throw ImageError("Method \"ApplyOnDest\" not implemented for " + ClassName() + " class");
 }
 
-void TImageTransform::Report(int value, int max) {
+void ImageTransform::Report(int value, int max) {
   LastPercent = static_cast<std::uint8_t>(
       ReportProgress(this, value, 0, max, static_cast<std::int8_t>(LastPercent), OnProgress));
 }

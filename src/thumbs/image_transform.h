@@ -1,4 +1,4 @@
-// TImageTransform: the base of the small objects that change a TDibGraphic.
+// ImageTransform: the base of the small objects that change a Image.
 // A transform writes its result into a separate image (ApplyOnDest) and
 // builds the in-place change (Apply) on that. It is no image itself and
 // holds nothing between calls but its progress state.
@@ -12,24 +12,24 @@
 
 namespace corvelle {
 
-class TImageTransform {
+class ImageTransform {
  public:
-  TImageTransform() = default;
-  virtual ~TImageTransform() = default;
-  TImageTransform(const TImageTransform&) = delete;
-  TImageTransform& operator=(const TImageTransform&) = delete;
+  ImageTransform() = default;
+  virtual ~ImageTransform() = default;
+  ImageTransform(const ImageTransform&) = delete;
+  ImageTransform& operator=(const ImageTransform&) = delete;
 
   virtual std::string ClassName() const { return "TImageTransform"; }
 
   // Changes `graphic` in place: the result is made in a temporary image and
   // assigned back, so `graphic` keeps its class (a JPEG image stays one).
   // When the transform fails, `graphic` is left as it was.
-  virtual void Apply(TDibGraphic& graphic);
+  virtual void Apply(Image& graphic);
 
   // Writes the transformed `source` into `dest`. The base has no transform
-  // and fails with EVavoravaError: Method "ApplyOnDest" not implemented for
+  // and fails with ImageError: Method "ApplyOnDest" not implemented for
   // <class name> class.
-  virtual void ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest);
+  virtual void ApplyOnDest(const Image& source, Image& dest);
 
   // Progress (sender: this transform). LastPercent is the percent last
   // reported within the current operation; 255 (-1 as a signed byte) means

@@ -386,7 +386,7 @@ void FilterLanes(const ContributorList& list, const LaneValues* values, int firs
 // Stages source positions `group.first` on of rows k0 .. k0 + rows - 1 for
 // the row pass. A short last block repeats its last row; those lanes are
 // never stored.
-void StageRows(const TDibGraphic& source, int k0, int rows, const ListGroup& group,
+void StageRows(const Image& source, int k0, int rows, const ListGroup& group,
                LaneValues* staged) {
   if (source.Format() == ImageFormat::Rgb24) {
     const std::uint8_t* lines[kBlock];
@@ -443,24 +443,24 @@ int Saturate(std::int64_t value) {
 
 }  // namespace
 
-void Resample(const TDibGraphic& source, TDibGraphic& dest, FilterFunction kernel, float support,
-              TImageTransform& transform) {
+void Resample(const Image& source, Image& dest, FilterFunction kernel, float support,
+              ImageTransform& transform) {
   const int source_width = source.Width();
   const int source_height = source.Height();
   const int dest_width = dest.Width();
   const int dest_height = dest.Height();
   if (source_width < 1 || source_height < 1) {
-    throw EVavoravaError("Source graphic too small");
+    throw ImageError("Source graphic too small");
   }
   if (dest_width <= 1 || dest_height <= 1) {
-    throw EVavoravaError("Destination graphic too small");
+    throw ImageError("Destination graphic too small");
   }
 
-  TDibGraphic work;
+  Image work;
   work.NewImage(dest_width, source_height, ImageFormat::Rgb24, nullptr, 0, 0);
   const float xscale = ScaleFactor(source_width, dest_width);
   const float yscale = ScaleFactor(source_height, dest_height);
-  const std::vector<std::uint8_t*> work_rows = RowPointers<TDibGraphic, std::uint8_t>(work);
+  const std::vector<std::uint8_t*> work_rows = RowPointers<Image, std::uint8_t>(work);
 
   // Lines are filtered a block at a time, but a column of Dest is stored only
   // after its own progress report, so what a callback sees of Dest (and what
@@ -505,7 +505,7 @@ void Resample(const TDibGraphic& source, TDibGraphic& dest, FilterFunction kerne
       });
   const bool direct = dest.Format() == ImageFormat::Rgb24;
   std::vector<std::uint8_t*> dest_rows;
-  if (direct) dest_rows = RowPointers<TDibGraphic, std::uint8_t>(dest);
+  if (direct) dest_rows = RowPointers<Image, std::uint8_t>(dest);
   const int column_offset = Saturate(SafeTrunc(1.5L * dest_width));
   const int column_max = Saturate(SafeTrunc(2.5L * (dest_width - 1)));
   // Output row i of a block of columns: their bytes at i * kLanes.

@@ -11,7 +11,7 @@
 
 namespace corvelle {
 
-class TImageTransform;
+class ImageTransform;
 
 enum class ResizeFilter : std::uint8_t {
   Triangle = 0,
@@ -40,11 +40,11 @@ struct FilterEntry {
 extern const std::array<FilterEntry, 6> ResizeFilterTable;
 
 // Fills every pixel of `dest` (already of its final size and format) from
-// `source`. Fails with EVavoravaError "Source graphic too small" for a source
+// `source`. Fails with ImageError "Source graphic too small" for a source
 // without pixels and "Destination graphic too small" for a destination
 // narrower or lower than 2 pixels, before anything is touched. Progress goes
 // through `transform`'s OnProgress and LastPercent.
-void Resample(const TDibGraphic& source, TDibGraphic& dest, FilterFunction kernel, float support,
-              TImageTransform& transform);
+void Resample(const Image& source, Image& dest, FilterFunction kernel, float support,
+              ImageTransform& transform);
 
 }  // namespace corvelle

@@ -6,16 +6,16 @@
 
 namespace corvelle {
 
-StretchMode ChooseStretchMode(const TDibGraphic& source) {
+StretchMode ChooseStretchMode(const Image& source) {
   const auto pixels = static_cast<std::int64_t>(source.Width()) * source.Height();
   if (pixels > 1024 && source.Format() == ImageFormat::Rgb24) return StretchMode::Halftone;
   return StretchMode::ColorOnColor;
 }
 
-void TResizeTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest) {
+void ResizeTransform::ApplyOnDest(const Image& source, Image& dest) {
   if (&source == &dest) {
     // Re-creating dest would free the pixels being read.
-    TImageTransform::Apply(dest);
+    ImageTransform::Apply(dest);
     return;
   }
   LastPercent = 255;
@@ -28,7 +28,7 @@ void TResizeTransform::ApplyOnDest(const TDibGraphic& source, TDibGraphic& dest)
 
   if (Filtered) {
     const auto kind = static_cast<std::size_t>(FilterKind);
-    if (kind >= ResizeFilterTable.size()) throw EVavoravaError("Unknown resize filter");
+    if (kind >= ResizeFilterTable.size()) throw ImageError("Unknown resize filter");
     Resample(source, dest, ResizeFilterTable[kind].kernel, ResizeFilterTable[kind].support, *this);
     Report(100, 100);
     return;

@@ -36,7 +36,7 @@ int EvenShortSide(int side, int box) {
 
 }  // namespace
 
-std::string TThumbnailCreator::GetThumbName(const std::string& file_name) {
+std::string ThumbnailCreator::GetThumbName(const std::string& file_name) {
   std::string thumb_name;
   if (OnThumbName != nullptr) {
     OnThumbName(file_name, thumb_name);
@@ -47,14 +47,14 @@ std::string TThumbnailCreator::GetThumbName(const std::string& file_name) {
   return thumb_name;
 }
 
-void TThumbnailCreator::SetForceFormat(bool value) { Resizer.ForceFormat = value; }
+void ThumbnailCreator::SetForceFormat(bool value) { Resizer.ForceFormat = value; }
 
-void TThumbnailCreator::SetOutputFolder(const std::string& folder) {
-  if (!DirectoryExists(folder)) throw EVavoravaError("Directory does not exist, " + folder);
+void ThumbnailCreator::SetOutputFolder(const std::string& folder) {
+  if (!DirectoryExists(folder)) throw ImageError("Directory does not exist, " + folder);
   output_folder_ = folder;
 }
 
-void TThumbnailCreator::AddFiles(const std::string& mask) {
+void ThumbnailCreator::AddFiles(const std::string& mask) {
   const std::string folder = FolderPart(mask);
   const std::string name_mask = FileNamePart(mask);
   if (!DirectoryExists(folder.empty() ? "." : folder)) return;
@@ -73,7 +73,7 @@ void TThumbnailCreator::AddFiles(const std::string& mask) {
 }
 
 // Takes plain files only (read-only ones too) whose extension is registered.
-void TThumbnailCreator::AddIfPicture(const std::string& folder, const DirEntry& entry) {
+void ThumbnailCreator::AddIfPicture(const std::string& folder, const DirEntry& entry) {
   if ((entry.attributes & ~kAcceptedAttributes) != 0) return;
   // A name without an extension would be looked up whole (a file named
   // "jpg"), and its thumbnail name could then not be written.
@@ -81,7 +81,7 @@ void TThumbnailCreator::AddIfPicture(const std::string& folder, const DirEntry& 
   Files.push_back(folder + entry.name);
 }
 
-void TThumbnailCreator::Execute() {
+void ThumbnailCreator::Execute() {
   const int count = static_cast<int>(Files.size());
   Report(0, count);
   try {
@@ -96,16 +96,16 @@ void TThumbnailCreator::Execute() {
   Report(count - 1, count);
 }
 
-void TThumbnailCreator::MakeThumbnail(const std::string& file_name) {
+void ThumbnailCreator::MakeThumbnail(const std::string& file_name) {
   const std::string thumb_name = GetThumbName(file_name);
-  std::unique_ptr<TDibGraphic> source = CreateGraphicForFile(file_name);
-  std::unique_ptr<TDibGraphic> dest = CreateGraphicForFile(thumb_name);
+  std::unique_ptr<Image> source = CreateGraphicForFile(file_name);
+  std::unique_ptr<Image> dest = CreateGraphicForFile(thumb_name);
   // An empty suffix, an output folder that is the picture's own, or a name
   // callback can point the thumbnail at the picture itself: writing it would
   // destroy the original.
   std::optional<FileIdentity> picture_identity = IdentityOf(file_name);
   if (picture_identity && picture_identity == IdentityOf(thumb_name))
-    throw EVavoravaError("The thumbnail would replace its picture, " + file_name);
+    throw ImageError("The thumbnail would replace its picture, " + file_name);
 
   try {
     source->LoadFromFile(file_name);
@@ -125,7 +125,7 @@ void TThumbnailCreator::MakeThumbnail(const std::string& file_name) {
 // Scales the picture by the ratio of its longer side: landscape pictures by
 // the width, portrait and square ones by the height. In a box that is not
 // square the other side may then overflow the box; composing crops it.
-void TThumbnailCreator::Fit(TDibGraphic& source) {
+void ThumbnailCreator::Fit(Image& source) {
   const int width = source.Width();
   const int height = source.Height();
   const float ratio = width > height
@@ -136,7 +136,7 @@ void TThumbnailCreator::Fit(TDibGraphic& source) {
   Resizer.Apply(source);
 }
 
-void TThumbnailCreator::Compose(const TDibGraphic& source, TDibGraphic& dest) const {
+void ThumbnailCreator::Compose(const Image& source, Image& dest) const {
   dest.NewImage(Width, Height, source.Format(), &source.GetPalette(),
                 static_cast<std::uint16_t>(source.XDpi()),
                 static_cast<std::uint16_t>(source.YDpi()));
@@ -147,7 +147,7 @@ void TThumbnailCreator::Compose(const TDibGraphic& source, TDibGraphic& dest) co
 }
 
 // Every report reaches the callback: no previous percent is kept.
-void TThumbnailCreator::Report(int value, int count) const {
+void ThumbnailCreator::Report(int value, int count) const {
   ReportProgress(this, value, 0, count - 1, kNoPercent, OnProgress);
 }
 

@@ -1,4 +1,4 @@
-// TThumbnailCreator: turns a list of picture files into thumbnail files.
+// ThumbnailCreator: turns a list of picture files into thumbnail files.
 //
 // Each picture is read through the format registry, fitted into a box of
 // Width x Height pixels with its proportions kept, centred on an image of
@@ -9,7 +9,7 @@
 // skipped (OnSkip is told); every other failure ends Execute.
 //
 // It is not a general image pipeline: the fitting rules are the album's own
-// and the scaling is always the owned TResizeTransform's.
+// and the scaling is always the owned ResizeTransform's.
 #pragma once
 
 #include <functional>
@@ -23,9 +23,9 @@
 
 namespace corvelle {
 
-class TDibGraphic;
+class Image;
 
-class TThumbnailCreator {
+class ThumbnailCreator {
  public:
   // Names a thumbnail instead of the default rule; a plain function, so it
   // carries no object.
@@ -34,10 +34,10 @@ class TThumbnailCreator {
   // reason (the reader's message).
   using SkipEvent = std::function<void(const std::string& file_name, const std::string& reason)>;
 
-  TThumbnailCreator() = default;
-  virtual ~TThumbnailCreator() = default;
-  TThumbnailCreator(const TThumbnailCreator&) = delete;
-  TThumbnailCreator& operator=(const TThumbnailCreator&) = delete;
+  ThumbnailCreator() = default;
+  virtual ~ThumbnailCreator() = default;
+  ThumbnailCreator(const ThumbnailCreator&) = delete;
+  ThumbnailCreator& operator=(const ThumbnailCreator&) = delete;
 
   // The thumbnail's path for a picture: OnThumbName's answer, or the
   // picture's path with Suffix before its extension; with an OutputFolder
@@ -48,7 +48,7 @@ class TThumbnailCreator {
   // changed); pictures that are only centred keep their format.
   void SetForceFormat(bool value);
 
-  // EVavoravaError "Directory does not exist, " + folder when there is no
+  // ImageError "Directory does not exist, " + folder when there is no
   // such directory (an empty name included); OutputFolder is then unchanged.
   void SetOutputFolder(const std::string& folder);
   const std::string& OutputFolder() const { return output_folder_; }
@@ -64,7 +64,7 @@ class TThumbnailCreator {
   // Makes one thumbnail per entry of Files, reporting progress at the start,
   // after each entry and at the end (also when an error ends the run). A
   // thumbnail name that leads to the picture itself is refused with
-  // EVavoravaError before anything is written.
+  // ImageError before anything is written.
   void Execute();
 
   int Width = 60;
@@ -75,14 +75,14 @@ class TThumbnailCreator {
   std::string Suffix = "_thumb";
   ProgressEvent OnProgress;
   ColourRGB BackgroundColor = 0xFFFFFF;
-  TResizeTransform Resizer;
+  ResizeTransform Resizer;
   SkipEvent OnSkip;
 
  private:
   void AddIfPicture(const std::string& folder, const DirEntry& entry);
   void MakeThumbnail(const std::string& file_name);
-  void Fit(TDibGraphic& source);
-  void Compose(const TDibGraphic& source, TDibGraphic& dest) const;
+  void Fit(Image& source);
+  void Compose(const Image& source, Image& dest) const;
   void Report(int value, int count) const;
 
   std::string output_folder_;

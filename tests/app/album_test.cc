@@ -263,7 +263,7 @@ TEST(Album, TemplateErrorsEndTheRun) {
 TEST(Album, GenerationStateOutlivesTheRun) {
   Album album;
   for (const char* name : {"a.jpg", "b.jpg"}) album.Touch(name);
-  TAlbumGenerator generator;
+  AlbumGenerator generator;
   generator.Run(album.settings);
   EXPECT_EQ(generator.CurrentPicture, "b.jpg");
   EXPECT_EQ(generator.PrevLink, "a.html");

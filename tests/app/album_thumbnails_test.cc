@@ -58,7 +58,7 @@ class AlbumThumbnailsTest : public ::testing::Test {
 
   // Reads a thumbnail through the codec of its extension: a file written in
   // another format fails here.
-  static std::unique_ptr<TDibGraphic> ReadPicture(const std::string& path) {
+  static std::unique_ptr<Image> ReadPicture(const std::string& path) {
     auto picture = CreateGraphicForFile(path);
     picture->LoadFromFile(path);
     return picture;
@@ -168,7 +168,7 @@ TEST_F(AlbumThumbnailsTest, AThumbnailThatCannotBeWrittenEndsTheRun) {
     try {
       RunAlbum(settings_);
       return 1;
-    } catch (const Exception& e) {
+    } catch (const Error& e) {
       return std::string(e.what()).find("a_thumb.bmp") != std::string::npos ? 0 : 2;
     }
   });

@@ -27,7 +27,7 @@ class Producer {
  public:
   Producer() {
     producer.HTMLFile = dir / "template.html";
-    producer.OnHTMLTag = [this](TPageProducer& sender, const std::string& name,
+    producer.OnHTMLTag = [this](PageProducer& sender, const std::string& name,
                                 const std::vector<std::string>& params, std::string& replace) {
       EXPECT_EQ(&sender, &producer);
       EXPECT_EQ(replace, "");
@@ -43,7 +43,7 @@ class Producer {
   }
 
   TempDir dir;
-  TPageProducer producer;
+  PageProducer producer;
   std::vector<Call> calls;
 };
 
@@ -104,7 +104,7 @@ TEST(PageProducer, ExpandsTagsAndCopiesTheRest) {
 
 TEST(PageProducer, UnansweredTagsAreRemoved) {
   Producer p;
-  p.producer.OnHTMLTag = [](TPageProducer&, const std::string&, const std::vector<std::string>&,
+  p.producer.OnHTMLTag = [](PageProducer&, const std::string&, const std::vector<std::string>&,
                             std::string&) {};
   EXPECT_EQ(p.Expand("a<#folders>b < #X y>c"), "ab c");
   p.producer.OnHTMLTag = nullptr;
@@ -171,7 +171,7 @@ TEST(PageProducer, LineTooLong) {
     try {
       p.Expand(c.input);
       ADD_FAILURE() << "no error";
-    } catch (const ETemplateError& e) {
+    } catch (const FileError& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
     EXPECT_EQ(p.calls.size(), c.calls_before);
@@ -189,17 +189,17 @@ TEST(PageProducer, ErrorsCloseTheFile) {
     try {
       p.producer.ExpandTemplate();
       ADD_FAILURE() << "no error for " << path;
-    } catch (const ETemplateError& e) {
+    } catch (const FileError& e) {
       EXPECT_EQ(std::string(e.what()), "Cannot open file " + path);
     }
   }
   EXPECT_TRUE(p.calls.empty());
 
   p.producer.HTMLFile = p.dir / "template.html";
-  EXPECT_THROW(p.Expand(std::string(5000, 'x')), ETemplateError);
+  EXPECT_THROW(p.Expand(std::string(5000, 'x')), FileError);
 
   // An error of the handler travels on unchanged.
-  p.producer.OnHTMLTag = [](TPageProducer&, const std::string& name,
+  p.producer.OnHTMLTag = [](PageProducer&, const std::string& name,
                             const std::vector<std::string>&,
                             std::string&) { throw std::logic_error("handler: " + name); };
   try {
@@ -221,8 +221,8 @@ TEST(PageProducer, ReadsTheFileAnewEachTime) {
 // The demo's templates answer every tag of the album and nothing else.
 TEST(PageProducer, BundledTemplatesUseEveryTag) {
   std::set<std::string> names;
-  TPageProducer producer;
-  producer.OnHTMLTag = [&](TPageProducer&, const std::string& name,
+  PageProducer producer;
+  producer.OnHTMLTag = [&](PageProducer&, const std::string& name,
                            const std::vector<std::string>&, std::string&) { names.insert(name); };
   for (const char* file : {"index.html", "picture.html"}) {
     producer.HTMLFile = std::string(CORVELLE_SOURCE_DIR) + "/examples/templates/" + file;

@@ -29,7 +29,7 @@ std::uint32_t Le32(const Bytes& bytes, std::size_t at) {
 }
 
 // Loads `bytes` into `image` and returns the progress reports.
-std::vector<int> Load(TBitmapGraphic& image, const Bytes& bytes) {
+std::vector<int> Load(BmpImage& image, const Bytes& bytes) {
   std::vector<int> reports;
   image.OnProgress = [&](const void* sender, int percent) {
     EXPECT_EQ(sender, &image);
@@ -42,11 +42,11 @@ std::vector<int> Load(TBitmapGraphic& image, const Bytes& bytes) {
 }
 
 // Loads a file that the codec's own reader must read, without the fallback.
-void LoadOwn(TBitmapGraphic& image, const Bytes& bytes) {
+void LoadOwn(BmpImage& image, const Bytes& bytes) {
   EXPECT_EQ(Load(image, bytes), kOwnReaderReports);
 }
 
-Bytes Save(const TDibGraphic& image) {
+Bytes Save(const Image& image) {
   MemoryStream stream;
   image.SaveToStream(stream);
   return stream.Data();
@@ -54,7 +54,7 @@ Bytes Save(const TDibGraphic& image) {
 
 // Pixel values from the top row down: palette indices for palette formats,
 // 0xRRGGBB colours for Rgb24.
-std::vector<std::vector<std::uint32_t>> Pixels(const TDibGraphic& image) {
+std::vector<std::vector<std::uint32_t>> Pixels(const Image& image) {
   std::vector<std::vector<std::uint32_t>> rows(image.Height());
   for (int y = 0; y < image.Height(); ++y) {
     for (int x = 0; x < image.Width(); ++x) {
@@ -66,10 +66,10 @@ std::vector<std::vector<std::uint32_t>> Pixels(const TDibGraphic& image) {
 }
 
 std::string LoadError(const Bytes& bytes) {
-  TBitmapGraphic image;
+  BmpImage image;
   try {
     Load(image, bytes);
-  } catch (const Exception& error) {
+  } catch (const Error& error) {
     return error.what();
   }
   return "(loaded)";
@@ -79,7 +79,7 @@ std::string LoadError(const Bytes& bytes) {
 // Writing
 
 TEST(BmpWriter, TwoByTwoRgb24IsSeventyBytesInTheDocumentedLayout) {
-  TBitmapGraphic image;
+  BmpImage image;
   image.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 72, 96);
   image.SetPixelColor(0, 0, 0x112233);
   image.SetPixelColor(1, 0, 0x445566);
@@ -107,7 +107,7 @@ TEST(BmpWriter, PaletteFormatsWriteTheirWholePalette) {
                         Case{ImageFormat::Palette4, 16}, Case{ImageFormat::Gray8, 256},
                         Case{ImageFormat::Palette8, 256}}) {
     SCOPED_TRACE(FormatName(c.format));
-    TBitmapGraphic image;
+    BmpImage image;
     image.NewImage(5, 3, c.format, nullptr, 300, 300);
     image.SetPixelIndex(4, 0, 1);
     const Bytes file = Save(image);
@@ -134,9 +134,9 @@ TEST(BmpWriter, PaletteFormatsWriteTheirWholePalette) {
 TEST(BmpWriter, EmptyImageIsBareHeaders) {
   ByteWriter expected;
   expected.Text("BM").U32(54).U16(0).U16(0).U32(54).Zeros(40);
-  EXPECT_EQ(Save(TBitmapGraphic()), expected.bytes());
+  EXPECT_EQ(Save(BmpImage()), expected.bytes());
 
-  TBitmapGraphic emptied;  // held a palette image before
+  BmpImage emptied;  // held a palette image before
   emptied.NewImage(4, 4, ImageFormat::Palette8, nullptr, 0, 0);
   emptied.FreeImage();
   EXPECT_EQ(Save(emptied), expected.bytes());
@@ -148,14 +148,14 @@ TEST(BmpFile, EveryFormatSurvivesSaveAndLoadThroughFiles) {
                                  ImageFormat::Gray8, ImageFormat::Palette8, ImageFormat::Rgb24};
   for (ImageFormat format : formats) {
     SCOPED_TRACE(FormatName(format));
-    TBitmapGraphic original;
+    BmpImage original;
     original.NewImage(7, 3, format, nullptr, 72, 150);
     for (int y = 0; y < 3; ++y) {
       for (int x = 0; x < 7; ++x) original.SetPixelColor(x, y, 0x10305F * (x + 7 * y));
     }
     const std::string path = folder / "picture.bmp";
     original.SaveToFile(path);
-    TBitmapGraphic copy;
+    BmpImage copy;
     copy.LoadFromFile(path);
 
     // 4- and 8-bit files always read as colour formats, with the palette kept.
@@ -183,7 +183,7 @@ TEST(BmpReader, ColoursUsedThreeGivesSixteenEntriesWithBlackTail) {
   spec.colours_used = 3;
   spec.palette = {0xFF0000, 0x00FF00, 0x0000FF};
   spec.pixels = {0x01, 0x23, 0, 0};
-  TBitmapGraphic image;
+  BmpImage image;
   LoadOwn(image, BuildBmp(spec));
 
   ASSERT_EQ(image.Format(), ImageFormat::Palette4);
@@ -208,7 +208,7 @@ TEST(BmpReader, OneBitPaletteKeepsItsStoredOrder) {
   spec.bits = 1;
   spec.palette = {0xFFFFFF, 0x000000};
   spec.pixels = {0b01000000, 0, 0, 0};
-  TBitmapGraphic image;
+  BmpImage image;
   LoadOwn(image, BuildBmp(spec));
   ASSERT_EQ(image.Format(), ImageFormat::Mono1);
   EXPECT_EQ(image.GetPixelColor(0, 0), 0xFFFFFFu);
@@ -226,7 +226,7 @@ TEST(BmpReader, Os2CoreHeaderReadsThreeBytePaletteAndNoResolution) {
   spec.palette[1] = 0x123456;
   spec.palette[15] = 0xABCDEF;
   spec.pixels = {0xF1, 0, 0, 0, 0x1F, 0, 0, 0};
-  TBitmapGraphic image;
+  BmpImage image;
   LoadOwn(image, BuildBmp(spec));
   ASSERT_EQ(image.Format(), ImageFormat::Palette4);
   EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{{1, 15}, {15, 1}}));
@@ -246,7 +246,7 @@ TEST(BmpReader, ResolutionIsReadFromTheHeaderAndWrittenBack) {
     spec.x_pels_per_metre = 2835;
     spec.y_pels_per_metre = 3780;
     spec.pixels = {1, 2, 3, 4, 5, 6, 0, 0};
-    TBitmapGraphic image;
+    BmpImage image;
     LoadOwn(image, BuildBmp(spec));
     EXPECT_EQ(image.XDpi(), 72);
     EXPECT_EQ(image.YDpi(), 96);
@@ -266,7 +266,7 @@ TEST(BmpReader, ReadsFromWhereTheStreamStands) {
   bytes.Text("other data").Append(BuildBmp(spec));
   MemoryStream stream(bytes.bytes());
   stream.SetPosition(10);
-  TBitmapGraphic image;
+  BmpImage image;
   image.LoadFromStream(stream);
   EXPECT_EQ(image.GetPixelColor(0, 0), 0x102030u);
   EXPECT_EQ(image.XDpi(), 300);
@@ -287,7 +287,7 @@ TEST(BmpReader, AcceptsEveryInfoHeaderSizeFromSixteenToSixtyFour) {
     spec.palette = {0x010203, 0x040506};
     if (size <= 32) spec.palette.resize(256, 0x777777);
     spec.pixels = {1, 0, 0, 0};
-    TBitmapGraphic image;
+    BmpImage image;
     LoadOwn(image, BuildBmp(spec));
     ASSERT_EQ(image.Format(), ImageFormat::Palette8);
     EXPECT_EQ(image.GetPixelColor(0, 0), 0x040506u);
@@ -314,7 +314,7 @@ TEST(BmpReader, RowsStoredEitherWayReadTopRowFirst) {
       pixels.Append(bottom).Append(middle).Append(top);
     }
     spec.pixels = pixels.bytes();
-    TBitmapGraphic image;
+    BmpImage image;
     LoadOwn(image, BuildBmp(spec));
     EXPECT_EQ(image.Height(), 3);
     EXPECT_EQ(Pixels(image), expected);
@@ -328,7 +328,7 @@ TEST(BmpReader, TruncatedPixelDataLeavesTheRestBlack) {
   spec.pixels = {1, 1, 1, 2, 2, 2, 0, 0, 3, 3};  // bottom row and a bit
   for (bool top_down : {false, true}) {
     spec.height = top_down ? -3 : 3;
-    TBitmapGraphic image;
+    BmpImage image;
     LoadOwn(image, BuildBmp(spec));
     std::vector<std::vector<std::uint32_t>> expected = {
         {0, 0}, {0x000303, 0}, {0x010101, 0x020202}};
@@ -352,7 +352,7 @@ TEST(BmpReader, Rle8RunsBlocksDeltasAndRowSpills) {
       3, 0x33,                    // run past the row end: lands in the row above
       0, 1,                       // end of bitmap
   };
-  TBitmapGraphic image;
+  BmpImage image;
   LoadOwn(image, BuildBmp(spec));
   EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{
                                {0x33, 0x33, 0x33, 0, 0, 0, 0, 0},
@@ -372,7 +372,7 @@ TEST(BmpReader, Rle8EndOfRowBlanksTheRestOfTheRow) {
   // A run of six on the bottom row leaves two bytes in the top row; the top
   // row's end-of-row then blanks what follows its first pixel.
   spec.pixels = {6, 9, 0, 0, 1, 5, 0, 0};
-  TBitmapGraphic image;
+  BmpImage image;
   LoadOwn(image, BuildBmp(spec));
   EXPECT_EQ(Pixels(image),
             (std::vector<std::vector<std::uint32_t>>{{5, 0, 0, 0}, {9, 9, 9, 9}}));
@@ -394,7 +394,7 @@ TEST(BmpReader, Rle4RunsBlocksAndDeltas) {
       0, 3, 0xCD, 0xEF,           // three pixels in two bytes; the F is unused
       0, 1,                       // end of bitmap
   };
-  TBitmapGraphic image;
+  BmpImage image;
   LoadOwn(image, BuildBmp(spec));
   EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{
                                {0, 0xA, 0xB, 0xC, 0xD, 0xE, 0, 0},
@@ -411,7 +411,7 @@ TEST(BmpReader, RleDataEndingEarlyKeepsWhatWasDecoded) {
   spec.compression = 1;
   spec.palette.assign(256, 0);
   spec.pixels = {4, 7, 0, 0, 0, 5, 1, 2};  // the block lacks three of its bytes
-  TBitmapGraphic image;
+  BmpImage image;
   LoadOwn(image, BuildBmp(spec));
   EXPECT_EQ(Pixels(image),
             (std::vector<std::vector<std::uint32_t>>{{1, 2, 0, 0}, {7, 7, 7, 7}}));
@@ -450,7 +450,7 @@ TEST(BmpReader, RleNeverWritesPastThePixelMemory) {
     spec.compression = c.compression;
     spec.palette.assign(c.bits == 8 ? 256 : 16, 0);
     spec.pixels = c.data;
-    TBitmapGraphic image;
+    BmpImage image;
     LoadOwn(image, BuildBmp(spec));
     EXPECT_EQ(Pixels(image), c.expected);
   }
@@ -507,7 +507,7 @@ TEST(BmpFallback, SixteenAndThirtyTwoBitFilesArriveAsRgb24) {
     spec.header_tail = c.header_tail;
     spec.after_header = c.after_header;
     spec.pixels = c.pixels;
-    TBitmapGraphic image;
+    BmpImage image;
     const std::vector<int> reports = Load(image, BuildBmp(spec));
     EXPECT_EQ(reports, (std::vector<int>{0, 0, 5, 95, 100}));
     ASSERT_EQ(image.Format(), ImageFormat::Rgb24);
@@ -525,7 +525,7 @@ TEST(BmpFallback, IndexedFileWithLargeHeaderArrivesWithItsPalette) {
   spec.colours_used = 2;
   spec.palette = {0x102030, 0x405060};
   spec.pixels = {1, 0, 0, 0};
-  TBitmapGraphic image;
+  BmpImage image;
   const std::vector<int> reports = Load(image, BuildBmp(spec));
   EXPECT_EQ(reports, (std::vector<int>{0, 0, 5, 95, 100}));
   EXPECT_NE(image.Format(), ImageFormat::Rgb24);
@@ -579,7 +579,7 @@ TEST(BmpReader, OffsetsPastTheEndReadAsBlack) {
   spec.palette = {0xFFFFFF};
   spec.pixels = {0, 0, 0, 0};
   spec.pixel_offset = 0xFFFFFFF0;
-  TBitmapGraphic image;
+  BmpImage image;
   LoadOwn(image, BuildBmp(spec));
   EXPECT_EQ(image.GetPalette().count, 256);
   EXPECT_EQ(image.GetPalette().entries[0].red, 0xFF);
@@ -594,7 +594,7 @@ TEST(BmpReader, OffsetsPastTheEndReadAsBlack) {
 // Signature test and registration
 
 TEST(BmpGraphic, CanLoadFromStreamLooksAtTwoBytesAndPutsThePositionBack) {
-  TBitmapGraphic image;
+  BmpImage image;
   MemoryStream bitmap(Bytes{'x', 'B', 'M', 0});
   bitmap.SetPosition(1);
   EXPECT_TRUE(image.CanLoadFromStream(bitmap));

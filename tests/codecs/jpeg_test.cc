@@ -155,7 +155,7 @@ Samples Decode(const Bytes& jpeg) {
 }
 
 // An image's pixels in libjpeg's order (red first).
-Samples SamplesOf(const TDibGraphic& image) {
+Samples SamplesOf(const Image& image) {
   const int components = image.Format() == ImageFormat::Rgb24 ? 3 : 1;
   Samples samples{image.Width(), image.Height(), components, {}};
   for (int y = 0; y < image.Height(); ++y) {
@@ -171,7 +171,7 @@ Samples SamplesOf(const TDibGraphic& image) {
   return samples;
 }
 
-void SetSamples(TDibGraphic& image, const Samples& samples, std::uint16_t xdpi,
+void SetSamples(Image& image, const Samples& samples, std::uint16_t xdpi,
                 std::uint16_t ydpi) {
   const bool rgb = samples.components == 3;
   image.NewImage(samples.width, samples.height, rgb ? ImageFormat::Rgb24 : ImageFormat::Gray8,
@@ -191,18 +191,18 @@ void SetSamples(TDibGraphic& image, const Samples& samples, std::uint16_t xdpi,
   }
 }
 
-void Load(TDibGraphic& image, const Bytes& bytes) {
+void Load(Image& image, const Bytes& bytes) {
   MemoryStream stream(bytes);
   image.LoadFromStream(stream);
 }
 
-Bytes Save(const TDibGraphic& image) {
+Bytes Save(const Image& image) {
   MemoryStream stream;
   image.SaveToStream(stream);
   return stream.Data();
 }
 
-Bytes PixelMemory(const TDibGraphic& image) {
+Bytes PixelMemory(const Image& image) {
   return Bytes(image.Bits(), image.Bits() + std::size_t(image.Height()) * image.RowBytes());
 }
 
@@ -228,7 +228,7 @@ TEST(JpegGraphic, DecodesEveryCommonKindToLibjpegsPixels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes jpeg = Encode(c.samples, c.encoding);
-    TJpegGraphic image;
+    JpegImage image;
     Load(image, jpeg);
     ASSERT_EQ(image.Format(), c.format);
     EXPECT_EQ(SamplesOf(image), Decode(jpeg));
@@ -249,7 +249,7 @@ TEST(JpegGraphic, DecodesEveryCommonKindToLibjpegsPixels) {
 
 TEST(JpegGraphic, FirstPixelOfAColourFileIsStoredBlueGreenRed) {
   Samples pixel{1, 1, 3, {250, 128, 5}};
-  TJpegGraphic image;
+  JpegImage image;
   Load(image, Encode(pixel, {.quality = 100}));
   const std::uint8_t* bgr = image.ScanLine(0);
   EXPECT_NEAR(bgr[0], 5, 3);
@@ -277,7 +277,7 @@ TEST(JpegGraphic, ResolutionComesFromTheJfifDensity) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "unit " << c.unit << ", " << c.x_density << " x "
                                     << c.y_density);
-    TJpegGraphic image;
+    JpegImage image;
     Load(image, Encode(gray, {.input = JCS_GRAYSCALE,
                               .density_unit = c.unit,
                               .x_density = c.x_density,
@@ -304,7 +304,7 @@ TEST(JpegGraphic, WritesWhatLibjpegWritesAndReadsItBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Samples samples = Pattern(45, 30, c.components);
-    TJpegGraphic image;
+    JpegImage image;
     SetSamples(image, samples, 300, 150);
     image.Quality = static_cast<std::uint8_t>(c.quality);
     image.Progressive = c.progressive;
@@ -321,7 +321,7 @@ TEST(JpegGraphic, WritesWhatLibjpegWritesAndReadsItBack) {
                                         .x_density = 300,
                                         .y_density = 150}));
 
-    TJpegGraphic loaded;
+    JpegImage loaded;
     Load(loaded, written);
     EXPECT_EQ(loaded.Format(), image.Format());
     EXPECT_EQ(loaded.XDpi(), 300);
@@ -344,7 +344,7 @@ TEST(JpegGraphic, DataThatEndsEarlyStillLoads) {
   const auto scan = std::search(jpeg.begin(), jpeg.end(), kStartOfScan, kStartOfScan + 2);
   ASSERT_NE(scan, jpeg.end());
   const Bytes cut_file(jpeg.begin(), scan + (jpeg.end() - scan) / 2);
-  TJpegGraphic image;
+  JpegImage image;
   ASSERT_NO_THROW(Load(image, cut_file));
   ASSERT_EQ(image.Width(), 64);
   ASSERT_EQ(image.Height(), 64);
@@ -354,14 +354,14 @@ TEST(JpegGraphic, DataThatEndsEarlyStillLoads) {
   EXPECT_TRUE(std::equal(cut.data.begin(), cut.data.begin() + top_rows, whole.data.begin()));
 }
 
-// Whatever a broken file holds, a read ends in an image or in Exception.
+// Whatever a broken file holds, a read ends in an image or in Error.
 TEST(JpegGraphic, BrokenFilesLoadOrFailCleanly) {
   const Bytes jpeg = Encode(Pattern(16, 16, 3), {.restart_interval = 1});
   auto load = [](const Bytes& bytes) {
-    TJpegGraphic image;
+    JpegImage image;
     try {
       Load(image, bytes);
-    } catch (const Exception&) {
+    } catch (const Error&) {
     }
   };
   for (std::size_t size = 0; size < jpeg.size(); ++size) {
@@ -392,14 +392,14 @@ TEST(JpegGraphic, FatalLibjpegErrorsCarryLibjpegsText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TJpegGraphic image;
+    JpegImage image;
     image.NewImage(5, 4, ImageFormat::Rgb24, nullptr, 72, 72);
     try {
       Load(image, c.bytes);
       ADD_FAILURE() << "no error";
-    } catch (const EJpegError& error) {
+    } catch (const JpegError& error) {
       ADD_FAILURE() << "EJpegError " << error.what();
-    } catch (const Exception& error) {
+    } catch (const Error& error) {
       EXPECT_EQ(error.what(), c.message);
     }
     // The failure came before the new image was made.
@@ -412,13 +412,13 @@ TEST(JpegGraphic, OnlyGrayAndTrueColourImagesAreWritten) {
   for (ImageFormat format : {ImageFormat::Mono1, ImageFormat::Gray4, ImageFormat::Palette4,
                              ImageFormat::Palette8}) {
     SCOPED_TRACE(FormatName(format));
-    TJpegGraphic image;
+    JpegImage image;
     image.NewImage(10, 10, format, nullptr, 0, 0);
     MemoryStream stream;
     try {
       image.SaveToStream(stream);
       ADD_FAILURE() << "no error";
-    } catch (const EJpegError& error) {
+    } catch (const JpegError& error) {
       EXPECT_STREQ(error.what(), "JPEG image must be gray scale or true color");
     }
     EXPECT_EQ(stream.Size(), 0);
@@ -447,7 +447,7 @@ TEST(JpegGraphic, CanLoadFromStreamLooksForAJfifHeader) {
     bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
     MemoryStream stream(bytes);
     stream.SetPosition(3);
-    EXPECT_EQ(TJpegGraphic().CanLoadFromStream(stream), c.expected);
+    EXPECT_EQ(JpegImage().CanLoadFromStream(stream), c.expected);
     EXPECT_EQ(stream.Position(), 3);
   }
 }
@@ -463,7 +463,7 @@ TEST(JpegGraphic, ReportsProgressWhenThePercentChanges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-    TJpegGraphic image;
+    JpegImage image;
     std::vector<int> percents;
     image.OnProgress = [&](const void* sender, int percent) {
       EXPECT_EQ(sender, &image);
@@ -479,10 +479,10 @@ TEST(JpegGraphic, ReportsProgressWhenThePercentChanges) {
 }
 
 TEST(JpegGraphic, FailedReadMakesNoClosingReport) {
-  TJpegGraphic image;
+  JpegImage image;
   std::vector<int> percents;
   image.OnProgress = [&](const void*, int percent) { percents.push_back(percent); };
-  EXPECT_THROW(Load(image, {}), Exception);
+  EXPECT_THROW(Load(image, {}), Error);
   EXPECT_EQ(percents, std::vector<int>{0});
 }
 
@@ -492,23 +492,23 @@ TEST(JpegGraphic, ExceptionFromTheProgressCallbackTravelsOn) {
   const Samples samples = Pattern(8, 20, 3);
   const Bytes jpeg = Encode(samples);
   auto stop_halfway = [](const void*, int percent) {
-    if (percent >= 50 && percent < 100) throw Exception("stopped");
+    if (percent >= 50 && percent < 100) throw Error("stopped");
   };
-  TJpegGraphic reader;
+  JpegImage reader;
   reader.OnProgress = stop_halfway;
   try {
     Load(reader, jpeg);
     ADD_FAILURE() << "no error while reading";
-  } catch (const Exception& error) {
+  } catch (const Error& error) {
     EXPECT_STREQ(error.what(), "stopped");
   }
-  TJpegGraphic writer;
+  JpegImage writer;
   SetSamples(writer, samples, 96, 96);
   writer.OnProgress = stop_halfway;
   try {
     Save(writer);
     ADD_FAILURE() << "no error while writing";
-  } catch (const Exception& error) {
+  } catch (const Error& error) {
     EXPECT_STREQ(error.what(), "stopped");
   }
 }
@@ -531,7 +531,7 @@ class FailingReadStream : public MemoryStream {
  public:
   FailingReadStream(Bytes bytes, std::int64_t limit) : MemoryStream(std::move(bytes)), limit_(limit) {}
   std::size_t Read(void* buffer, std::size_t count) override {
-    if (Position() >= limit_) throw EInOutError("Input/output error", 5);
+    if (Position() >= limit_) throw FileError("Input/output error", 5);
     return MemoryStream::Read(buffer, std::min<std::size_t>(count, limit_ - Position()));
   }
 
@@ -551,13 +551,13 @@ TEST(JpegGraphic, StreamErrorsReachTheCallerUnchanged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TJpegGraphic image;
+    JpegImage image;
     SetSamples(image, c.samples, 96, 96);
     FullStream stream(c.capacity);
     try {
       image.SaveToStream(stream);
       ADD_FAILURE() << "no error";
-    } catch (const EStreamError& error) {
+    } catch (const FileError& error) {
       EXPECT_STREQ(error.what(), "Stream write error");
     }
   }
@@ -565,11 +565,11 @@ TEST(JpegGraphic, StreamErrorsReachTheCallerUnchanged) {
   const Bytes jpeg = Encode(Noise(128, 128, 3));
   ASSERT_GT(jpeg.size(), 4096u);
   FailingReadStream stream(jpeg, 4096);
-  TJpegGraphic image;
+  JpegImage image;
   try {
     image.LoadFromStream(stream);
     ADD_FAILURE() << "no error";
-  } catch (const EInOutError& error) {
+  } catch (const FileError& error) {
     EXPECT_STREQ(error.what(), "Input/output error");
     EXPECT_EQ(error.code(), 5);
   }

@@ -72,7 +72,7 @@ TEST(DefaultPalettes, NamedEntries) {
 }
 
 TEST(NewImage, HeaderAndLayout) {
-  TDibGraphic image;
+  Image image;
   EXPECT_TRUE(image.Empty());
   EXPECT_EQ(image.Width(), 0);
   EXPECT_EQ(image.Format(), ImageFormat::Mono1);
@@ -116,7 +116,7 @@ TEST(NewImage, HeaderAndLayout) {
 }
 
 TEST(NewImage, PalettesAndColourTable) {
-  TDibGraphic image;
+  Image image;
   image.NewImage(2, 2, ImageFormat::Palette4, nullptr, 0, 0);
   EXPECT_EQ(image.GetPalette().version, 0x300);
   EXPECT_EQ(EntryColour(image.GetPalette(), 6), MakeColour(170, 85, 0));
@@ -169,17 +169,17 @@ TEST(NewImage, FailuresLeaveTheImageEmpty) {
       {65536, 65536, 5, "Out of resources"},            // 12 GiB
   };
   for (const Case& c : cases) {
-    TDibGraphic image;
+    Image image;
     image.NewImage(10, 10, ImageFormat::Rgb24, nullptr, 0, 0);
     try {
       image.NewImage(c.width, c.height, static_cast<ImageFormat>(c.format), nullptr, 0, 0);
       ADD_FAILURE() << "no error for " << c.width << "x" << c.height;
-    } catch (const Exception& e) {
+    } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
       if (c.format == 9)
-        EXPECT_NE(dynamic_cast<const EVavoravaError*>(&e), nullptr);
+        EXPECT_NE(dynamic_cast<const ImageError*>(&e), nullptr);
       else
-        EXPECT_NE(dynamic_cast<const EOutOfResources*>(&e), nullptr);
+        EXPECT_NE(dynamic_cast<const ImageError*>(&e), nullptr);
     }
     EXPECT_TRUE(image.Empty());
     EXPECT_EQ(image.Width(), 0);
@@ -189,7 +189,7 @@ TEST(NewImage, FailuresLeaveTheImageEmpty) {
 }
 
 TEST(FreeImage, TwiceIsHarmlessAndKeepsFormat) {
-  TDibGraphic image;
+  Image image;
   image.FreeImage();
   image.NewImage(5, 5, ImageFormat::Gray4, nullptr, 0, 0);
   image.FreeImage();
@@ -203,7 +203,7 @@ TEST(FreeImage, TwiceIsHarmlessAndKeepsFormat) {
 }
 
 TEST(Pixels, ReadersAndWritersPerFormat) {
-  TDibGraphic image;
+  Image image;
   image.NewImage(10, 2, ImageFormat::Gray4, nullptr, 0, 0);
   image.SetPixelIndex(0, 0, 0x3);
   image.SetPixelIndex(1, 0, 0x1F);  // only the low nibble is stored
@@ -232,19 +232,19 @@ TEST(Pixels, ReadersAndWritersPerFormat) {
   EXPECT_EQ(row[5], 0x12);
   EXPECT_EQ(image.GetPixelColor(1, 1), 0x123456u);
   EXPECT_EQ(image.Bits()[3], 0x56);  // row 1 of 2 is the first in memory
-  for (auto call : {+[](TDibGraphic& i) { i.GetPixelIndex(0, 0); },
-                    +[](TDibGraphic& i) { i.SetPixelIndex(0, 0, 1); }}) {
+  for (auto call : {+[](Image& i) { i.GetPixelIndex(0, 0); },
+                    +[](Image& i) { i.SetPixelIndex(0, 0, 1); }}) {
     try {
       call(image);
       ADD_FAILURE();
-    } catch (const EVavoravaError& e) {
+    } catch (const ImageError& e) {
       EXPECT_STREQ(e.what(), "The image does not have a palette");
     }
   }
 }
 
 TEST(Pixels, ColourThroughThePalette) {
-  TDibGraphic image;
+  Image image;
   image.NewImage(2, 1, ImageFormat::Gray8, nullptr, 0, 0);
   image.SetPixelColor(0, 0, MakeColour(200, 100, 50));
   EXPECT_EQ(image.GetPixelIndex(0, 0), 117);
@@ -262,7 +262,7 @@ TEST(Pixels, ColourThroughThePalette) {
 }
 
 TEST(Fill, ConvertsTheTopRowAndCopiesIt) {
-  TDibGraphic image;
+  Image image;
   image.Fill(0xFFFFFF);  // empty: nothing happens
   image.NewImage(3, 4, ImageFormat::Mono1, nullptr, 0, 0);
   image.Fill(0xFFFFFF);
@@ -286,9 +286,9 @@ TEST(Fill, ConvertsTheTopRowAndCopiesIt) {
 }
 
 TEST(ColourMatcher, NearestEntryWithDirectMappedCache) {
-  TDibGraphic image;
+  Image image;
   image.NewImage(1, 1, ImageFormat::Palette8, nullptr, 0, 0);
-  TRgbToPaletteConverter& m = *image.ColourMatcher();
+  PaletteMatcher& m = *image.ColourMatcher();
   EXPECT_EQ(m.Lookup(MakeColour(65, 0, 255)), 33);
   EXPECT_EQ(m.Lookup(MakeColour(65, 0, 255)), 33);
   EXPECT_EQ(m.Hits(), 1u);
@@ -311,14 +311,14 @@ TEST(ColourMatcher, NearestEntryWithDirectMappedCache) {
 
   // A colour of all ones in the top byte is compared in full.
   const Palette no_entries{};
-  TRgbToPaletteConverter empty_palette(no_entries);
+  PaletteMatcher empty_palette(no_entries);
   EXPECT_EQ(empty_palette.Lookup(0x123456), 0);
   EXPECT_EQ(empty_palette.Lookup(0xFF000000u + 0x123456), 0);
   EXPECT_EQ(empty_palette.Misses(), 2u);
 }
 
 TEST(Resolution, DotsPerInchRoundHalvesToEven) {
-  TDibGraphic image;
+  Image image;
   image.NewImage(1, 1, ImageFormat::Rgb24, nullptr, 0, 0);
   const std::pair<int, std::int32_t> stored[] = {{72, 2835}, {96, 3780}, {300, 11811}, {0, 0},
                                                  {1, 39}, {65535, 2580118}};
@@ -336,13 +336,13 @@ TEST(Resolution, DotsPerInchRoundHalvesToEven) {
 }
 
 TEST(DibGraphic, SizeChangesOnlyThroughNewImage) {
-  TDibGraphic image;
+  Image image;
   image.NewImage(2, 2, ImageFormat::Gray8, nullptr, 0, 0);
-  for (auto set : {&TDibGraphic::SetWidth, &TDibGraphic::SetHeight}) {
+  for (auto set : {&Image::SetWidth, &Image::SetHeight}) {
     try {
       (image.*set)(5);
       ADD_FAILURE();
-    } catch (const EVavoravaError& e) {
+    } catch (const ImageError& e) {
       EXPECT_STREQ(e.what(), "Dimensions must be change with the NewImage method");
     }
     EXPECT_EQ(image.Width(), 2);

@@ -8,13 +8,13 @@ namespace corvelle {
 namespace {
 
 // A source whose every pixel names its own position.
-void Number(TDibGraphic& image) {
+void Number(Image& image) {
   for (int y = 0; y < image.Height(); ++y)
     for (int x = 0; x < image.Width(); ++x) image.SetPixelColor(x, y, MakeColour(1, y, x));
 }
 
 // Which target pixels differ from the background colour.
-int CountChanged(const TDibGraphic& image, ColourRGB background, int& min_x, int& min_y,
+int CountChanged(const Image& image, ColourRGB background, int& min_x, int& min_y,
                  int& max_x, int& max_y) {
   int changed = 0;
   min_x = min_y = 1 << 30;
@@ -32,7 +32,7 @@ int CountChanged(const TDibGraphic& image, ColourRGB background, int& min_x, int
 }
 
 TEST(CanvasDraw, PlacesAndClipsAtOwnSize) {
-  TDibGraphic source;
+  Image source;
   source.NewImage(40, 30, ImageFormat::Rgb24, nullptr, 0, 0);
   Number(source);
   struct Case {
@@ -49,7 +49,7 @@ TEST(CanvasDraw, PlacesAndClipsAtOwnSize) {
       {2147483600, 0, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    TDibGraphic target;
+    Image target;
     target.NewImage(60, 60, ImageFormat::Rgb24, nullptr, 0, 0);
     target.Fill(0xFFFFFF);
     target.GetCanvas()->Draw(c.x, c.y, source);
@@ -68,26 +68,26 @@ TEST(CanvasDraw, PlacesAndClipsAtOwnSize) {
 }
 
 TEST(CanvasDraw, EmptyPictureDrawsNothing) {
-  TDibGraphic empty, target;
+  Image empty, target;
   bool drawn = false;
-  empty.OnAfterDraw = [&](const TDibGraphic&) { drawn = true; };
+  empty.OnAfterDraw = [&](const Image&) { drawn = true; };
   target.NewImage(4, 4, ImageFormat::Gray8, nullptr, 0, 0);
   target.GetCanvas()->Draw(0, 0, empty);
   EXPECT_FALSE(drawn);
 }
 
 TEST(Draw, NearestPixelStretch) {
-  TDibGraphic source;
+  Image source;
   source.NewImage(3, 2, ImageFormat::Rgb24, nullptr, 0, 0);
   Number(source);
   int calls = 0;
-  source.OnAfterDraw = [&](const TDibGraphic& sender) {
+  source.OnAfterDraw = [&](const Image& sender) {
     EXPECT_EQ(&sender, &source);
     ++calls;
   };
 
   // Twice the size: every source pixel becomes a 2 x 2 block.
-  TDibGraphic target;
+  Image target;
   target.NewImage(6, 4, ImageFormat::Rgb24, nullptr, 0, 0);
   source.Draw(*target.GetCanvas(), Rect{0, 0, 6, 4});
   EXPECT_EQ(calls, 1);
@@ -95,10 +95,10 @@ TEST(Draw, NearestPixelStretch) {
     for (int x = 0; x < 6; ++x) EXPECT_EQ(target.GetPixelColor(x, y), source.GetPixelColor(x / 2, y / 2));
 
   // Shrinking: target pixel i takes source pixel floor(i * S / D).
-  TDibGraphic wide;
+  Image wide;
   wide.NewImage(7, 1, ImageFormat::Gray8, nullptr, 0, 0);
   for (int x = 0; x < 7; ++x) wide.SetPixelIndex(x, 0, static_cast<std::uint8_t>(10 * x));
-  TDibGraphic narrow;
+  Image narrow;
   narrow.NewImage(3, 2, ImageFormat::Gray8, nullptr, 0, 0);
   wide.Draw(*narrow.GetCanvas(), Rect{0, 0, 3, 2});
   EXPECT_EQ(narrow.GetPixelIndex(0, 0), 0);
@@ -123,11 +123,11 @@ TEST(Draw, NearestPixelStretch) {
 
 TEST(Draw, SubBytePixelsAndConversions) {
   // 4-bit to 4-bit with the same palette copies values at odd offsets.
-  TDibGraphic source;
+  Image source;
   source.NewImage(5, 3, ImageFormat::Palette4, nullptr, 0, 0);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 5; ++x) source.SetPixelIndex(x, y, static_cast<std::uint8_t>(x + 5 * y));
-  TDibGraphic target;
+  Image target;
   target.NewImage(9, 5, ImageFormat::Palette4, nullptr, 0, 0);
   target.GetCanvas()->Draw(3, 1, source);
   for (int y = 0; y < 3; ++y)
@@ -136,7 +136,7 @@ TEST(Draw, SubBytePixelsAndConversions) {
   EXPECT_EQ(target.GetPixelIndex(8, 1), 0);
 
   // Palette source onto a true-colour target takes the entries' colours.
-  TDibGraphic rgb;
+  Image rgb;
   rgb.NewImage(5, 3, ImageFormat::Rgb24, nullptr, 0, 0);
   rgb.GetCanvas()->Draw(0, 0, source);
   EXPECT_EQ(rgb.GetPixelColor(1, 1), MakeColour(170, 85, 0));  // index 6
@@ -145,17 +145,17 @@ TEST(Draw, SubBytePixelsAndConversions) {
   // True colour onto a mono target takes the nearest entry.
   rgb.Fill(0xFFFFFF);
   rgb.SetPixelColor(2, 1, MakeColour(30, 30, 30));
-  TDibGraphic mono;
+  Image mono;
   mono.NewImage(5, 3, ImageFormat::Mono1, nullptr, 0, 0);
   mono.GetCanvas()->Draw(0, 0, rgb);
   EXPECT_EQ(mono.GetPixelIndex(0, 0), 1);
   EXPECT_EQ(mono.GetPixelIndex(2, 1), 0);
 
   // Same depth but another palette goes through the colours.
-  TDibGraphic gray;
+  Image gray;
   gray.NewImage(2, 1, ImageFormat::Gray8, nullptr, 0, 0);
   gray.SetPixelIndex(0, 0, 255);
-  TDibGraphic vga;
+  Image vga;
   vga.NewImage(2, 1, ImageFormat::Palette8, nullptr, 0, 0);
   vga.GetCanvas()->Draw(0, 0, gray);
   EXPECT_EQ(vga.GetPixelIndex(0, 0), 15);
@@ -173,7 +173,7 @@ TEST(Draw, SameFormatCopyAtEveryOffset) {
     const std::uint32_t mask = format == ImageFormat::Rgb24 ? 0xFFFFFF
                                 : (1u << BitsPerPixel(format)) - 1;
     for (int width : widths) {
-      TDibGraphic source;
+      Image source;
       source.NewImage(width, 2, format, nullptr, 0, 0);
       for (int y = 0; y < 2; ++y)
         for (int x = 0; x < width; ++x) {
@@ -184,7 +184,7 @@ TEST(Draw, SameFormatCopyAtEveryOffset) {
             source.SetPixelIndex(x, y, static_cast<std::uint8_t>((seed >> 16) & mask));
         }
       for (int offset : offsets) {
-        TDibGraphic target;
+        Image target;
         target.NewImage(21, 3, format, nullptr, 0, 0);
         const ColourRGB background = format == ImageFormat::Mono1 ? 0xFFFFFF : 0x000000;
         target.Fill(background);
@@ -205,7 +205,7 @@ TEST(Draw, SameFormatCopyAtEveryOffset) {
 }
 
 TEST(Draw, OntoItself) {
-  TDibGraphic image;
+  Image image;
   image.NewImage(4, 1, ImageFormat::Gray8, nullptr, 0, 0);
   for (int x = 0; x < 4; ++x) image.SetPixelIndex(x, 0, static_cast<std::uint8_t>(x + 1));
   image.GetCanvas()->Draw(1, 0, image);
@@ -213,8 +213,8 @@ TEST(Draw, OntoItself) {
   for (int x = 0; x < 4; ++x) EXPECT_EQ(image.GetPixelIndex(x, 0), expected[x]);
 }
 
-// A picture that is no TDibGraphic: it paints its size in one colour.
-class SolidPicture : public TGraphic {
+// A picture that is no Image: it paints its size in one colour.
+class SolidPicture : public Drawable {
  public:
   SolidPicture(int w, int h, ColourRGB colour) : w_(w), h_(h), colour_(colour) {}
   std::string ClassName() const override { return "TSolidPicture"; }
@@ -222,7 +222,7 @@ class SolidPicture : public TGraphic {
   int Width() const override { return w_; }
   int Height() const override { return h_; }
   void Draw(Canvas& canvas, const Rect& rect) const override {
-    TDibGraphic& target = canvas.Target();
+    Image& target = canvas.Target();
     for (int y = rect.top; y < rect.bottom; ++y)
       for (int x = rect.left; x < rect.right; ++x) target.SetPixelColor(x, y, colour_);
   }
@@ -236,7 +236,7 @@ TEST(Assign, CopiesPictureResolutionAndInterval) {
   Palette palette{};
   palette.count = 3;
   palette.entries[2] = {9, 8, 7, 0};
-  TDibGraphic source;
+  Image source;
   source.NewImage(5, 4, ImageFormat::Palette8, &palette, 0, 0);
   source.SetPixelIndex(4, 3, 2);
   source.ScanLine(0)[7] = 0x77;  // padding bytes are copied too
@@ -247,7 +247,7 @@ TEST(Assign, CopiesPictureResolutionAndInterval) {
   const_cast<BitmapInfoHeader&>(source.GetBitmapInfo().header).x_pels_per_meter = 2834;
   source.SetYDpi(0);
 
-  TDibGraphic target;
+  Image target;
   target.NewImage(1, 1, ImageFormat::Rgb24, nullptr, 0, 0);
   target.Assign(&source);
   EXPECT_EQ(target.Width(), 5);
@@ -265,8 +265,8 @@ TEST(Assign, CopiesPictureResolutionAndInterval) {
   EXPECT_FALSE(target.LoadAllImages());
   EXPECT_NE(target.Bits(), source.Bits());
 
-  // AssignTo a TDibGraphic is the target's Assign.
-  TDibGraphic other;
+  // AssignTo a Image is the target's Assign.
+  Image other;
   source.AssignTo(other);
   EXPECT_EQ(std::memcmp(other.Bits(), source.Bits(), 4 * 8), 0);
 
@@ -276,7 +276,7 @@ TEST(Assign, CopiesPictureResolutionAndInterval) {
 }
 
 TEST(Assign, EmptySourceOrNoneEmpties) {
-  TDibGraphic empty, target;
+  Image empty, target;
   target.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 0, 0);
   target.Assign(&empty);
   EXPECT_TRUE(target.Empty());
@@ -288,7 +288,7 @@ TEST(Assign, EmptySourceOrNoneEmpties) {
 
 TEST(Assign, OtherPicturesAreDrawnOnTrueColour) {
   SolidPicture solid(3, 2, 0x336699);
-  TDibGraphic target;
+  Image target;
   target.NewImage(1, 1, ImageFormat::Gray8, nullptr, 0, 0);
   target.Assign(&solid);
   EXPECT_EQ(target.Format(), ImageFormat::Rgb24);
@@ -296,12 +296,12 @@ TEST(Assign, OtherPicturesAreDrawnOnTrueColour) {
   EXPECT_EQ(target.XDpi(), 96);
   EXPECT_EQ(target.GetPixelColor(2, 1), 0x336699u);
 
-  TDibGraphic image;
+  Image image;
   image.NewImage(1, 1, ImageFormat::Gray8, nullptr, 0, 0);
   try {
     image.AssignTo(solid);
     ADD_FAILURE();
-  } catch (const EVavoravaError& e) {
+  } catch (const ImageError& e) {
     EXPECT_STREQ(e.what(), "Cannot assign a TDibGraphic to a TSolidPicture");
   }
 }

@@ -30,9 +30,9 @@ using test::TempDir;
 using test::WriteFile;
 
 const GraphicClass kTestGraphicClass{"TTestGraphic", [] {
-  return std::unique_ptr<TDibGraphic>(std::make_unique<TTestGraphic>());
+  return std::unique_ptr<Image>(std::make_unique<TTestGraphic>());
 }};
-const GraphicClass kOtherGraphicClass{"TOther", [] { return std::make_unique<TDibGraphic>(); }};
+const GraphicClass kOtherGraphicClass{"TOther", [] { return std::make_unique<Image>(); }};
 
 class FakeTimer : public FrameTimer {
  public:
@@ -58,10 +58,10 @@ TEST(MemoryStream, ReadWriteSeek) {
   EXPECT_EQ(s.Size(), 101);
   EXPECT_EQ(s.Data()[50], 0);
   s.SetPosition(0);
-  EXPECT_EQ(ErrorOf<EStreamError>([&] { s.ReadBuffer(buffer, 200); }), "Stream read error");
-  EXPECT_EQ(ErrorOf<EStreamError>([&] { s.SetPosition(-1); }), "Stream seek error");
+  EXPECT_EQ(ErrorOf<FileError>([&] { s.ReadBuffer(buffer, 200); }), "Stream read error");
+  EXPECT_EQ(ErrorOf<FileError>([&] { s.SetPosition(-1); }), "Stream seek error");
   s.SetPosition(std::numeric_limits<std::int64_t>::max() - 2);
-  EXPECT_EQ(ErrorOf<EStreamError>([&] { s.WriteBuffer("abcd", 4); }), "Stream write error");
+  EXPECT_EQ(ErrorOf<FileError>([&] { s.WriteBuffer("abcd", 4); }), "Stream write error");
   EXPECT_EQ(s.Size(), 101);
 }
 
@@ -78,13 +78,13 @@ TEST(FileStream, ReadsWritesAndNamesFailures) {
   char buffer[8] = {};
   EXPECT_EQ(in.Read(buffer, 8), 4u);
   EXPECT_EQ(std::string(buffer, 4), "ello");
-  EXPECT_EQ(ErrorOf<EStreamError>([&] { in.WriteBuffer("x", 1); }), "Stream write error");
+  EXPECT_EQ(ErrorOf<FileError>([&] { in.WriteBuffer("x", 1); }), "Stream write error");
 
   std::string missing = dir / "missing.jpg";
-  EXPECT_EQ(ErrorOf<EStreamError>([&] { FileStream(missing, FileStream::Mode::kOpenRead); }),
+  EXPECT_EQ(ErrorOf<FileError>([&] { FileStream(missing, FileStream::Mode::kOpenRead); }),
             "Cannot open file \"" + missing + "\". " + SystemErrorText(ENOENT));
   std::string nowhere = dir / "no/such/folder.bmp";
-  EXPECT_EQ(ErrorOf<EStreamError>([&] { FileStream(nowhere, FileStream::Mode::kCreate); }),
+  EXPECT_EQ(ErrorOf<FileError>([&] { FileStream(nowhere, FileStream::Mode::kCreate); }),
             "Cannot create file \"" + nowhere + "\". " + SystemErrorText(ENOENT));
 }
 
@@ -96,8 +96,8 @@ TEST(FileStream, CreateDeniedNamesTheReason) {
   chmod(dir.path().c_str(), 0755);
   chmod((dir / "locked").c_str(), 0555);
   std::string target = dir / "locked/out.bmp";
-  test::ChildResult child = ErrorAsNobody<EStreamError>([&] {
-    TDibGraphic image;
+  test::ChildResult child = ErrorAsNobody<FileError>([&] {
+    Image image;
     image.SaveToFile(target);
   });
   ASSERT_TRUE(child.exited());
@@ -109,8 +109,8 @@ TEST(FileStream, CreateDeniedNamesTheReason) {
 
 TEST(Files, SaveAndLoadUseTheObjectsOwnClass) {
   TempDir dir;
-  // A plain TDibGraphic writes nothing: the file is created empty.
-  TDibGraphic plain;
+  // A plain Image writes nothing: the file is created empty.
+  Image plain;
   plain.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 0, 0);
   WriteFile(dir / "old.bmp", "old contents");
   plain.SaveToFile(dir / "old.bmp");
@@ -128,7 +128,7 @@ TEST(Files, SaveAndLoadUseTheObjectsOwnClass) {
 
   // The reader is not asked whether it can read the stream: it fails itself.
   WriteFile(dir / "other.bin", "XY");
-  EXPECT_EQ(ErrorOf<EVavoravaError>([&] { loaded.LoadFromFile(dir / "other.bin"); }),
+  EXPECT_EQ(ErrorOf<ImageError>([&] { loaded.LoadFromFile(dir / "other.bin"); }),
             "Not a test picture");
 
   MemoryStream signature(std::vector<std::uint8_t>{'T', 1});
@@ -159,7 +159,7 @@ TEST(Frames, LoadAllImagesAndCurrentFrame) {
   EXPECT_EQ(fake.interval, 70);  // each frame brings its own interval
 
   int changes = 0;
-  image.OnChange = [&](const TDibGraphic&) { ++changes; };
+  image.OnChange = [&](const Image&) { ++changes; };
   image.SetCurrentFrame(3);
   EXPECT_EQ(image.GetPixelIndex(0, 0), 9);
   image.FrameTimerTick();  // the last frame wraps to the first
@@ -171,7 +171,7 @@ TEST(Frames, LoadAllImagesAndCurrentFrame) {
   EXPECT_TRUE(fake.enabled);
   EXPECT_EQ(fake.interval, 80);
   for (int n : {0, 4, -1})
-    EXPECT_EQ(ErrorOf<EVavoravaError>([&] { image.SetCurrentFrame(n); }),
+    EXPECT_EQ(ErrorOf<ImageError>([&] { image.SetCurrentFrame(n); }),
               "Frame " + std::to_string(n) + " does not exist");
   EXPECT_EQ(image.CurrentFrame(), 2);
 
@@ -191,10 +191,10 @@ TEST(Frames, LoadAllImagesAndCurrentFrame) {
   second.LoadFromStream(three);
   EXPECT_EQ(second.GetPixelIndex(0, 0), 8);
 
-  TDibGraphic no_frames;
-  EXPECT_EQ(ErrorOf<EVavoravaError>([&] { no_frames.SetCurrentFrame(1); }),
+  Image no_frames;
+  EXPECT_EQ(ErrorOf<ImageError>([&] { no_frames.SetCurrentFrame(1); }),
             "Frame 1 does not exist");
-  EXPECT_EQ(ErrorOf<EVavoravaError>([&] { image.AppendToStream(three); }),
+  EXPECT_EQ(ErrorOf<ImageError>([&] { image.AppendToStream(three); }),
             "The TTestGraphic format does not support multiple images");
 }
 
@@ -210,7 +210,7 @@ TEST(Frames, FailedLoadRestoresAnimate) {
   ASSERT_TRUE(fake.enabled);
   MemoryStream broken(std::vector<std::uint8_t>{'X', 1, 2});
   image.SetLoadAllImages(false);
-  EXPECT_THROW(image.LoadFromStream(broken), EVavoravaError);
+  EXPECT_THROW(image.LoadFromStream(broken), ImageError);
   EXPECT_TRUE(image.Animate());
   EXPECT_TRUE(fake.enabled);
   image.SetAnimate(false);
@@ -249,13 +249,13 @@ TEST_F(Registry, FindsByLastExtensionOrWholeName) {
 }
 
 TEST_F(Registry, CreatesOrNamesTheExtension) {
-  std::unique_ptr<TDibGraphic> image = CreateGraphicForFile("x/holiday.JPG");
+  std::unique_ptr<Image> image = CreateGraphicForFile("x/holiday.JPG");
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->ClassName(), "TTestGraphic");
   EXPECT_TRUE(image->Empty());
-  EXPECT_EQ(ErrorOf<EVavoravaError>([] { CreateGraphicForFile("anim.GiF"); }),
+  EXPECT_EQ(ErrorOf<ImageError>([] { CreateGraphicForFile("anim.GiF"); }),
             "Graphic files of .GiF format are not supported or not registered");
-  EXPECT_EQ(ErrorOf<EVavoravaError>([] { CreateGraphicForFile("noext"); }),
+  EXPECT_EQ(ErrorOf<ImageError>([] { CreateGraphicForFile("noext"); }),
             "Graphic files of  format are not supported or not registered");
 }
 
@@ -269,9 +269,9 @@ TEST(ImageLayer, NestedSetUpAndMissingSetUp) {
   EXPECT_EXIT(
       {
         FinalizeImageLayer();
-        TDibGraphic image;
+        Image image;
         image.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 0, 0);
-        std::string message = ErrorOf<Exception>(
+        std::string message = ErrorOf<Error>(
             [&] { image.NewImage(2, 2, ImageFormat::Gray8, nullptr, 0, 0); });
         bool ok = message == "The image layer is not set up: call InitializeImageLayer first" &&
                   image.Empty();
@@ -344,10 +344,10 @@ TEST(Numeric, ClampOddTruncAndPaths) {
   for (long double bad : {std::numeric_limits<long double>::quiet_NaN(),
                           std::numeric_limits<long double>::infinity(), 9223372036854775808.0L,
                           -1e30L}) {
-    EXPECT_EQ(ErrorOf<Exception>([&] { SafeTrunc(bad); }), "Numeric unit: Error in SafeTrunc.");
+    EXPECT_EQ(ErrorOf<Error>([&] { SafeTrunc(bad); }), "Numeric unit: Error in SafeTrunc.");
   }
   // A result beyond 32 bits is refused, not wrapped.
-  EXPECT_EQ(ErrorOf<Exception>([] { CeilInt(3e9L); }), "Numeric unit: Error in SafeTrunc.");
+  EXPECT_EQ(ErrorOf<Error>([] { CeilInt(3e9L); }), "Numeric unit: Error in SafeTrunc.");
 
   EXPECT_EQ(AddBackslash(""), "/");
   EXPECT_EQ(AddBackslash("/out/"), "/out/");

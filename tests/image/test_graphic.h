@@ -12,7 +12,7 @@ namespace corvelle {
 // A stand-in codec: a stream holds images as one byte each (after a 'T'
 // signature); image i is a 1 x 1 Gray8 picture of that byte, shown for ten
 // times its value in milliseconds.
-class TTestGraphic : public TDibGraphic {
+class TTestGraphic : public Image {
  public:
   std::string ClassName() const override { return "TTestGraphic"; }
   bool CanLoadFromStream(Stream& stream) const override {
@@ -28,7 +28,7 @@ class TTestGraphic : public TDibGraphic {
   void LoadImageFromStream(Stream& stream, int index) override {
     char header = 0;
     stream.ReadBuffer(&header, 1);
-    if (header != 'T') throw EVavoravaError("Not a test picture");
+    if (header != 'T') throw ImageError("Not a test picture");
     stream.SetPosition(stream.Position() + index - 1);
     std::uint8_t value = 0;
     stream.ReadBuffer(&value, 1);
@@ -43,7 +43,7 @@ class TTestGraphic : public TDibGraphic {
   }
 
  protected:
-  std::unique_ptr<TDibGraphic> CreateSameClass() const override {
+  std::unique_ptr<Image> CreateSameClass() const override {
     return std::make_unique<TTestGraphic>();
   }
 };

@@ -60,7 +60,7 @@ TEST(ListDirectory, MissingFolderNamesIt) {
   try {
     ListDirectory("/no/such/folder");
     FAIL();
-  } catch (const Exception& e) {
+  } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find("/no/such/folder"), std::string::npos);
   }
 }
@@ -114,8 +114,8 @@ TEST(File, CreateWriteAndReadBack) {
   EXPECT_EQ(in.Read(buffer, sizeof buffer), 5u);
   EXPECT_EQ(std::string(buffer), "hello");
   EXPECT_EQ(in.Size(), 5);
-  EXPECT_THROW(File(dir / "missing", File::Mode::kRead), EInOutError);
-  EXPECT_THROW(File(dir.path(), File::Mode::kRead), EInOutError);
+  EXPECT_THROW(File(dir / "missing", File::Mode::kRead), FileError);
+  EXPECT_THROW(File(dir.path(), File::Mode::kRead), FileError);
 }
 
 TEST(File, FifoIsRefusedInsteadOfWaitingForAWriter) {
@@ -124,7 +124,7 @@ TEST(File, FifoIsRefusedInsteadOfWaitingForAWriter) {
   try {
     File in(dir / "pipe.html", File::Mode::kRead);
     FAIL() << "a FIFO was opened for reading";
-  } catch (const EInOutError& e) {
+  } catch (const FileError& e) {
     EXPECT_STREQ(e.what(), "File access denied");
   }
 }
@@ -135,7 +135,7 @@ TEST(File, FullDiskReportsDiskFull) {
   try {
     out.WriteAll("x", 1);
     FAIL();
-  } catch (const EInOutError& e) {
+  } catch (const FileError& e) {
     EXPECT_STREQ(e.what(), "Disk full");
   }
 }
@@ -146,7 +146,7 @@ TEST(ReplaceFileContents, ReplacesWholeAndLeavesNoTemporary) {
   ReplaceFileContents(dir / "config.xml", "new contents");
   EXPECT_EQ(ReadFile(dir / "config.xml"), "new contents");
   EXPECT_EQ(ListDirectory(dir.path()).size(), 1u);
-  EXPECT_THROW(ReplaceFileContents(dir / "missing/config.xml", "x"), EInOutError);
+  EXPECT_THROW(ReplaceFileContents(dir / "missing/config.xml", "x"), FileError);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ const ConfigFields kSample = {"/pics/Tom & Jerry", "/tpl/index<1>.html", "/tpl/p
 
 TEST(Config, NewObjectWritesSixEmptyElementsInOrder) {
   TempDir dir;
-  TConfig config;
+  Config config;
   SaveObjectToXMLFile(config, dir.File("config.xml"));
   EXPECT_EQ(ReadFile(dir / "config.xml"), Lines({
                                               "<?xml version=\"1.0\"?>",
@@ -132,12 +132,12 @@ TEST(Config, ReadingErrors) {
   try {
     LoadConfigFields(dir.File("config.xml"));
     FAIL() << "no error";
-  } catch (const Exception& error) {
+  } catch (const Error& error) {
     EXPECT_STREQ(error.what(), "Element does not contain a single text node");
   }
 
   WriteFile(dir / "config.xml", "<root><TConfig><LastDir>/a</LastDir></TConfig>");
-  EXPECT_THROW(LoadConfigFields(dir.File("config.xml")), Exception);
+  EXPECT_THROW(LoadConfigFields(dir.File("config.xml")), Error);
 }
 
 TEST(Config, AFailedWriteKeepsTheOldFile) {
@@ -157,7 +157,7 @@ TEST(Config, AFailedWriteKeepsTheOldFile) {
   try {
     StoreConfigFields(kSample, dir.File("missing/config.xml"));
     FAIL() << "no error";
-  } catch (const EInOutError& error) {
+  } catch (const FileError& error) {
     EXPECT_EQ(error.what(), "Cannot write \"" + dir / "missing/config.xml" + "\": File not found");
   }
 }

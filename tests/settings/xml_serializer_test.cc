@@ -19,23 +19,23 @@
 
 namespace corvelle {
 
-class TItem : public TPersistent {
+class TItem : public Persistent {
   Q_OBJECT
   Q_PROPERTY(QString Caption MEMBER caption)
   Q_PROPERTY(int Size MEMBER size)
 
  public:
-  Q_INVOKABLE explicit TItem(QObject* parent = nullptr) : TPersistent(parent) {}
+  Q_INVOKABLE explicit TItem(QObject* parent = nullptr) : Persistent(parent) {}
   QString caption;
   int size = 0;
 };
 
-class TBase : public TPersistent {
+class TBase : public Persistent {
   Q_OBJECT
   Q_PROPERTY(QString Name MEMBER name)
 
  public:
-  Q_INVOKABLE explicit TBase(QObject* parent = nullptr) : TPersistent(parent) {}
+  Q_INVOKABLE explicit TBase(QObject* parent = nullptr) : Persistent(parent) {}
   QString name;
 };
 
@@ -90,20 +90,20 @@ class TSample : public TBase {
 
 // Objects held by properties: a nested object, a collection, a list, and a
 // property that may point anywhere.
-class TNest : public TPersistent {
+class TNest : public Persistent {
   Q_OBJECT
   Q_PROPERTY(QString Label MEMBER label)
   Q_PROPERTY(TSample* Child MEMBER child)
-  Q_PROPERTY(TCollection* Items MEMBER items)
-  Q_PROPERTY(TList* Things MEMBER things)
+  Q_PROPERTY(Collection* Items MEMBER items)
+  Q_PROPERTY(ObjectList* Things MEMBER things)
   Q_PROPERTY(QObject* Other MEMBER other)
 
  public:
-  Q_INVOKABLE explicit TNest(QObject* parent = nullptr) : TPersistent(parent) {}
+  Q_INVOKABLE explicit TNest(QObject* parent = nullptr) : Persistent(parent) {}
   QString label;
   TSample* child = nullptr;
-  TCollection* items = nullptr;
-  TList* things = nullptr;
+  Collection* items = nullptr;
+  ObjectList* things = nullptr;
   QObject* other = nullptr;
 };
 
@@ -175,26 +175,26 @@ TEST_F(XmlSerializerTest, RoundTripsEveryKindNestedObjectsCollectionsAndLists) {
   s.style = TSample::Bold;
   s.blob = "not written";
 
-  nest.items = new TCollection(TItem::staticMetaObject, &nest);
+  nest.items = new Collection(TItem::staticMetaObject, &nest);
   for (int i = 1; i <= 2; ++i) {
     auto& item = static_cast<TItem&>(nest.items->Add());
     item.caption = QStringLiteral("item %1").arg(i);
     item.size = i * 10;
   }
-  nest.things = new TList(&nest);
+  nest.things = new ObjectList(&nest);
   auto first = std::make_unique<TItem>();
   first->caption = "in list";
   nest.things->Add(std::move(first));
   auto base = std::make_unique<TBase>();
   base->name = "plain base";
   nest.things->Add(std::move(base));
-  auto inner = std::make_unique<TList>();
+  auto inner = std::make_unique<ObjectList>();
   inner->Add(std::make_unique<TItem>())->setProperty("Size", 5);
   nest.things->Add(std::move(inner));
-  auto collection = std::make_unique<TCollection>(TItem::staticMetaObject);
+  auto collection = std::make_unique<Collection>(TItem::staticMetaObject);
   collection->Add().setProperty("Caption", "in collection");
   nest.things->Add(std::move(collection));
-  nest.things->Add(std::make_unique<TCollection>());  // no item class, no items
+  nest.things->Add(std::make_unique<Collection>());  // no item class, no items
   nest.other = new QObject(&nest);                    // not persistent: not written
 
   SaveObjectToXMLFile(nest, dir_.File("nest.xml"));
@@ -229,19 +229,19 @@ TEST_F(XmlSerializerTest, RoundTripsEveryKindNestedObjectsCollectionsAndLists) {
   EXPECT_EQ(static_cast<TItem&>(loaded->items->Item(1)).size, 20);
 
   ASSERT_NE(loaded->things, nullptr);
-  const TList& things = *loaded->things;
+  const ObjectList& things = *loaded->things;
   ASSERT_EQ(things.Count(), 5);
   EXPECT_EQ(qobject_cast<TItem*>(things.Item(0))->caption, "in list");
   EXPECT_EQ(qobject_cast<TBase*>(things.Item(1))->name, "plain base");
-  auto* loaded_inner = qobject_cast<TList*>(things.Item(2));
+  auto* loaded_inner = qobject_cast<ObjectList*>(things.Item(2));
   ASSERT_NE(loaded_inner, nullptr);
   ASSERT_EQ(loaded_inner->Count(), 1);
   EXPECT_EQ(qobject_cast<TItem*>(loaded_inner->Item(0))->size, 5);
-  auto* loaded_collection = qobject_cast<TCollection*>(things.Item(3));
+  auto* loaded_collection = qobject_cast<Collection*>(things.Item(3));
   ASSERT_NE(loaded_collection, nullptr);
   ASSERT_EQ(loaded_collection->Count(), 1);
   EXPECT_EQ(static_cast<TItem&>(loaded_collection->Item(0)).caption, "in collection");
-  auto* empty_collection = qobject_cast<TCollection*>(things.Item(4));
+  auto* empty_collection = qobject_cast<Collection*>(things.Item(4));
   ASSERT_NE(empty_collection, nullptr);
   EXPECT_EQ(empty_collection->Count(), 0);
 }
@@ -249,9 +249,9 @@ TEST_F(XmlSerializerTest, RoundTripsEveryKindNestedObjectsCollectionsAndLists) {
 TEST_F(XmlSerializerTest, WritesNestedElementsIndentedWithCrLf) {
   TNest nest;
   nest.label = "a";
-  nest.items = new TCollection(TItem::staticMetaObject, &nest);
+  nest.items = new Collection(TItem::staticMetaObject, &nest);
   static_cast<TItem&>(nest.items->Add()).size = 3;
-  nest.things = new TList(&nest);
+  nest.things = new ObjectList(&nest);
   SaveObjectToXMLFile(nest, dir_.File("nest.xml"));
   EXPECT_EQ(ReadFile(dir_ / "nest.xml"),
             "<?xml version=\"1.0\"?>\r\n"
@@ -341,7 +341,7 @@ TEST_F(XmlSerializerTest, LoadingRefusesBrokenFiles) {
   EXPECT_NE(broken.find("broken.xml\", line 4"), std::string::npos) << broken;
 
   WriteFile(dir_ / "empty.xml", "");
-  EXPECT_THROW(LoadObjectFromXMLFile<TItem>(dir_.File("empty.xml")), Exception);
+  EXPECT_THROW(LoadObjectFromXMLFile<TItem>(dir_.File("empty.xml")), Error);
 
   WriteFile(dir_ / "bare.xml", "<root><!-- nothing --></root>");
   EXPECT_EQ(ErrorOf([&] { LoadObjectFromXMLFile<TItem>(dir_.File("bare.xml")); }),
@@ -356,18 +356,18 @@ TEST_F(XmlSerializerTest, LoadingRefusesBrokenFiles) {
   for (int i = 0; i < 100000; ++i) deep += "<TList>";
   for (int i = 0; i < 100000; ++i) deep += "</TList>";
   WriteFile(dir_ / "deep.xml", deep + "</TList></root>");
-  EXPECT_THROW(LoadObjectFromXMLFile<TList>(dir_.File("deep.xml")), Exception);
+  EXPECT_THROW(LoadObjectFromXMLFile<ObjectList>(dir_.File("deep.xml")), Error);
   std::string nested = "<root><TList>";
   for (int i = 0; i < 500; ++i) nested += "<TList>";
   for (int i = 0; i < 500; ++i) nested += "</TList>";
   WriteFile(dir_ / "nested.xml", nested + "</TList></root>");
-  EXPECT_THROW(LoadObjectFromXMLFile<TList>(dir_.File("nested.xml")), Exception);
+  EXPECT_THROW(LoadObjectFromXMLFile<ObjectList>(dir_.File("nested.xml")), Error);
 }
 
 TEST_F(XmlSerializerTest, WritingAnObjectThatHoldsItselfFails) {
   TNest nest;
   nest.other = &nest;
-  EXPECT_THROW(SaveObjectToXMLFile(nest, dir_.File("cycle.xml")), Exception);
+  EXPECT_THROW(SaveObjectToXMLFile(nest, dir_.File("cycle.xml")), Error);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "cycle.xml"));
 }
 

@@ -96,7 +96,7 @@ inline ChildResult OutputAsNobody(const std::function<std::string()>& step) {
 
 // Runs `action` as nobody; the output is the text of the `E` it threw, or
 // "(no error)".
-template <typename E = Exception>
+template <typename E = Error>
 ChildResult ErrorAsNobody(const std::function<void()>& action) {
   return OutputAsNobody([&] { return ErrorOf<E>(action); });
 }

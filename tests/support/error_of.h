@@ -11,7 +11,7 @@ namespace corvelle::test {
 
 // The text of the `E` that `action` throws, or "(no error)". Exceptions of
 // other types pass through.
-template <typename E = Exception, typename F>
+template <typename E = Error, typename F>
 std::string ErrorOf(F&& action) {
   try {
     std::forward<F>(action)();

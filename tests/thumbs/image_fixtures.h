@@ -12,7 +12,7 @@ namespace corvelle::fixtures {
 
 // A new image whose pixel (x, y) is set through SetPixelColor (Rgb24) or
 // SetPixelIndex (palette formats) from `value(x, y)`.
-inline void MakeImage(TDibGraphic& image, int width, int height, ImageFormat format,
+inline void MakeImage(Image& image, int width, int height, ImageFormat format,
                       const std::function<std::uint32_t(int x, int y)>& value,
                       const Palette* palette = nullptr) {
   image.NewImage(width, height, format, palette, 96, 96);
@@ -28,7 +28,7 @@ inline void MakeImage(TDibGraphic& image, int width, int height, ImageFormat for
 }
 
 // A gray Rgb24 image whose columns (or rows) carry the given levels.
-inline void MakeGrayColumns(TDibGraphic& image, const std::vector<int>& columns, int height) {
+inline void MakeGrayColumns(Image& image, const std::vector<int>& columns, int height) {
   MakeImage(image, static_cast<int>(columns.size()), height, ImageFormat::Rgb24, [&](int x, int) {
     const auto v = static_cast<std::uint8_t>(columns[static_cast<std::size_t>(x)]);
     return MakeColour(v, v, v);
@@ -36,7 +36,7 @@ inline void MakeGrayColumns(TDibGraphic& image, const std::vector<int>& columns,
 }
 
 // Random content: colours for Rgb24, indices below the palette size otherwise.
-inline void MakeRandomImage(TDibGraphic& image, int width, int height, ImageFormat format,
+inline void MakeRandomImage(Image& image, int width, int height, ImageFormat format,
                             std::mt19937& random) {
   const std::uint32_t limit =
       format == ImageFormat::Rgb24 ? 0x1000000u : (1u << BitsPerPixel(format));
@@ -45,7 +45,7 @@ inline void MakeRandomImage(TDibGraphic& image, int width, int height, ImageForm
 }
 
 // Every pixel's colour, row by row from the top.
-inline std::vector<ColourRGB> Colours(const TDibGraphic& image) {
+inline std::vector<ColourRGB> Colours(const Image& image) {
   std::vector<ColourRGB> colours;
   for (int y = 0; y < image.Height(); ++y) {
     for (int x = 0; x < image.Width(); ++x) colours.push_back(image.GetPixelColor(x, y));
@@ -54,14 +54,14 @@ inline std::vector<ColourRGB> Colours(const TDibGraphic& image) {
 }
 
 // The blue byte of every pixel of row y (the tests' gray levels).
-inline std::vector<int> RowLevels(const TDibGraphic& image, int y) {
+inline std::vector<int> RowLevels(const Image& image, int y) {
   std::vector<int> levels;
   for (int x = 0; x < image.Width(); ++x) levels.push_back(int(image.GetPixelColor(x, y) & 0xFF));
   return levels;
 }
 
 // The blue byte of every pixel of column x.
-inline std::vector<int> ColumnLevels(const TDibGraphic& image, int x) {
+inline std::vector<int> ColumnLevels(const Image& image, int x) {
   std::vector<int> levels;
   for (int y = 0; y < image.Height(); ++y) levels.push_back(int(image.GetPixelColor(x, y) & 0xFF));
   return levels;

@@ -21,9 +21,9 @@ using fixtures::MakeImage;
 using fixtures::RowLevels;
 
 // The filtered resize of `source` to width x height, kept in `result`.
-void FilteredResize(const TDibGraphic& source, TDibGraphic& result, int width, int height,
+void FilteredResize(const Image& source, Image& result, int width, int height,
                     ResizeFilter filter) {
-  TResizeTransform resize;
+  ResizeTransform resize;
   resize.Filtered = true;
   resize.FilterKind = filter;
   resize.NewWidth = width;
@@ -72,8 +72,8 @@ TEST(Resample, TriangleWidensTwoColumnsEvenly) {
       {{255, 0}, {255, 170, 85, 0}},
   };
   for (const auto& [columns, expected] : cases) {
-    TDibGraphic source;
-    TDibGraphic result;
+    Image source;
+    Image result;
     MakeGrayColumns(source, columns, 2);
     FilteredResize(source, result, 4, 2, ResizeFilter::Triangle);
     EXPECT_EQ(RowLevels(result, 0), expected);
@@ -88,10 +88,10 @@ TEST(Resample, SameSizeKernelsSpreadAPeakRow) {
       {ResizeFilter::BSpline, {0, 42, 170, 42, 0}},
       {ResizeFilter::Mitchell, {0, 14, 227, 14, 0}},
   };
-  TDibGraphic source;
+  Image source;
   MakeImage(source, 5, 5, ImageFormat::Rgb24, [](int, int y) { return y == 2 ? 0xFFFFFFu : 0u; });
   for (const auto& [filter, expected] : cases) {
-    TDibGraphic result;
+    Image result;
     FilteredResize(source, result, 5, 5, filter);
     for (int x = 0; x < 5; ++x) EXPECT_EQ(ColumnLevels(result, x), expected) << int(filter);
     EXPECT_EQ(result.GetPixelColor(3, 2), MakeColour(expected[2], expected[2], expected[2]));
@@ -105,10 +105,10 @@ TEST(Resample, ShrinkingAUniformImageKeepsTheWeightSums) {
       {ResizeFilter::Triangle, 255},
       {ResizeFilter::Mitchell, 255},
   };
-  TDibGraphic source;
+  Image source;
   MakeImage(source, 100, 2, ImageFormat::Rgb24, [](int, int) { return 0xFFFFFFu; });
   for (const auto& [filter, level] : cases) {
-    TDibGraphic result;
+    Image result;
     FilteredResize(source, result, 50, 2, filter);
     for (ColourRGB colour : fixtures::Colours(result)) {
       ASSERT_EQ(colour, MakeColour(level, level, level)) << int(filter);
@@ -117,8 +117,8 @@ TEST(Resample, ShrinkingAUniformImageKeepsTheWeightSums) {
 }
 
 TEST(Resample, TapsReflectedOutsideTheLineCountNothing) {
-  TDibGraphic source;
-  TDibGraphic result;
+  Image source;
+  Image result;
   MakeGrayColumns(source, {200}, 2);
   FilteredResize(source, result, 4, 2, ResizeFilter::Lanczos3);
   EXPECT_EQ(RowLevels(result, 0), (std::vector<int>{200, 232, 243, 232}));
@@ -126,16 +126,16 @@ TEST(Resample, TapsReflectedOutsideTheLineCountNothing) {
 }
 
 TEST(Resample, UndershootAndOvershootAreClamped) {
-  TDibGraphic source;
-  TDibGraphic result;
+  Image source;
+  Image result;
   MakeGrayColumns(source, {0, 0, 255, 255}, 2);
   FilteredResize(source, result, 10, 2, ResizeFilter::Lanczos3);
   EXPECT_EQ(RowLevels(result, 1), (std::vector<int>{0, 0, 0, 0, 77, 177, 255, 255, 255, 255}));
 }
 
 TEST(Resample, ColourBytesAreFilteredApart) {
-  TDibGraphic source;
-  TDibGraphic result;
+  Image source;
+  Image result;
   MakeImage(source, 2, 2, ImageFormat::Rgb24,
             [](int x, int) { return x == 0 ? MakeColour(255, 0, 30) : MakeColour(0, 255, 30); });
   FilteredResize(source, result, 4, 2, ResizeFilter::Triangle);
@@ -143,50 +143,50 @@ TEST(Resample, ColourBytesAreFilteredApart) {
 }
 
 TEST(Resample, SizeLimits) {
-  TDibGraphic one_pixel;
+  Image one_pixel;
   MakeImage(one_pixel, 1, 1, ImageFormat::Rgb24, [](int, int) { return 0x646464u; });
-  TDibGraphic result;
+  Image result;
   FilteredResize(one_pixel, result, 3, 2, ResizeFilter::Triangle);
   for (ColourRGB colour : fixtures::Colours(result)) EXPECT_EQ(colour, 0x646464u);
 
-  TImageTransform transform;
+  ImageTransform transform;
   const std::vector<std::pair<int, int>> too_small = {{1, 5}, {5, 1}, {1, 1}};
   for (const auto& [width, height] : too_small) {
-    TDibGraphic dest;
+    Image dest;
     dest.NewImage(width, height, ImageFormat::Rgb24, nullptr, 0, 0);
     dest.Fill(0x123456);
     try {
       Resample(one_pixel, dest, TriangleFilter, 1.0f, transform);
       ADD_FAILURE() << width << "x" << height;
-    } catch (const EVavoravaError& e) {
+    } catch (const ImageError& e) {
       EXPECT_STREQ(e.what(), "Destination graphic too small");
     }
     EXPECT_EQ(dest.GetPixelColor(0, 0), 0x123456u);  // untouched
   }
 
   // The source is checked first.
-  TDibGraphic empty;
-  TDibGraphic dest;
+  Image empty;
+  Image dest;
   dest.NewImage(1, 1, ImageFormat::Rgb24, nullptr, 0, 0);
   try {
     Resample(empty, dest, TriangleFilter, 1.0f, transform);
     ADD_FAILURE();
-  } catch (const EVavoravaError& e) {
+  } catch (const ImageError& e) {
     EXPECT_STREQ(e.what(), "Source graphic too small");
   }
 }
 
 TEST(Resample, PaletteSourcesAndDestinationsGoThroughColours) {
   std::mt19937 random(7);
-  TDibGraphic source;
+  Image source;
   fixtures::MakeRandomImage(source, 9, 7, ImageFormat::Palette8, random);
-  TDibGraphic as_rgb;
+  Image as_rgb;
   MakeImage(as_rgb, 9, 7, ImageFormat::Rgb24,
             [&](int x, int y) { return source.GetPixelColor(x, y); });
 
-  TDibGraphic expected;
+  Image expected;
   FilteredResize(as_rgb, expected, 5, 11, ResizeFilter::Mitchell);
-  TDibGraphic from_palette;
+  Image from_palette;
   FilteredResize(source, from_palette, 5, 11, ResizeFilter::Mitchell);
   ASSERT_EQ(from_palette.Format(), ImageFormat::Palette8);
   ASSERT_EQ(from_palette.Width(), 5);
@@ -264,7 +264,7 @@ std::uint8_t ReferenceByte(float sum) {
 }
 
 // Every output colour of `source` filtered to width x height, row by row.
-std::vector<ColourRGB> ReferenceResample(const TDibGraphic& source, int width, int height,
+std::vector<ColourRGB> ReferenceResample(const Image& source, int width, int height,
                                          ResizeFilter filter, SumStep step) {
   const int source_width = source.Width();
   const int source_height = source.Height();
@@ -348,7 +348,7 @@ TEST(Resample, MatchesThePlainExtendedPrecisionRules) {
   };
   std::mt19937 random(11);
   for (const Case& c : cases) {
-    TDibGraphic source;
+    Image source;
     fixtures::MakeRandomImage(source, c.source_width, c.source_height, ImageFormat::Rgb24, random);
     for (ResizeFilter filter : kAllFilters) {
       const std::vector<ColourRGB> expected =
@@ -356,13 +356,13 @@ TEST(Resample, MatchesThePlainExtendedPrecisionRules) {
       // A progress callback may look at the result between two columns, so
       // with one the columns are stored one by one.
       for (bool watched : {false, true}) {
-        TResizeTransform resize;
+        ResizeTransform resize;
         resize.Filtered = true;
         resize.FilterKind = filter;
         resize.NewWidth = c.width;
         resize.NewHeight = c.height;
         if (watched) resize.OnProgress = [](const void*, int) {};
-        TDibGraphic result;
+        Image result;
         resize.ApplyOnDest(source, result);
         ASSERT_EQ(fixtures::Colours(result), expected)
             << c.source_width << "x" << c.source_height << " -> " << c.width << "x" << c.height
@@ -374,43 +374,43 @@ TEST(Resample, MatchesThePlainExtendedPrecisionRules) {
 
 TEST(Resample, PaletteImagesMatchThePlainRulesToo) {
   std::mt19937 random(12);
-  TDibGraphic palette_source;
+  Image palette_source;
   fixtures::MakeRandomImage(palette_source, 29, 17, ImageFormat::Palette8, random);
-  TDibGraphic gray_source;
+  Image gray_source;
   fixtures::MakeRandomImage(gray_source, 17, 29, ImageFormat::Gray4, random);
-  TDibGraphic rgb_source;
+  Image rgb_source;
   fixtures::MakeRandomImage(rgb_source, 17, 29, ImageFormat::Rgb24, random);
   for (ResizeFilter filter : kAllFilters) {
-    for (const TDibGraphic* source : {&palette_source, &gray_source}) {
+    for (const Image* source : {&palette_source, &gray_source}) {
       // Into its own format and palette, and into 24 bits.
       const std::vector<ColourRGB> expected =
           ReferenceResample(*source, 11, 37, filter, ExtendedStep);
-      TDibGraphic same;
+      Image same;
       FilteredResize(*source, same, 11, 37, filter);
       ASSERT_EQ(same.Format(), source->Format());
       EXPECT_EQ(fixtures::Colours(same), NearestColours(source->GetPalette(), expected))
           << int(source->Format()) << ", filter " << int(filter);
 
-      TResizeTransform resize;
+      ResizeTransform resize;
       resize.Filtered = true;
       resize.FilterKind = filter;
       resize.NewWidth = 11;
       resize.NewHeight = 37;
       resize.ForceFormat = true;
       resize.TargetFormat = ImageFormat::Rgb24;
-      TDibGraphic rgb;
+      Image rgb;
       resize.ApplyOnDest(*source, rgb);
       EXPECT_EQ(fixtures::Colours(rgb), expected)
           << int(source->Format()) << ", filter " << int(filter);
     }
-    TResizeTransform resize;
+    ResizeTransform resize;
     resize.Filtered = true;
     resize.FilterKind = filter;
     resize.NewWidth = 40;
     resize.NewHeight = 9;
     resize.ForceFormat = true;
     resize.TargetFormat = ImageFormat::Palette8;
-    TDibGraphic palette_result;
+    Image palette_result;
     resize.ApplyOnDest(rgb_source, palette_result);
     EXPECT_EQ(fixtures::Colours(palette_result),
               NearestColours(palette_result.GetPalette(),
@@ -422,12 +422,12 @@ TEST(Resample, PaletteImagesMatchThePlainRulesToo) {
 float NoWeight(float) { return 0.0f; }
 
 TEST(Resample, AKernelWithoutWeightsGivesBlack) {
-  TDibGraphic source;
+  Image source;
   MakeImage(source, 7, 5, ImageFormat::Rgb24, [](int, int) { return 0xFFFFFFu; });
-  TDibGraphic dest;
+  Image dest;
   dest.NewImage(4, 3, ImageFormat::Rgb24, nullptr, 0, 0);
   dest.Fill(0x123456);
-  TImageTransform transform;
+  ImageTransform transform;
   Resample(source, dest, NoWeight, 2.0f, transform);
   for (ColourRGB colour : fixtures::Colours(dest)) EXPECT_EQ(colour, 0u);
 }
@@ -444,14 +444,14 @@ TEST(Resample, TinyWeightsKeepTheExtendedPrecision) {
   levels[11] = 5;
   levels[13] = 5;
   levels[14] = 69;
-  TDibGraphic along_rows;
+  Image along_rows;
   MakeGrayColumns(along_rows, levels, 2);
-  TDibGraphic along_columns;
+  Image along_columns;
   MakeImage(along_columns, 2, 17, ImageFormat::Rgb24, [&](int, int y) {
     const auto v = static_cast<std::uint8_t>(levels[static_cast<std::size_t>(y)]);
     return MakeColour(v, v, v);
   });
-  const std::vector<std::pair<const TDibGraphic*, std::pair<int, int>>> cases = {
+  const std::vector<std::pair<const Image*, std::pair<int, int>>> cases = {
       {&along_rows, {7, 2}}, {&along_columns, {2, 7}}};
   for (const auto& [source, size] : cases) {
     const auto [width, height] = size;
@@ -460,7 +460,7 @@ TEST(Resample, TinyWeightsKeepTheExtendedPrecision) {
     ASSERT_NE(ReferenceResample(*source, width, height, ResizeFilter::BSpline, DoubleStep),
               expected)
         << width << "x" << height;
-    TDibGraphic result;
+    Image result;
     FilteredResize(*source, result, width, height, ResizeFilter::BSpline);
     EXPECT_EQ(fixtures::Colours(result), expected) << width << "x" << height;
   }
@@ -477,10 +477,10 @@ TEST(Resample, ProgressRunsThroughTheFourPhases) {
             42, 44, 46, 48, 51, 53, 55, 57, 60, 62, 64, 68, 72, 77, 81, 86, 90, 95, 100}},
   };
   for (const Case& c : cases) {
-    TDibGraphic source;
-    TDibGraphic result;
+    Image source;
+    Image result;
     MakeImage(source, c.size, c.size, ImageFormat::Rgb24, [](int, int) { return 0u; });
-    TResizeTransform resize;
+    ResizeTransform resize;
     resize.Filtered = true;
     resize.NewWidth = c.size;
     resize.NewHeight = c.size;
@@ -499,16 +499,16 @@ TEST(Resample, ProgressErrorStopsBeforeTheColumnItReports) {
   // Same size with Triangle copies the picture. The column pass reports 85
   // percent just before column 10; a callback that fails there leaves
   // columns 0 to 9 written and the rest as they were.
-  TDibGraphic source;
+  Image source;
   MakeImage(source, 20, 3, ImageFormat::Rgb24, [](int x, int) { return 0x0A0A0Au * x; });
-  TDibGraphic dest;
+  Image dest;
   dest.NewImage(20, 3, ImageFormat::Rgb24, nullptr, 0, 0);
   dest.Fill(0x123456);
-  TImageTransform transform;
+  ImageTransform transform;
   transform.OnProgress = [](const void*, int percent) {
-    if (percent == 85) throw EVavoravaError("stop");
+    if (percent == 85) throw ImageError("stop");
   };
-  EXPECT_THROW(Resample(source, dest, TriangleFilter, 1.0f, transform), EVavoravaError);
+  EXPECT_THROW(Resample(source, dest, TriangleFilter, 1.0f, transform), ImageError);
   for (int y = 0; y < 3; ++y) {
     for (int x = 0; x < 20; ++x) {
       EXPECT_EQ(dest.GetPixelColor(x, y), x < 10 ? 0x0A0A0Au * x : 0x123456u) << x << "," << y;

@@ -17,13 +17,13 @@ namespace {
 using fixtures::MakeImage;
 
 // An image class of its own, to see that Apply keeps the object's class.
-class TMarkedGraphic : public TDibGraphic {
+class TMarkedGraphic : public Image {
  public:
   std::string ClassName() const override { return "TMarkedGraphic"; }
   int assigns = 0;
-  void Assign(const TGraphic* source) override {
+  void Assign(const Drawable* source) override {
     ++assigns;
-    TDibGraphic::Assign(source);
+    Image::Assign(source);
   }
 };
 
@@ -38,25 +38,25 @@ Palette GrayRamp(int count) {
 }
 
 TEST(ImageTransform, BaseHasNoTransform) {
-  TImageTransform transform;
-  TDibGraphic source;
-  TDibGraphic dest;
+  ImageTransform transform;
+  Image source;
+  Image dest;
   MakeImage(source, 3, 2, ImageFormat::Rgb24, [](int, int) { return 0x010203u; });
   try {
     transform.ApplyOnDest(source, dest);
     ADD_FAILURE();
-  } catch (const EVavoravaError& e) {
+  } catch (const ImageError& e) {
     EXPECT_STREQ(e.what(), "Method \"ApplyOnDest\" not implemented for TImageTransform class");
   }
   // Apply fails the same way and leaves the image alone.
-  EXPECT_THROW(transform.Apply(source), EVavoravaError);
+  EXPECT_THROW(transform.Apply(source), ImageError);
   EXPECT_EQ(source.Width(), 3);
   EXPECT_EQ(source.GetPixelColor(2, 1), 0x010203u);
   EXPECT_EQ(transform.LastPercent, 255);
 }
 
 TEST(ResizeTransform, Defaults) {
-  TResizeTransform resize;
+  ResizeTransform resize;
   EXPECT_EQ(resize.ClassName(), "TResizeTransform");
   EXPECT_EQ(resize.NewWidth, 300);
   EXPECT_EQ(resize.NewHeight, 200);
@@ -66,8 +66,8 @@ TEST(ResizeTransform, Defaults) {
   EXPECT_EQ(resize.FilterKind, ResizeFilter::Triangle);
   EXPECT_FALSE(resize.OnProgress);
 
-  TDibGraphic source;
-  TDibGraphic dest;
+  Image source;
+  Image dest;
   MakeImage(source, 40, 30, ImageFormat::Gray8, [](int x, int) { return x * 6; });
   resize.ApplyOnDest(source, dest);
   EXPECT_EQ(dest.Width(), 300);
@@ -91,7 +91,7 @@ TEST(ResizeTransform, StretchModeFollowsSizeAndFormat) {
       {300, 200, ImageFormat::Mono1, StretchMode::ColorOnColor},
   };
   for (const Case& c : cases) {
-    TDibGraphic source;
+    Image source;
     source.NewImage(c.width, c.height, c.format, nullptr, 0, 0);
     EXPECT_EQ(ChooseStretchMode(source), c.mode) << c.width << "x" << c.height;
   }
@@ -100,13 +100,13 @@ TEST(ResizeTransform, StretchModeFollowsSizeAndFormat) {
   // to a third: the averaging mode blends, the nearest-pixel mode picks.
   for (int width : {33, 30}) {
     const int height = 32;
-    TDibGraphic source;
+    Image source;
     MakeImage(source, width, height, ImageFormat::Rgb24,
               [](int x, int) { return x % 3 == 0 ? 0xFFFFFFu : 0u; });
-    TResizeTransform resize;
+    ResizeTransform resize;
     resize.NewWidth = width / 3;
     resize.NewHeight = height;
-    TDibGraphic dest;
+    Image dest;
     resize.ApplyOnDest(source, dest);
     const ColourRGB expected = width == 33 ? 0x555555u : 0xFFFFFFu;
     for (ColourRGB colour : fixtures::Colours(dest)) ASSERT_EQ(colour, expected) << width;
@@ -115,7 +115,7 @@ TEST(ResizeTransform, StretchModeFollowsSizeAndFormat) {
 
 TEST(ResizeTransform, FormatAndPaletteOfTheResult) {
   const Palette ramp = GrayRamp(200);
-  TDibGraphic source;
+  Image source;
   MakeImage(
       source, 20, 10, ImageFormat::Palette8, [](int x, int y) { return x * 9 + y; }, &ramp);
   source.SetXDpi(72);
@@ -136,13 +136,13 @@ TEST(ResizeTransform, FormatAndPaletteOfTheResult) {
   };
   for (bool filtered : {false, true}) {
     for (const Case& c : cases) {
-      TResizeTransform resize;
+      ResizeTransform resize;
       resize.Filtered = filtered;
       resize.ForceFormat = c.force;
       resize.TargetFormat = c.target;
       resize.NewWidth = 7;
       resize.NewHeight = 5;
-      TDibGraphic dest;
+      Image dest;
       resize.ApplyOnDest(source, dest);
       SCOPED_TRACE(FormatName(c.target) + (filtered ? " filtered" : " stretched"));
       EXPECT_EQ(dest.Format(), c.format);
@@ -185,10 +185,10 @@ TEST(ResizeTransform, ProgressReports) {
       {false, {0, 50, 100}},
       {true, {0, 20, 40, 60, 80, 100}},
   };
-  TDibGraphic source;
+  Image source;
   MakeImage(source, 2, 2, ImageFormat::Rgb24, [](int, int) { return 0u; });
   for (const Case& c : cases) {
-    TResizeTransform resize;
+    ResizeTransform resize;
     resize.Filtered = c.filtered;
     resize.NewWidth = 2;
     resize.NewHeight = 2;
@@ -197,7 +197,7 @@ TEST(ResizeTransform, ProgressReports) {
       EXPECT_EQ(sender, &resize);
       percents.push_back(percent);
     };
-    TDibGraphic dest;
+    Image dest;
     resize.ApplyOnDest(source, dest);
     resize.ApplyOnDest(source, dest);  // every call starts afresh
     std::vector<int> twice = c.percents;
@@ -206,17 +206,17 @@ TEST(ResizeTransform, ProgressReports) {
   }
 
   // A 1-pixel result: the stretch makes it, the resampler refuses it.
-  TResizeTransform resize;
+  ResizeTransform resize;
   resize.NewWidth = 1;
   resize.NewHeight = 2;
-  TDibGraphic dest;
+  Image dest;
   resize.ApplyOnDest(source, dest);
   EXPECT_EQ(dest.Width(), 1);
   resize.Filtered = true;
   try {
     resize.ApplyOnDest(source, dest);
     ADD_FAILURE();
-  } catch (const EVavoravaError& e) {
+  } catch (const ImageError& e) {
     EXPECT_STREQ(e.what(), "Destination graphic too small");
   }
   EXPECT_EQ(dest.Width(), 1);  // the blank image of the new size
@@ -228,7 +228,7 @@ TEST(ResizeTransform, ApplyKeepsTheClassAndFailsWithoutChange) {
   picture.SetXDpi(300);
   picture.SetYDpi(300);
 
-  TResizeTransform resize;
+  ResizeTransform resize;
   resize.NewWidth = 16;
   resize.NewHeight = 12;
   resize.Apply(picture);
@@ -243,7 +243,7 @@ TEST(ResizeTransform, ApplyKeepsTheClassAndFailsWithoutChange) {
 
   resize.Filtered = true;
   resize.NewWidth = 1;
-  EXPECT_THROW(resize.Apply(picture), EVavoravaError);
+  EXPECT_THROW(resize.Apply(picture), ImageError);
   resize.Filtered = false;
   resize.NewWidth = 0;
   EXPECT_ANY_THROW(resize.Apply(picture));
@@ -253,14 +253,14 @@ TEST(ResizeTransform, ApplyKeepsTheClassAndFailsWithoutChange) {
 }
 
 TEST(ResizeTransform, AppliedCodecImagesSaveInTheirOwnFormat) {
-  std::vector<std::unique_ptr<TDibGraphic>> pictures;
-  pictures.push_back(std::make_unique<TBitmapGraphic>());
-  pictures.push_back(std::make_unique<TJpegGraphic>());
+  std::vector<std::unique_ptr<Image>> pictures;
+  pictures.push_back(std::make_unique<BmpImage>());
+  pictures.push_back(std::make_unique<JpegImage>());
   for (const auto& picture : pictures) {
     SCOPED_TRACE(picture->ClassName());
     MakeImage(*picture, 50, 40, ImageFormat::Rgb24,
               [](int x, int y) { return MakeColour(x, y, 1); });
-    TResizeTransform resize;
+    ResizeTransform resize;
     resize.NewWidth = 25;
     resize.NewHeight = 20;
     resize.Apply(*picture);
@@ -279,9 +279,9 @@ TEST(ResizeTransform, AppliedCodecImagesSaveInTheirOwnFormat) {
 }
 
 TEST(ResizeTransform, SourceAndDestMayBeOneImage) {
-  TDibGraphic picture;
+  Image picture;
   MakeImage(picture, 4, 4, ImageFormat::Gray8, [](int x, int) { return x * 50; });
-  TResizeTransform resize;
+  ResizeTransform resize;
   resize.NewWidth = 8;
   resize.NewHeight = 2;
   resize.ApplyOnDest(picture, picture);

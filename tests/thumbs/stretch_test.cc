@@ -23,7 +23,7 @@ struct Size {
 // The mean colour of each target pixel, found by cutting every source pixel
 // into width x height equal parts of the target: target pixel (X, Y) then
 // covers exactly source-width x source-height parts. Rounded halves up.
-std::vector<ColourRGB> ReferenceMeans(const TDibGraphic& source, Size target) {
+std::vector<ColourRGB> ReferenceMeans(const Image& source, Size target) {
   const int sw = source.Width();
   const int sh = source.Height();
   const std::uint64_t parts = std::uint64_t(sw) * std::uint64_t(sh);
@@ -47,7 +47,7 @@ std::vector<ColourRGB> ReferenceMeans(const TDibGraphic& source, Size target) {
   return means;
 }
 
-void ExpectMeans(const TDibGraphic& source, const TDibGraphic& dest) {
+void ExpectMeans(const Image& source, const Image& dest) {
   const std::vector<ColourRGB> means = ReferenceMeans(source, {dest.Width(), dest.Height()});
   for (int y = 0; y < dest.Height(); ++y) {
     for (int x = 0; x < dest.Width(); ++x) {
@@ -73,18 +73,18 @@ TEST(HalftoneStretch, MatchesTheExactAreaMean) {
   for (const auto& [from, to] : cases) {
     SCOPED_TRACE(::testing::Message()
                  << from.width << "x" << from.height << " -> " << to.width << "x" << to.height);
-    TDibGraphic source;
+    Image source;
     fixtures::MakeRandomImage(source, from.width, from.height, ImageFormat::Rgb24, random);
-    TDibGraphic dest;
+    Image dest;
     dest.NewImage(to.width, to.height, ImageFormat::Rgb24, nullptr, 0, 0);
     StretchHalftone(source, dest);
     ExpectMeans(source, dest);
   }
 
   // A large denominator: 600 x 400 into 7 x 5.
-  TDibGraphic source;
+  Image source;
   fixtures::MakeRandomImage(source, 600, 400, ImageFormat::Rgb24, random);
-  TDibGraphic dest;
+  Image dest;
   dest.NewImage(7, 5, ImageFormat::Rgb24, nullptr, 0, 0);
   StretchHalftone(source, dest);
   ExpectMeans(source, dest);
@@ -99,12 +99,12 @@ TEST(HalftoneStretch, LargeDenominatorsRoundExactly) {
   std::mt19937 random(11);
   std::vector<std::uint8_t> row(3 * width);
   for (auto& byte : row) byte = static_cast<std::uint8_t>(random());
-  TDibGraphic source;
+  Image source;
   source.NewImage(width, height, ImageFormat::Rgb24, nullptr, 0, 0);
   for (int y = 0; y < height; ++y) std::memcpy(source.ScanLine(y), row.data(), row.size());
 
   for (const Size target : {Size{7, 5}, Size{3, 2}}) {
-    TDibGraphic dest;
+    Image dest;
     dest.NewImage(target.width, target.height, ImageFormat::Rgb24, nullptr, 0, 0);
     StretchHalftone(source, dest);
     for (int x = 0; x < target.width; ++x) {
@@ -121,10 +121,10 @@ TEST(HalftoneStretch, LargeDenominatorsRoundExactly) {
 }
 
 TEST(HalftoneStretch, RoundsHalvesUpAndRepeatsOnEnlarging) {
-  TDibGraphic source;
+  Image source;
   MakeImage(source, 2, 1, ImageFormat::Rgb24,
             [](int x, int) { return x == 0 ? MakeColour(0, 1, 254) : MakeColour(255, 2, 255); });
-  TDibGraphic dest;
+  Image dest;
   dest.NewImage(1, 1, ImageFormat::Rgb24, nullptr, 0, 0);
   StretchHalftone(source, dest);
   EXPECT_EQ(dest.GetPixelColor(0, 0), MakeColour(128, 2, 255));
@@ -142,12 +142,12 @@ TEST(HalftoneStretch, RoundsHalvesUpAndRepeatsOnEnlarging) {
 
 TEST(HalftoneStretch, PaletteAndGrayDestinationsTakeTheNearestEntry) {
   std::mt19937 random(99);
-  TDibGraphic source;
+  Image source;
   fixtures::MakeRandomImage(source, 37, 29, ImageFormat::Rgb24, random);  // 1073 pixels
   for (ImageFormat format : {ImageFormat::Mono1, ImageFormat::Gray4, ImageFormat::Gray8,
                              ImageFormat::Palette4, ImageFormat::Palette8}) {
     SCOPED_TRACE(FormatName(format));
-    TDibGraphic dest;
+    Image dest;
     dest.NewImage(11, 29, format, nullptr, 0, 0);
     StretchHalftone(source, dest);
     ExpectMeans(source, dest);
@@ -155,12 +155,12 @@ TEST(HalftoneStretch, PaletteAndGrayDestinationsTakeTheNearestEntry) {
 
   // Through the transform: a 24-bit picture of more than 1024 pixels forced
   // into 256 colours.
-  TResizeTransform resize;
+  ResizeTransform resize;
   resize.ForceFormat = true;
   resize.TargetFormat = ImageFormat::Palette8;
   resize.NewWidth = 10;
   resize.NewHeight = 14;
-  TDibGraphic dest;
+  Image dest;
   resize.ApplyOnDest(source, dest);
   EXPECT_EQ(dest.Format(), ImageFormat::Palette8);
   ExpectMeans(source, dest);
@@ -169,10 +169,10 @@ TEST(HalftoneStretch, PaletteAndGrayDestinationsTakeTheNearestEntry) {
 TEST(HalftoneStretch, TallSourcesDoNotOverflowTheColumnSums) {
   // 255 times this height no longer fits 32 bits.
   const int height = 16843013;
-  TDibGraphic source;
+  Image source;
   source.NewImage(1, height, ImageFormat::Rgb24, nullptr, 0, 0);
   for (int y = 0; y < height; ++y) std::memcpy(source.ScanLine(y), "\x01\xFE\xFF", 3);
-  TDibGraphic dest;
+  Image dest;
   dest.NewImage(2, 1, ImageFormat::Rgb24, nullptr, 0, 0);
   StretchHalftone(source, dest);
   EXPECT_EQ(dest.GetPixelColor(0, 0), MakeColour(255, 254, 1));
@@ -184,17 +184,17 @@ TEST(ColorOnColorStretch, TakesTheNearestPixelInEveryFormat) {
   std::mt19937 random(5);
   for (ImageFormat format : {ImageFormat::Mono1, ImageFormat::Gray4, ImageFormat::Gray8,
                              ImageFormat::Palette4, ImageFormat::Palette8, ImageFormat::Rgb24}) {
-    TDibGraphic source;
+    Image source;
     fixtures::MakeRandomImage(source, 11, 7, format, random);
     for (const Size& target : targets) {
       for (bool to_rgb : {false, true}) {
         SCOPED_TRACE(::testing::Message() << FormatName(format) << " -> " << target.width << "x"
                                           << target.height << (to_rgb ? " as Rgb24" : ""));
-        TResizeTransform resize;
+        ResizeTransform resize;
         resize.NewWidth = target.width;
         resize.NewHeight = target.height;
         resize.ForceFormat = to_rgb;
-        TDibGraphic dest;
+        Image dest;
         resize.ApplyOnDest(source, dest);
         ASSERT_EQ(dest.Format(), to_rgb ? ImageFormat::Rgb24 : format);
         for (int y = 0; y < target.height; ++y) {

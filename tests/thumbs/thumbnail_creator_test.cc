@@ -40,14 +40,14 @@ void WritePicture(const std::string& path, int width, int height,
   image->SaveToFile(path);
 }
 
-std::unique_ptr<TDibGraphic> ReadPicture(const std::string& path) {
+std::unique_ptr<Image> ReadPicture(const std::string& path) {
   auto image = CreateGraphicForFile(path);
   image->LoadFromFile(path);
   return image;
 }
 
 // The smallest rectangle holding every pixel that is not white.
-Rect PictureBounds(const TDibGraphic& image) {
+Rect PictureBounds(const Image& image) {
   Rect bounds{image.Width(), image.Height(), 0, 0};
   for (int y = 0; y < image.Height(); ++y)
     for (int x = 0; x < image.Width(); ++x)
@@ -90,7 +90,7 @@ TEST(ThumbnailCreator, FitsAndCentresPictures) {
   for (const FitCase& c : cases) {
     TempDir dir;
     WritePicture(dir / "p.bmp", c.picture_width, c.picture_height);
-    TThumbnailCreator creator;
+    ThumbnailCreator creator;
     creator.Width = c.box_width;
     creator.Height = c.box_height;
     creator.Enlarge = c.enlarge;
@@ -119,7 +119,7 @@ TEST(ThumbnailCreator, CropsASideThatOverflowsTheBox) {
     }
   picture->SaveToFile(dir / "wide.bmp");
 
-  TThumbnailCreator creator;
+  ThumbnailCreator creator;
   creator.Width = 100;
   creator.Height = 50;
   creator.AddFiles(dir / "wide.bmp");
@@ -136,9 +136,9 @@ TEST(ThumbnailCreator, ASideThatRoundsToZeroEndsTheRun) {
   TempDir dir;
   WritePicture(dir / "a.bmp", 1000, 5);
   WritePicture(dir / "b.bmp", 100, 100);
-  TThumbnailCreator creator;
+  ThumbnailCreator creator;
   creator.AddFiles(dir / "*.bmp");
-  EXPECT_THROW(creator.Execute(), Exception);
+  EXPECT_THROW(creator.Execute(), Error);
   EXPECT_FALSE(fs::exists(dir / "a_thumb.bmp"));
   EXPECT_FALSE(fs::exists(dir / "b_thumb.bmp"));
 }
@@ -161,7 +161,7 @@ TEST(ThumbnailCreator, KeepsFormatPaletteAndResolution) {
     for (int x = 0; x < 30; ++x) indexed->SetPixelIndex(x, y, static_cast<std::uint8_t>(x + y));
   indexed->SaveToFile(dir / "indexed.BMP");
 
-  TThumbnailCreator creator;
+  ThumbnailCreator creator;
   creator.AddFiles(dir / "*.*");
   ASSERT_EQ(creator.Files.size(), 2u);
   creator.Execute();
@@ -189,7 +189,7 @@ TEST(ThumbnailCreator, ForcedFormatAppliesToFittedPicturesOnly) {
   TempDir dir;
   WritePicture(dir / "big.bmp", 120, 120);
   WritePicture(dir / "small.bmp", 20, 20);
-  TThumbnailCreator creator;
+  ThumbnailCreator creator;
   creator.SetForceFormat(true);
   creator.AddFiles(dir / "*.bmp");
   creator.Execute();
@@ -200,7 +200,7 @@ TEST(ThumbnailCreator, ForcedFormatAppliesToFittedPicturesOnly) {
 TEST(ThumbnailCreator, BackgroundColourFillsTheBox) {
   TempDir dir;
   WritePicture(dir / "p.bmp", 20, 10, ImageFormat::Rgb24);
-  TThumbnailCreator creator;
+  ThumbnailCreator creator;
   creator.BackgroundColor = 0x123456;
   creator.AddFiles(dir / "p.bmp");
   creator.Execute();
@@ -224,7 +224,7 @@ TEST(ThumbnailCreator, NamesThumbnails) {
       {"beach.jpg", "_thumb", out.path() + "/", out / "beach_thumb.jpg"},
   };
   for (const NameCase& c : cases) {
-    TThumbnailCreator creator;
+    ThumbnailCreator creator;
     creator.Suffix = c.suffix;
     if (!c.output_folder.empty()) creator.SetOutputFolder(c.output_folder);
     EXPECT_EQ(creator.GetThumbName(c.file_name), c.expected);
@@ -233,7 +233,7 @@ TEST(ThumbnailCreator, NamesThumbnails) {
 
 TEST(ThumbnailCreator, CallbackNameKeepsOnlyItsFileNameUnderAnOutputFolder) {
   TempDir out;
-  TThumbnailCreator creator;
+  ThumbnailCreator creator;
   creator.OnThumbName = [](const std::string& file_name, std::string& thumb_name) {
     thumb_name = "../../elsewhere/" + file_name + ".small.jpg";
   };
@@ -245,13 +245,13 @@ TEST(ThumbnailCreator, CallbackNameKeepsOnlyItsFileNameUnderAnOutputFolder) {
 TEST(ThumbnailCreator, OutputFolderMustExist) {
   TempDir dir;
   Touch(dir / "file");
-  TThumbnailCreator creator;
+  ThumbnailCreator creator;
   creator.SetOutputFolder(dir.path());
   for (const std::string& folder : {std::string(), dir / "missing", dir / "file"}) {
     try {
       creator.SetOutputFolder(folder);
       ADD_FAILURE() << folder;
-    } catch (const EVavoravaError& e) {
+    } catch (const ImageError& e) {
       EXPECT_EQ(std::string(e.what()), "Directory does not exist, " + folder);
     }
     EXPECT_EQ(creator.OutputFolder(), dir.path());
@@ -261,7 +261,7 @@ TEST(ThumbnailCreator, OutputFolderMustExist) {
 TEST(ThumbnailCreator, WritesIntoTheOutputFolder) {
   TempDir dir, out;
   WritePicture(dir / "p.bmp", 80, 80);
-  TThumbnailCreator creator;
+  ThumbnailCreator creator;
   creator.SetOutputFolder(out.path());
   creator.AddFiles(dir / "p.bmp");
   creator.Execute();
@@ -279,7 +279,7 @@ TEST(ThumbnailCreator, SkipsAnUnreadablePictureBetweenTwoGoodOnes) {
   WriteFile(dir / "b_thumb.jpg", "old");
   WritePicture(dir / "c.bmp", 80, 80);
 
-  TThumbnailCreator creator;
+  ThumbnailCreator creator;
   creator.AddFiles(dir / "?.*");
   ASSERT_EQ(creator.Files.size(), 3u);
   std::vector<int> percents;
@@ -306,7 +306,7 @@ TEST(ThumbnailCreator, SkipsAnUnreadablePictureBetweenTwoGoodOnes) {
 TEST(ThumbnailCreator, ReportsProgressForEmptyAndSingleRuns) {
   TempDir dir;
   WritePicture(dir / "a.bmp", 10, 10);
-  TThumbnailCreator creator;
+  ThumbnailCreator creator;
   std::vector<int> percents;
   creator.OnProgress = [&](const void*, int percent) { percents.push_back(percent); };
   creator.Execute();
@@ -324,7 +324,7 @@ TEST(ThumbnailCreator, AnErrorEndsTheRunAfterTheFinalReport) {
   WritePicture(dir / "a.bmp", 10, 10);
   WritePicture(dir / "b.bmp", 10, 10);
   WritePicture(dir / "c.bmp", 10, 10);
-  TThumbnailCreator creator;
+  ThumbnailCreator creator;
   creator.AddFiles(dir / "*.bmp");
   creator.OnThumbName = [](const std::string& file_name, std::string& thumb_name) {
     thumb_name = file_name.ends_with("b.bmp") ? file_name + ".gif" : file_name + ".bmp";
@@ -334,7 +334,7 @@ TEST(ThumbnailCreator, AnErrorEndsTheRunAfterTheFinalReport) {
   try {
     creator.Execute();
     FAIL();
-  } catch (const EVavoravaError& e) {
+  } catch (const ImageError& e) {
     EXPECT_EQ(std::string(e.what()),
               "Graphic files of .gif format are not supported or not registered");
   }
@@ -353,11 +353,11 @@ TEST(ThumbnailCreator, AReadOnlyThumbnailEndsTheRun) {
   chmod((dir / "b_thumb.bmp").c_str(), 0444);
 
   int code = RunAsNobody([&] {
-    TThumbnailCreator creator;
+    ThumbnailCreator creator;
     creator.AddFiles(dir / "*.bmp");
     try {
       creator.Execute();
-    } catch (const Exception& e) {
+    } catch (const Error& e) {
       return std::string(e.what()).find("b_thumb.bmp") != std::string::npos ? 0 : 2;
     }
     return 1;
@@ -397,7 +397,7 @@ TEST(ThumbnailCreator, AddFilesTakesPlainRegisteredFilesInListingOrder) {
       {"nothing*", {}},
   };
   for (const MaskCase& c : cases) {
-    TThumbnailCreator creator;
+    ThumbnailCreator creator;
     creator.AddFiles(dir / c.mask);
     std::vector<std::string> expected;
     for (const std::string& name : c.expected) expected.push_back(dir / name);
@@ -408,7 +408,7 @@ TEST(ThumbnailCreator, AddFilesTakesPlainRegisteredFilesInListingOrder) {
 TEST(ThumbnailCreator, AddFilesAppendsAndToleratesAMissingFolder) {
   TempDir dir;
   Touch(dir / "a.jpg");
-  TThumbnailCreator creator;
+  ThumbnailCreator creator;
   creator.AddFiles(dir / "*.jpg");
   creator.AddFiles(dir / "missing/*.jpg");
   creator.AddFiles(dir / "A.JPG");  // no such name: matched without regard to case
@@ -422,7 +422,7 @@ TEST(ThumbnailCreator, AddFilesPrefersTheExactName) {
   Touch(dir / "a.jpg");
   Touch(dir / "A.jpg");
   Touch(dir / ".b.jpg");
-  TThumbnailCreator creator;
+  ThumbnailCreator creator;
   creator.AddFiles(dir / "A.jpg");
   creator.AddFiles(dir / ".b.jpg");
   EXPECT_EQ(creator.Files, std::vector<std::string>{dir / "A.jpg"});
@@ -432,13 +432,13 @@ TEST(ThumbnailCreator, RefusesToWriteAThumbnailOverItsPicture) {
   TempDir dir;
   WritePicture(dir / "p.bmp", 80, 80);
   const auto size = fs::file_size(dir / "p.bmp");
-  TThumbnailCreator creator;
+  ThumbnailCreator creator;
   creator.Suffix = "";
   creator.AddFiles(dir / "p.bmp");
   try {
     creator.Execute();
     FAIL();
-  } catch (const EVavoravaError& e) {
+  } catch (const ImageError& e) {
     EXPECT_EQ(std::string(e.what()), "The thumbnail would replace its picture, " + (dir / "p.bmp"));
   }
   EXPECT_EQ(fs::file_size(dir / "p.bmp"), size);

@@ -1,4 +1,4 @@
-#include "app/window.h"
+#include "gui/main_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +64,7 @@ QSize ButtonTextSize(const QPushButton& button) {
 
 // Busy and the busy pointer for as long as Start's work lasts; both are
 // cleared however that work ends.
-class TfrmMain::BusyScope {
+class MainWindow::BusyScope {
  public:
   explicit BusyScope(bool& busy) : busy_(busy) {
     busy_ = true;
@@ -81,7 +81,7 @@ class TfrmMain::BusyScope {
   bool& busy_;
 };
 
-TfrmMain::TfrmMain(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
+MainWindow::MainWindow(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -99,9 +99,9 @@ TfrmMain::TfrmMain(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
   FormCreate();
 }
 
-TfrmMain::~TfrmMain() { FormDestroy(); }
+MainWindow::~MainWindow() { FormDestroy(); }
 
-void TfrmMain::CreateControls() {
+void MainWindow::CreateControls() {
   auto group = [this](const QString& name, const QString& title, int top, int height) {
     auto* box = new QGroupBox(title, this);
     box->setObjectName(name);
@@ -168,14 +168,14 @@ void TfrmMain::CreateControls() {
   btnExit = button(this, QStringLiteral("btnExit"), QStringLiteral("Exit"));
   Place(btnExit, 260, 323, 75, 25);
 
-  connect(btnBrowse, &QPushButton::clicked, this, &TfrmMain::btnBrowseClick);
-  connect(btnMainTemplate, &QPushButton::clicked, this, &TfrmMain::btnMainTemplateClick);
-  connect(btnPictureTemplate, &QPushButton::clicked, this, &TfrmMain::btnPictureTemplateClick);
-  connect(btnStart, &QPushButton::clicked, this, &TfrmMain::btnStartClick);
-  connect(btnExit, &QPushButton::clicked, this, &TfrmMain::btnExitClick);
+  connect(btnBrowse, &QPushButton::clicked, this, &MainWindow::btnBrowseClick);
+  connect(btnMainTemplate, &QPushButton::clicked, this, &MainWindow::btnMainTemplateClick);
+  connect(btnPictureTemplate, &QPushButton::clicked, this, &MainWindow::btnPictureTemplateClick);
+  connect(btnStart, &QPushButton::clicked, this, &MainWindow::btnStartClick);
+  connect(btnExit, &QPushButton::clicked, this, &MainWindow::btnExitClick);
 }
 
-QLineEdit* TfrmMain::CreateLabeledEdit(const QString& caption, const QString& name, int left,
+QLineEdit* MainWindow::CreateLabeledEdit(const QString& caption, const QString& name, int left,
                                        int top, QLabel** label) {
   auto* edit = new QLineEdit(GroupBox2);
   edit->setObjectName(name);
@@ -187,14 +187,14 @@ QLineEdit* TfrmMain::CreateLabeledEdit(const QString& caption, const QString& na
   return edit;
 }
 
-void TfrmMain::Place(QWidget* widget, int left, int top, int width, int height) {
+void MainWindow::Place(QWidget* widget, int left, int top, int width, int height) {
   placements_.push_back({widget, QRect(left, top, width, height)});
 }
 
 // The reference layout was made for a smaller font than most desktops use.
 // One factor for the whole layout, the smallest at which every text fits
 // its box, keeps the proportions while clipping nothing.
-double TfrmMain::ScaleToFitFont() const {
+double MainWindow::ScaleToFitFont() const {
   double factor = 1.0;
   auto fit = [&factor](QSize needed, QSize reference) {
     factor = std::max(factor, static_cast<double>(needed.width()) / reference.width());
@@ -220,7 +220,7 @@ double TfrmMain::ScaleToFitFont() const {
   return factor;
 }
 
-void TfrmMain::ApplyLayout() {
+void MainWindow::ApplyLayout() {
   for (const Placement& placement : placements_) {
     const QRect& r = placement.reference;
     int left = Scaled(r.left(), scale_);
@@ -243,7 +243,7 @@ void TfrmMain::ApplyLayout() {
   move(position);
 }
 
-void TfrmMain::SetTabOrder() {
+void MainWindow::SetTabOrder() {
   QWidget* order[] = {edRootFolder,      btnBrowse,          btnStart, edMainTemplate,
                       btnMainTemplate,   edPictureTemplate,  btnPictureTemplate,
                       btnExit,           lbledWidth,         lbledHeight,
@@ -253,21 +253,21 @@ void TfrmMain::SetTabOrder() {
   }
 }
 
-void TfrmMain::FormCreate() {
+void MainWindow::FormCreate() {
   LoadSettings();
   chkSkipThumbs->setChecked(false);
 }
 
-void TfrmMain::FormDestroy() { StoreSettings(); }
+void MainWindow::FormDestroy() { StoreSettings(); }
 
-void TfrmMain::FormCloseQuery(bool& can_close) { can_close = !busy_; }
+void MainWindow::FormCloseQuery(bool& can_close) { can_close = !busy_; }
 
 // Fills the fields from "config.xml" in the current directory. A file that
 // cannot be read leaves every field empty and is reported in a modal error
 // box shown right here, before the window itself appears: the user learns
 // why the fields are empty before meeting them, and the box needs no event
 // loop of the program's own, so it works the same from main and from tests.
-void TfrmMain::LoadSettings() {
+void MainWindow::LoadSettings() {
   ConfigFields fields;
   try {
     fields = LoadConfigFields();
@@ -286,7 +286,7 @@ void TfrmMain::LoadSettings() {
 // complete new file, also when the old one could not be read at start. A
 // failed write is shown in an error box and leaves the old file as it was.
 // Runs from the destructor, so nothing may escape.
-void TfrmMain::StoreSettings() {
+void MainWindow::StoreSettings() {
   try {
     ConfigFields fields;
     fields.root_folder = edRootFolder->text();
@@ -305,7 +305,7 @@ void TfrmMain::StoreSettings() {
   }
 }
 
-void TfrmMain::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   bool can_close = !busy_;
   FormCloseQuery(can_close);
   if (can_close) {
@@ -315,7 +315,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   }
 }
 
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::LeftButton && Label1->rect().contains(mouse->position().toPoint())) {
@@ -326,14 +326,14 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void TfrmMain::btnBrowseClick() {
+void MainWindow::btnBrowseClick() {
   if (std::optional<QString> folder =
           dialogs_->BrowseForFolder(this, QStringLiteral("Root folder"))) {
     edRootFolder->setText(*folder);
   }
 }
 
-std::optional<QString> TfrmMain::RunOpenDialog1() {
+std::optional<QString> MainWindow::RunOpenDialog1() {
   std::optional<OpenDialogChoice> choice = dialogs_->OpenFile(this, OpenDialog1);
   if (!choice) return std::nullopt;
   OpenDialog1.file_name = choice->file_name;
@@ -341,15 +341,15 @@ std::optional<QString> TfrmMain::RunOpenDialog1() {
   return choice->file_name;
 }
 
-void TfrmMain::btnMainTemplateClick() {
+void MainWindow::btnMainTemplateClick() {
   if (std::optional<QString> file = RunOpenDialog1()) edMainTemplate->setText(*file);
 }
 
-void TfrmMain::btnPictureTemplateClick() {
+void MainWindow::btnPictureTemplateClick() {
   if (std::optional<QString> file = RunOpenDialog1()) edPictureTemplate->setText(*file);
 }
 
-void TfrmMain::btnStartClick() {
+void MainWindow::btnStartClick() {
   // The boxes are modal, so a second press can only come from code.
   if (busy_) return;
   QString failure;
@@ -367,14 +367,14 @@ void TfrmMain::btnStartClick() {
   if (failed) dialogs_->ShowError(this, failure);
 }
 
-void TfrmMain::RunAlbumOnce() {
+void MainWindow::RunAlbumOnce() {
   BusyScope busy(busy_);
   if (!ValidateInput()) return;
   RunAlbum(CurrentSettings());
   dialogs_->ShowInformation(this, QStringLiteral("Done"));
 }
 
-bool TfrmMain::ValidateInput() {
+bool MainWindow::ValidateInput() {
   if (corvelle::ValidateInput(Bytes(lbledWidth->text()), Bytes(lbledHeight->text()),
                               Bytes(lbledColumns->text()))) {
     return true;
@@ -383,7 +383,7 @@ bool TfrmMain::ValidateInput() {
   return false;
 }
 
-AlbumSettings TfrmMain::CurrentSettings() const {
+AlbumSettings MainWindow::CurrentSettings() const {
   AlbumSettings settings;
   settings.root_folder = Bytes(edRootFolder->text());
   settings.index_template = Bytes(edMainTemplate->text());
@@ -395,9 +395,9 @@ AlbumSettings TfrmMain::CurrentSettings() const {
   return settings;
 }
 
-void TfrmMain::btnExitClick() { close(); }
+void MainWindow::btnExitClick() { close(); }
 
-void TfrmMain::Label1Click() {
+void MainWindow::Label1Click() {
   dialogs_->OpenUrl(QUrl(QStringLiteral("mailto:") + QStringLiteral(CORVELLE_CONTACT_EMAIL)));
 }
 

@@ -1,4 +1,4 @@
-#include "app/window_signals.h"
+#include "gui/window_signals.h"
 
 #include <QSocketNotifier>
 #include <QWidget>

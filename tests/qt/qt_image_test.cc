@@ -7,10 +7,10 @@
 
 #include <cstdlib>
 
-#include "image/qt_frame_timer.h"
-#include "image/qt_image.h"
+#include "qt/frame_timer.h"
+#include "qt/qt_image.h"
 #include "support/error_of.h"
-#include "test_graphic.h"
+#include "image/test_graphic.h"
 
 namespace corvelle {
 namespace {
@@ -30,7 +30,7 @@ QGuiApplication& App() {
 ColourRGB FromQRgb(QRgb c) { return MakeColour(qRed(c), qGreen(c), qBlue(c)); }
 
 // Every pixel of `image` has the colour that `q` shows.
-void ExpectSamePixels(const TDibGraphic& image, const QImage& q) {
+void ExpectSamePixels(const Image& image, const QImage& q) {
   ASSERT_EQ(image.Width(), q.width());
   ASSERT_EQ(image.Height(), q.height());
   for (int y = 0; y < q.height(); ++y)
@@ -77,7 +77,7 @@ TEST(QImageAdapter, FormatsPalettesAndPixels) {
     QImage q = Pattern(c.format, 11, 5);
     q.setDotsPerMeterX(2834);  // 71.98 dpi
     q.setDotsPerMeterY(11811);
-    TDibGraphic image;
+    Image image;
     AssignFromQImage(image, q);
     EXPECT_EQ(image.Format(), c.expected);
     EXPECT_EQ(image.GetPalette().count, c.colours);
@@ -98,9 +98,9 @@ TEST(QImageAdapter, FormatsPalettesAndPixels) {
 }
 
 TEST(QImageAdapter, EdgeCases) {
-  TDibGraphic image;
+  Image image;
   image.NewImage(2, 2, ImageFormat::Gray8, nullptr, 0, 0);
-  EXPECT_EQ(ErrorOf<EInvalidGraphic>([&] { AssignFromQImage(image, QImage()); }), "Invalid bitmap");
+  EXPECT_EQ(ErrorOf<ImageError>([&] { AssignFromQImage(image, QImage()); }), "Invalid bitmap");
   EXPECT_EQ(image.Width(), 2);  // unchanged
 
   // No colour table: the indices are gray levels. A huge resolution is
@@ -127,28 +127,28 @@ TEST(QImageAdapter, EdgeCases) {
   EXPECT_EQ(q.colorCount(), 6);
   ExpectSamePixels(image, q);
 
-  TDibGraphic empty;
+  Image empty;
   EXPECT_TRUE(ToQImage(empty).isNull());
 }
 
 TEST(QImageAdapter, Clipboard) {
   App();
-  TDibGraphic image;
+  Image image;
   image.NewImage(4, 3, ImageFormat::Rgb24, nullptr, 0, 0);
   image.Fill(0x204060);
   image.SetPixelColor(3, 2, 0xFF8000);
   CopyToClipboard(image);
-  TDibGraphic pasted;
+  Image pasted;
   LoadFromClipboard(pasted);
   EXPECT_EQ(pasted.Width(), 4);
   EXPECT_EQ(pasted.GetPixelColor(0, 0), 0x204060u);
   EXPECT_EQ(pasted.GetPixelColor(3, 2), 0xFF8000u);
 
-  TDibGraphic empty;
-  EXPECT_EQ(ErrorOf<EVavoravaError>([&] { CopyToClipboard(empty); }),
+  Image empty;
+  EXPECT_EQ(ErrorOf<ImageError>([&] { CopyToClipboard(empty); }),
             "CopyBitmap: CreateBitmap failed");
   QGuiApplication::clipboard()->clear();
-  EXPECT_EQ(ErrorOf<EInvalidGraphic>([&] { LoadFromClipboard(pasted); }),
+  EXPECT_EQ(ErrorOf<ImageError>([&] { LoadFromClipboard(pasted); }),
             "Unknown clipboard format, 2");
   EXPECT_EQ(pasted.Width(), 4);
 }
@@ -162,7 +162,7 @@ TEST(QtFrameTimer, AnimatesTheFrames) {
   image.LoadFromStream(three);
   ASSERT_EQ(image.CurrentFrame(), 1);
   std::vector<int> shown;
-  image.OnChange = [&](const TDibGraphic& sender) { shown.push_back(sender.GetPixelIndex(0, 0)); };
+  image.OnChange = [&](const Image& sender) { shown.push_back(sender.GetPixelIndex(0, 0)); };
   image.SetAnimate(true);
   QElapsedTimer waited;
   waited.start();

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
-#include "app/window.h"
-#include "app/window_signals.h"
+#include "gui/main_window.h"
+#include "gui/window_signals.h"
 #include "codecs/codecs.h"
 
 int main(int argc, char* argv[]) {
@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
     corvelle::ImageLayer image_layer;
     int result = 0;
     {
-      corvelle::TfrmMain window;
+      corvelle::MainWindow window;
       corvelle::CloseOnTerminationSignals close_on_signals(&window);
       window.show();
       result = application.exec();

@@ -1,4 +1,4 @@
-#include "image/qt_image.h"
+#include "qt/qt_image.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -35,14 +35,14 @@ bool TableToPalette(const QList<QRgb>& table, Palette& palette) {
 }
 
 // Copies `bytes` bytes of every row from a top-down QImage.
-void CopyRows(const QImage& from, TDibGraphic& to, std::size_t bytes) {
+void CopyRows(const QImage& from, Image& to, std::size_t bytes) {
   for (int y = 0; y < to.Height(); ++y) std::memcpy(to.ScanLine(y), from.constScanLine(y), bytes);
 }
 
 }  // namespace
 
-void AssignFromQImage(TDibGraphic& dest, const QImage& source) {
-  if (source.isNull()) throw EInvalidGraphic("Invalid bitmap");
+void AssignFromQImage(Image& dest, const QImage& source) {
+  if (source.isNull()) throw ImageError("Invalid bitmap");
   const std::uint16_t xdpi = DpiOf(source.dotsPerMeterX());
   const std::uint16_t ydpi = DpiOf(source.dotsPerMeterY());
   const int width = source.width(), height = source.height();
@@ -77,7 +77,7 @@ void AssignFromQImage(TDibGraphic& dest, const QImage& source) {
     default: {
       // BGR888 stores blue, green, red: the order of an Rgb24 row.
       QImage rgb = source.convertToFormat(QImage::Format_BGR888);
-      if (rgb.isNull()) throw EInvalidGraphic("Invalid bitmap");
+      if (rgb.isNull()) throw ImageError("Invalid bitmap");
       dest.NewImage(width, height, ImageFormat::Rgb24, nullptr, xdpi, ydpi);
       CopyRows(rgb, dest, static_cast<std::size_t>(width) * 3);
       return;
@@ -85,19 +85,19 @@ void AssignFromQImage(TDibGraphic& dest, const QImage& source) {
   }
 }
 
-QImage ToQImage(const TDibGraphic& source) {
+QImage ToQImage(const Image& source) {
   if (source.Empty()) return QImage();
   const int width = source.Width(), height = source.Height();
   QImage result;
   if (source.Format() == ImageFormat::Rgb24) {
     result = QImage(width, height, QImage::Format_BGR888);
-    if (result.isNull()) throw EOutOfResources("Out of resources");
+    if (result.isNull()) throw ImageError("Out of resources");
     for (int y = 0; y < height; ++y)
       std::memcpy(result.scanLine(y), source.ScanLine(y), static_cast<std::size_t>(width) * 3);
   } else {
     const bool mono = source.Format() == ImageFormat::Mono1;
     result = QImage(width, height, mono ? QImage::Format_Mono : QImage::Format_Indexed8);
-    if (result.isNull()) throw EOutOfResources("Out of resources");
+    if (result.isNull()) throw ImageError("Out of resources");
     int used = 0;
     for (int y = 0; y < height; ++y) {
       std::uint8_t* out = result.scanLine(y);
@@ -130,20 +130,20 @@ QImage ToQImage(const TDibGraphic& source) {
 namespace {
 
 QClipboard& Clipboard() {
-  if (!qGuiApp) throw Exception("The clipboard needs a running Qt GUI application");
+  if (!qGuiApp) throw Error("The clipboard needs a running Qt GUI application");
   return *QGuiApplication::clipboard();
 }
 
 }  // namespace
 
-void CopyToClipboard(const TDibGraphic& image) {
-  if (image.Empty()) throw EVavoravaError("CopyBitmap: CreateBitmap failed");
+void CopyToClipboard(const Image& image) {
+  if (image.Empty()) throw ImageError("CopyBitmap: CreateBitmap failed");
   Clipboard().setImage(ToQImage(image));
 }
 
-void LoadFromClipboard(TDibGraphic& image) {
+void LoadFromClipboard(Image& image) {
   QImage picture = Clipboard().image();
-  if (picture.isNull()) throw EInvalidGraphic("Unknown clipboard format, 2");
+  if (picture.isNull()) throw ImageError("Unknown clipboard format, 2");
   AssignFromQImage(image, picture);
 }
 

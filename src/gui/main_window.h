@@ -11,7 +11,7 @@
 #include <QRect>
 #include <QWidget>
 
-#include "app/window_dialogs.h"
+#include "gui/window_dialogs.h"
 
 class QCheckBox;
 class QCloseEvent;
@@ -24,15 +24,15 @@ namespace corvelle {
 
 struct AlbumSettings;
 
-class TfrmMain : public QWidget {
+class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
   // `dialogs` answers the boxes and dialogs; Qt's own when null. Creating
   // the window fills its fields from "config.xml" in the current directory;
   // destroying it writes them back there.
-  explicit TfrmMain(std::unique_ptr<WindowDialogs> dialogs = nullptr, QWidget* parent = nullptr);
-  ~TfrmMain() override;
+  explicit MainWindow(std::unique_ptr<WindowDialogs> dialogs = nullptr, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // True from the press of Start until its work has ended, whichever way.
   bool Busy() const { return busy_; }

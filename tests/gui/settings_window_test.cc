@@ -23,9 +23,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/window.h"
-#include "app/window_dialogs.h"
-#include "app/window_signals.h"
+#include "gui/main_window.h"
+#include "gui/window_dialogs.h"
+#include "gui/window_signals.h"
 #include "codecs/codecs.h"
 #include "current_folder.h"
 
@@ -48,20 +48,20 @@ class RecordingDialogs : public WindowDialogs {
   std::vector<QString>& errors_;
 };
 
-std::unique_ptr<TfrmMain> OpenWindow(std::vector<QString>& errors) {
-  auto window = std::make_unique<TfrmMain>(std::make_unique<RecordingDialogs>(errors));
+std::unique_ptr<MainWindow> OpenWindow(std::vector<QString>& errors) {
+  auto window = std::make_unique<MainWindow>(std::make_unique<RecordingDialogs>(errors));
   window->show();
   return window;
 }
 
 // The six fields in the order of the file's elements.
-QStringList FieldTexts(const TfrmMain& window) {
+QStringList FieldTexts(const MainWindow& window) {
   return {window.edRootFolder->text(), window.edMainTemplate->text(),
           window.edPictureTemplate->text(), window.lbledWidth->text(),
           window.lbledHeight->text(), window.lbledColumns->text()};
 }
 
-void TypeFields(TfrmMain& window, const QStringList& texts) {
+void TypeFields(MainWindow& window, const QStringList& texts) {
   window.edRootFolder->setText(texts[0]);
   window.edMainTemplate->setText(texts[1]);
   window.edPictureTemplate->setText(texts[2]);
@@ -342,13 +342,13 @@ void SettingsWindowTest::qtErrorBoxBeforeTheWindowAppears() {
                        box->standardButtons() == QMessageBox::Ok;
     window_on_screen = false;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (qobject_cast<TfrmMain*>(widget) && widget->isVisible()) window_on_screen = true;
+      if (qobject_cast<MainWindow*>(widget) && widget->isVisible()) window_on_screen = true;
     }
     box->button(QMessageBox::Ok)->click();
   });
   answer.start(10);
 
-  auto window = std::make_unique<TfrmMain>();
+  auto window = std::make_unique<MainWindow>();
 
   QVERIFY2(text.startsWith("Cannot read \"config.xml\""), qPrintable(text));
   QVERIFY(critical_with_ok);

@@ -1,4 +1,4 @@
-// Conversions between TDibGraphic and Qt's QImage, and the system clipboard
+// Conversions between Image and Qt's QImage, and the system clipboard
 // through Qt. The only place besides the frame timer where the image layer
 // meets the toolkit; the core library never includes Qt.
 #pragma once
@@ -13,23 +13,23 @@ namespace corvelle {
 // 8-bit indexed ones Palette8, each with its colour table; Grayscale8 becomes
 // Gray8 and every other format Rgb24. The resolution goes through whole dots
 // per inch (0 when unknown or above 65535, which NewImage reads as the
-// screen's). A null QImage fails with EInvalidGraphic "Invalid bitmap" and
+// screen's). A null QImage fails with ImageError "Invalid bitmap" and
 // leaves `dest` as it was.
-void AssignFromQImage(TDibGraphic& dest, const QImage& source);
+void AssignFromQImage(Image& dest, const QImage& source);
 
 // A QImage of the same pixels and resolution: Mono for Mono1, Indexed8 for
 // the other palette formats (the table covers every index in use; entries
 // past the palette's count are black), BGR888 for Rgb24. A null QImage for
 // an empty image.
-QImage ToQImage(const TDibGraphic& source);
+QImage ToQImage(const Image& source);
 
 // Puts the image on the system clipboard; an empty image fails with
-// EVavoravaError "CopyBitmap: CreateBitmap failed".
-void CopyToClipboard(const TDibGraphic& image);
+// ImageError "CopyBitmap: CreateBitmap failed".
+void CopyToClipboard(const Image& image);
 
-// Replaces `image` by the clipboard's picture; EInvalidGraphic "Unknown
+// Replaces `image` by the clipboard's picture; ImageError "Unknown
 // clipboard format, 2" when the clipboard holds none. Both clipboard calls
 // need a QGuiApplication.
-void LoadFromClipboard(TDibGraphic& image);
+void LoadFromClipboard(Image& image);
 
 }  // namespace corvelle

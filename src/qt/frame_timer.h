@@ -24,6 +24,6 @@ class QtFrameTimer : public FrameTimer {
 };
 
 // Gives `image` a QTimer-driven frame timer that advances its frames.
-void InstallQtFrameTimer(TDibGraphic& image);
+void InstallQtFrameTimer(Image& image);
 
 }  // namespace corvelle

@@ -1,4 +1,4 @@
-#include "app/window_dialogs.h"
+#include "gui/window_dialogs.h"
 
 #include <algorithm>
 

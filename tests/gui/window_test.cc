@@ -22,9 +22,9 @@
 #include <QTest>
 
 #include "app/integer_text.h"
-#include "app/window.h"
-#include "app/window_dialogs.h"
-#include "app/window_signals.h"
+#include "gui/main_window.h"
+#include "gui/window_dialogs.h"
+#include "gui/window_signals.h"
 #include "codecs/codecs.h"
 #include "current_folder.h"
 
@@ -61,7 +61,7 @@ class ScriptedDialogs : public WindowDialogs {
 
   void OpenUrl(const QUrl& url) override { urls.push_back(url); }
 
-  TfrmMain* window = nullptr;
+  MainWindow* window = nullptr;
   bool try_close = false;             // ask the window to close while a box is open
   std::function<void()> while_open;   // more to do while a box is open
   std::vector<Box> boxes;
@@ -100,12 +100,12 @@ struct Harness {
   Harness() {
     auto owned = std::make_unique<ScriptedDialogs>();
     dialogs = owned.get();
-    window = std::make_unique<TfrmMain>(std::move(owned));
+    window = std::make_unique<MainWindow>(std::move(owned));
     dialogs->window = window.get();
     window->show();
   }
   ScriptedDialogs* dialogs;
-  std::unique_ptr<TfrmMain> window;
+  std::unique_ptr<MainWindow> window;
 };
 
 // A root folder without pictures and two small templates beside it.
@@ -123,7 +123,7 @@ struct AlbumFixture {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text);
   }
-  void FillIn(TfrmMain& window, const QString& width = "60", const QString& height = "60",
+  void FillIn(MainWindow& window, const QString& width = "60", const QString& height = "60",
               const QString& columns = "4") const {
     window.edRootFolder->setText(root);
     window.edMainTemplate->setText(index_template);
@@ -175,7 +175,7 @@ void WindowTest::cleanup() { current_folder_.reset(); }
 
 void WindowTest::controlsTextsAndFixedSize() {
   Harness h;
-  TfrmMain& w = *h.window;
+  MainWindow& w = *h.window;
   QCOMPARE(w.windowTitle(), QString("Corvelle"));
   QCOMPARE(w.minimumSize(), w.maximumSize());
   QCOMPARE(w.size(), w.minimumSize());
@@ -235,7 +235,7 @@ void WindowTest::controlsTextsAndFixedSize() {
 // Every caption fits its box in the default font at the window's scale.
 void WindowTest::nothingClippedAtTheChosenScale() {
   Harness h;
-  TfrmMain& w = *h.window;
+  MainWindow& w = *h.window;
   for (QPushButton* button : w.findChildren<QPushButton*>()) {
     QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
     QVERIFY2(text.width() + 4 <= button->width() && text.height() <= button->height(),
@@ -261,7 +261,7 @@ void WindowTest::nothingClippedAtTheChosenScale() {
 
 void WindowTest::tabOrder() {
   Harness h;
-  TfrmMain& w = *h.window;
+  MainWindow& w = *h.window;
   QStringList order;
   QWidget* widget = w.edRootFolder;
   do {
@@ -375,7 +375,7 @@ void WindowTest::failedRunShowsItsErrorWhenIdle() {
 
 void WindowTest::cancelledDialogsLeaveFieldsAlone() {
   Harness h;
-  TfrmMain& w = *h.window;
+  MainWindow& w = *h.window;
   w.edRootFolder->setText("/kept/root");
   w.edMainTemplate->setText("/kept/index.html");
   w.edPictureTemplate->setText("/kept/picture.html");
@@ -400,7 +400,7 @@ void WindowTest::cancelledDialogsLeaveFieldsAlone() {
 // file the first one chose, with the filter chosen then.
 void WindowTest::openDialogIsSharedAndRemembersTheLastFile() {
   Harness h;
-  TfrmMain& w = *h.window;
+  MainWindow& w = *h.window;
   h.dialogs->file_answer = OpenDialogChoice{"/templates/index.htm", 1};
   w.btnMainTemplate->click();
   QCOMPARE(w.edMainTemplate->text(), QString("/templates/index.htm"));

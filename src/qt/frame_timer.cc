@@ -1,4 +1,4 @@
-#include "image/qt_frame_timer.h"
+#include "qt/frame_timer.h"
 
 #include <QtGlobal>
 
@@ -27,7 +27,7 @@ void QtFrameTimer::SetEnabled(bool enabled) {
 
 bool QtFrameTimer::Enabled() const { return timer_->isActive(); }
 
-void InstallQtFrameTimer(TDibGraphic& image) {
+void InstallQtFrameTimer(Image& image) {
   image.SetFrameTimer(std::make_unique<QtFrameTimer>([&image] { image.FrameTimerTick(); }));
 }
 

@@ -1,0 +1,616 @@
+#include "codecs/bmp_extended_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codecs/bmp_builder.h"
+
+namespace corvelle {
+namespace {
+
+using testing_bmp::BmpSpec;
+using testing_bmp::BuildBmp;
+using testing_bmp::Bytes;
+using testing_bmp::ByteWriter;
+
+// Pixel values, top row first: 0xRRGGBB colours, palette indices or bits.
+using Picture = std::vector<std::vector<std::uint32_t>>;
+
+constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiRle8 = 1;
+constexpr std::uint32_t kBiRle4 = 2;
+constexpr std::uint32_t kBiBitFields = 3;
+
+// The colours of every 2x2 colour case.
+const Picture kColours = {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}};
+
+// The stored rows of `picture` (top row first) at `bits` per pixel: 1-, 4-
+// and 8-bit values packed from the high bit down, wider ones little-endian
+// (so a 24-bit 0xRRGGBB comes out blue, green, red); rows padded to 4 bytes,
+// bottom row first unless `top_down`.
+Bytes Pack(int bits, const Picture& picture, bool top_down = false) {
+  Bytes out;
+  for (std::size_t i = 0; i < picture.size(); ++i) {
+    const auto& values = picture[top_down ? i : picture.size() - 1 - i];
+    Bytes line;
+    if (bits < 8) {
+      line.assign((values.size() * bits + 7) / 8, 0);
+      for (std::size_t x = 0; x < values.size(); ++x) {
+        const std::size_t bit = x * bits;
+        line[bit / 8] |= static_cast<std::uint8_t>(values[x] << (8 - bits - bit % 8));
+      }
+    } else {
+      for (std::uint32_t value : values) {
+        for (int byte = 0; byte < bits / 8; ++byte) line.push_back((value >> (8 * byte)) & 0xFF);
+      }
+    }
+    line.resize((line.size() + 3) / 4 * 4, 0);
+    out.insert(out.end(), line.begin(), line.end());
+  }
+  return out;
+}
+
+// Red, green, blue and alpha masks as the header (or the bytes after a 40-byte
+// header) holds them.
+Bytes Masks(std::uint32_t red, std::uint32_t green, std::uint32_t blue, std::uint32_t alpha = 0) {
+  return ByteWriter().U32(red).U32(green).U32(blue).U32(alpha).bytes();
+}
+
+Bytes Masks3(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+  return ByteWriter().U32(red).U32(green).U32(blue).bytes();
+}
+
+std::size_t RowBytes(const ExtendedBmpHeader& header) {
+  const std::size_t width = static_cast<std::size_t>(header.width);
+  switch (header.pixels) {
+    case ExtendedBmpPixels::kMono1:
+      return (width + 7) / 8;
+    case ExtendedBmpPixels::kIndexed8:
+      return width;
+    case ExtendedBmpPixels::kRgb24:
+      break;
+  }
+  return width * 3;
+}
+
+struct Decoded {
+  ExtendedBmpHeader header;
+  Picture picture;
+  std::vector<int> fetched;  // the rows handed out, in order
+};
+
+// Reads and decodes `bytes` from a buffer of exactly their size, into rows of
+// exactly the size of their pixel kind, so that AddressSanitizer sees any
+// access past either. Checks that each row is asked for once at most.
+Decoded Decode(const Bytes& bytes) {
+  const auto data = std::make_unique<std::uint8_t[]>(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), data.get());
+  Decoded result;
+  result.header = ReadExtendedBmpHeader(data.get(), bytes.size());
+  const ExtendedBmpHeader& header = result.header;
+  std::vector<Bytes> rows(header.height, Bytes(RowBytes(header), 0));
+  Bytes spare(RowBytes(header), 0);
+  DecodeExtendedBmp(data.get(), bytes.size(), header, [&](int y) {
+    if (y < 0 || y >= header.height) {
+      ADD_FAILURE() << "row " << y << " is outside the picture";
+      return spare.data();
+    }
+    EXPECT_EQ(std::count(result.fetched.begin(), result.fetched.end(), y), 0) << "row " << y;
+    result.fetched.push_back(y);
+    return rows[y].data();
+  });
+
+  for (const Bytes& row : rows) {
+    std::vector<std::uint32_t> values;
+    for (int x = 0; x < header.width; ++x) {
+      switch (header.pixels) {
+        case ExtendedBmpPixels::kRgb24:
+          values.push_back((row[3 * x + 2] << 16) | (row[3 * x + 1] << 8) | row[3 * x]);
+          break;
+        case ExtendedBmpPixels::kMono1:
+          values.push_back((row[x / 8] >> (7 - x % 8)) & 1);
+          break;
+        case ExtendedBmpPixels::kIndexed8:
+          values.push_back(row[x]);
+          break;
+      }
+    }
+    result.picture.push_back(values);
+  }
+  return result;
+}
+
+std::string MessageOf(const Bytes& bytes) {
+  try {
+    ReadExtendedBmpHeader(bytes.data(), bytes.size());
+  } catch (const BmpFormatError& error) {
+    return error.what();
+  }
+  return "(no error)";
+}
+
+// ---------------------------------------------------------------------------
+// The variants, as 2x2 pictures.
+
+BmpSpec Spec(std::uint32_t header_size, std::uint16_t bits, std::uint32_t compression, Bytes pixels,
+             Bytes header_tail = {}, Bytes after_header = {},
+             std::vector<std::uint32_t> palette = {}) {
+  BmpSpec spec;
+  spec.header_size = header_size;
+  spec.width = 2;
+  spec.height = 2;
+  spec.bits = bits;
+  spec.compression = compression;
+  spec.pixels = std::move(pixels);
+  spec.header_tail = std::move(header_tail);
+  spec.after_header = std::move(after_header);
+  spec.palette = std::move(palette);
+  return spec;
+}
+
+BmpSpec TopDown(BmpSpec spec) {
+  spec.height = -spec.height;
+  return spec;
+}
+
+const std::vector<std::uint32_t> kPalette2 = {0x102030, 0xF0E0D0};
+const std::vector<std::uint32_t> kPalette3 = {0x112233, 0x445566, 0x778899};
+std::vector<std::uint32_t> Ramp256() {
+  std::vector<std::uint32_t> palette;
+  for (std::uint32_t i = 0; i < 256; ++i) palette.push_back(i * 0x010101);
+  return palette;
+}
+
+const Picture kMonoPicture = {{1, 0}, {0, 1}};
+const Picture kIndexed4Picture = {{2, 1}, {0, 2}};
+const Picture kIndexed8Picture = {{255, 7}, {128, 0}};
+
+// 5-5-5, 5-6-5 and three 8-bit arrangements of kColours.
+const Picture k555 = {{0x7C00, 0x03E0}, {0x001F, 0x7FFF}};
+const Picture k565 = {{0xF800, 0x07E0}, {0x001F, 0xFFFF}};
+const Picture kXrgb = {{0xAAFF0000, 0xAA00FF00}, {0xAA0000FF, 0xAAFFFFFF}};  // top byte unused
+const Picture kXbgr = {{0x000000FF, 0x0000FF00}, {0x00FF0000, 0x00FFFFFF}};
+const Picture kRgba = {{0xFF000077, 0x00FF0077}, {0x0000FF77, 0xFFFFFF77}};
+
+struct VariantCase {
+  const char* name;
+  BmpSpec spec;
+  ExtendedBmpPixels pixels;
+  Picture expected;
+  std::vector<std::uint32_t> palette = {};
+};
+
+std::vector<VariantCase> VariantCases() {
+  const Bytes k565Masks = Masks(0xF800, 0x07E0, 0x001F);
+  const Bytes kXbgrMasks = Masks(0x0000FF, 0x00FF00, 0xFF0000);
+  const Bytes kRgbaMasks = Masks(0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF);
+  const auto rgb = ExtendedBmpPixels::kRgb24;
+  const auto mono = ExtendedBmpPixels::kMono1;
+  const auto indexed = ExtendedBmpPixels::kIndexed8;
+  BmpSpec indexed4_colours_used =
+      Spec(108, 4, kBiRgb, Pack(4, kIndexed4Picture), {}, {}, kPalette3);
+  indexed4_colours_used.colours_used = 3;
+  return {
+      {"16-bit 5-5-5 default", Spec(40, 16, kBiRgb, Pack(16, k555)), rgb, kColours},
+      {"16-bit 5-6-5 bit fields",
+       Spec(40, 16, kBiBitFields, Pack(16, k565), {}, Masks3(0xF800, 0x07E0, 0x001F)), rgb,
+       kColours},
+      {"32-bit default", Spec(40, 32, kBiRgb, Pack(32, kXrgb)), rgb, kColours},
+      {"32-bit bit fields",
+       Spec(40, 32, kBiBitFields, Pack(32, kXbgr), {}, Masks3(0xFF, 0xFF00, 0xFF0000)), rgb,
+       kColours},
+      {"52-byte header, 16-bit masks", Spec(52, 16, kBiBitFields, Pack(16, k565), k565Masks), rgb,
+       kColours},
+      {"56-byte header, 32-bit masks with alpha",
+       Spec(56, 32, kBiBitFields, Pack(32, kRgba), kRgbaMasks), rgb, kColours},
+      {"108-byte header, 1-bit", Spec(108, 1, kBiRgb, Pack(1, kMonoPicture), {}, {}, kPalette2),
+       mono, kMonoPicture, kPalette2},
+      {"108-byte header, 4-bit, 3 colours used", indexed4_colours_used, indexed, kIndexed4Picture,
+       kPalette3},
+      {"108-byte header, 8-bit", Spec(108, 8, kBiRgb, Pack(8, kIndexed8Picture), {}, {}, Ramp256()),
+       indexed, kIndexed8Picture, Ramp256()},
+      // With no bit-field compression the masks in the header do not count.
+      {"108-byte header, 16-bit, header masks ignored",
+       Spec(108, 16, kBiRgb, Pack(16, k555), k565Masks), rgb, kColours},
+      {"108-byte header, 24-bit", Spec(108, 24, kBiRgb, Pack(24, kColours)), rgb, kColours},
+      {"108-byte header, 32-bit", Spec(108, 32, kBiRgb, Pack(32, kXrgb), kXbgrMasks), rgb,
+       kColours},
+      {"124-byte header, 1-bit", Spec(124, 1, kBiRgb, Pack(1, kMonoPicture), {}, {}, kPalette2),
+       mono, kMonoPicture, kPalette2},
+      {"124-byte header, 4-bit", Spec(124, 4, kBiRgb, Pack(4, kIndexed4Picture), {}, {}, kPalette3),
+       indexed, kIndexed4Picture, kPalette3},
+      {"124-byte header, 8-bit", Spec(124, 8, kBiRgb, Pack(8, kIndexed8Picture), {}, {}, Ramp256()),
+       indexed, kIndexed8Picture, Ramp256()},
+      {"124-byte header, 16-bit bit fields", Spec(124, 16, kBiBitFields, Pack(16, k565), k565Masks),
+       rgb, kColours},
+      {"124-byte header, 24-bit", Spec(124, 24, kBiRgb, Pack(24, kColours)), rgb, kColours},
+      {"124-byte header, 32-bit bit fields",
+       Spec(124, 32, kBiBitFields, Pack(32, kRgba), kRgbaMasks), rgb, kColours},
+      {"top-down 24-bit", TopDown(Spec(108, 24, kBiRgb, Pack(24, kColours, true))), rgb, kColours},
+      {"top-down 32-bit default", TopDown(Spec(40, 32, kBiRgb, Pack(32, kXrgb, true))), rgb,
+       kColours},
+      {"top-down 4-bit",
+       TopDown(Spec(124, 4, kBiRgb, Pack(4, kIndexed4Picture, true), {}, {}, kPalette3)), indexed,
+       kIndexed4Picture, kPalette3},
+      // Bottom row: a run of two 5s; top row: 9, then 3.
+      {"RLE8 in a 108-byte header",
+       Spec(108, 8, kBiRle8, {2, 5, 0, 0, 1, 9, 1, 3, 0, 1}, {}, {}, Ramp256()),
+       indexed,
+       {{9, 3}, {5, 5}},
+       Ramp256()},
+      // Bottom row: a run alternating 1 and 2; top row: 7, then 3.
+      {"RLE4 in a 108-byte header",
+       Spec(108, 4, kBiRle4, {2, 0x12, 0, 0, 1, 0x70, 1, 0x30, 0, 1}, {}, {}, kPalette3),
+       indexed,
+       {{7, 3}, {1, 2}},
+       kPalette3},
+  };
+}
+
+TEST(BmpExtendedReaderTest, ReadsEachVariant) {
+  for (const VariantCase& test : VariantCases()) {
+    SCOPED_TRACE(test.name);
+    const Decoded decoded = Decode(BuildBmp(test.spec));
+    EXPECT_EQ(decoded.header.width, 2);
+    EXPECT_EQ(decoded.header.height, 2);
+    EXPECT_EQ(decoded.header.pixels, test.pixels);
+    EXPECT_EQ(decoded.header.palette, test.palette);
+    EXPECT_EQ(decoded.picture, test.expected);
+  }
+}
+
+// The rows arrive in the order the file stores them, each fetched once.
+TEST(BmpExtendedReaderTest, FetchesRowsInStoredOrder) {
+  EXPECT_EQ(Decode(BuildBmp(Spec(40, 24, kBiRgb, Pack(24, kColours)))).fetched,
+            (std::vector<int>{1, 0}));
+  EXPECT_EQ(Decode(BuildBmp(TopDown(Spec(40, 24, kBiRgb, Pack(24, kColours, true))))).fetched,
+            (std::vector<int>{0, 1}));
+}
+
+// Odd widths: row padding, and the last byte of 1- and 4-bit rows half used.
+TEST(BmpExtendedReaderTest, ReadsPaddedRowsOfOddWidth) {
+  const Picture colours = {{0x010203, 0x040506, 0x070809}, {0xA0B0C0, 0xD0E0F0, 0x112233}};
+  const Picture indices = {{1, 0, 1, 1, 0}, {0, 1, 1, 0, 1}};
+  const Picture nibbles = {{1, 2, 0, 2, 1}, {2, 2, 1, 0, 0}};
+  struct Case {
+    std::uint16_t bits;
+    Picture picture;
+    std::vector<std::uint32_t> palette;
+  };
+  for (const Case& test :
+       {Case{24, colours, {}}, Case{1, indices, kPalette2}, Case{4, nibbles, kPalette3}}) {
+    SCOPED_TRACE(test.bits);
+    BmpSpec spec =
+        Spec(108, test.bits, kBiRgb, Pack(test.bits, test.picture), {}, {}, test.palette);
+    spec.width = static_cast<std::int32_t>(test.picture[0].size());
+    EXPECT_EQ(Decode(BuildBmp(spec)).picture, test.picture);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Channel scaling: full values become 255, the rest scale to nearest.
+
+TEST(BmpExtendedReaderTest, ScalesChannelsToEightBits) {
+  struct Case {
+    const char* name;
+    std::uint16_t bits;
+    std::uint32_t compression;
+    Bytes masks;  // after a 40-byte header
+    std::uint32_t pixel;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {"5-5-5 white", 16, kBiRgb, {}, 0x7FFF, 0xFFFFFF},
+      {"5-5-5 red 16 of 31", 16, kBiRgb, {}, 16 << 10, 0x840000},  // 131.6
+      {"5-6-5 green 63 of 63", 16, kBiBitFields, Masks3(0xF800, 0x07E0, 0x001F), 0x07E0, 0x00FF00},
+      {"5-6-5 green 32 of 63", 16, kBiBitFields, Masks3(0xF800, 0x07E0, 0x001F), 32 << 5,
+       0x008200},  // 129.5
+      {"2-bit channels", 16, kBiBitFields, Masks3(0xC000, 0x3000, 0x0003), 0x6003, 0x55AAFF},
+      {"10-10-10", 32, kBiBitFields, Masks3(0x3FF00000, 0x000FFC00, 0x000003FF),
+       (512u << 20) | (1023u << 10) | 1, 0x80FF00},  // 127.6, 255, 0.25
+      {"16-bit channel", 32, kBiBitFields, Masks3(0xFFFF0000, 0x0000FF00, 0x000000FF), 0x8000FF01,
+       0x80FF01},  // 127.502
+      {"20-bit channel", 32, kBiBitFields, Masks3(0xFFFFF000, 0x00000F00, 0x000000FF), 0x80000F80,
+       0x80FF80},  // 127.5001, 255, 128
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    BmpSpec spec =
+        Spec(40, test.bits, test.compression, Pack(test.bits, {{test.pixel}}), {}, test.masks);
+    spec.width = 1;
+    spec.height = 1;
+    EXPECT_EQ(Decode(BuildBmp(spec)).picture, (Picture{{test.expected}}));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Palettes.
+
+TEST(BmpExtendedReaderTest, TakesThePaletteEntriesTheFileHolds) {
+  struct Case {
+    const char* name;
+    BmpSpec spec;
+    std::vector<std::uint32_t> expected;
+  };
+  // 20 entries stored, 100 said to be used, 4 bits: only 16 can be meant.
+  const std::vector<std::uint32_t> ramp = Ramp256();
+  BmpSpec too_many = Spec(40, 4, kBiRgb, Pack(4, kIndexed4Picture), {}, {}, ramp);
+  too_many.palette.resize(20);
+  too_many.colours_used = 100;
+  // All 256 said to be used, but the pixel data starts after two entries.
+  BmpSpec short_space =
+      Spec(108, 8, kBiRgb, Pack(8, kIndexed8Picture), {}, {}, {0xABCDEF, 0x123456});
+  // A 1-bit file without a palette still gets two entries.
+  BmpSpec mono_bare = Spec(108, 1, kBiRgb, Pack(1, kMonoPicture));
+  BmpSpec mono_one = Spec(108, 1, kBiRgb, Pack(1, kMonoPicture), {}, {}, {0x808080});
+  // The palette runs past the end of the file.
+  BmpSpec past_end = Spec(108, 8, kBiRgb, {}, {}, {}, {0x010101, 0x020202, 0x030303});
+  past_end.pixel_offset = 14 + 108 + 4 * 256;
+  Bytes past_end_bytes = BuildBmp(past_end);
+  past_end_bytes.resize(14 + 108 + 4 * 2 + 3);
+
+  const Case cases[] = {
+      {"4-bit, more used than fit", too_many,
+       std::vector<std::uint32_t>(ramp.begin(), ramp.begin() + 16)},
+      {"8-bit, two entries before the pixels", short_space, {0xABCDEF, 0x123456}},
+      {"1-bit without palette", mono_bare, {0x000000, 0xFFFFFF}},
+      {"1-bit with one entry", mono_one, {0x808080, 0xFFFFFF}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(Decode(BuildBmp(test.spec)).header.palette, test.expected);
+  }
+  EXPECT_EQ(Decode(past_end_bytes).header.palette,
+            (std::vector<std::uint32_t>{0x010101, 0x020202}));
+}
+
+// ---------------------------------------------------------------------------
+// Run-length data: cut at row ends and at the picture's edge, never wrapped.
+
+TEST(BmpExtendedReaderTest, DecodesRunLengthData) {
+  struct Case {
+    const char* name;
+    std::uint32_t compression;
+    int width;
+    int height;
+    Bytes data;
+    Picture expected;
+    std::vector<int> fetched;
+  };
+  const Case cases[] = {
+      {"RLE8 block, run, delta over a whole row",
+       kBiRle8,
+       4,
+       3,
+       {0, 3, 1, 2, 3, 0,  // block of 3 (odd: one padding byte)
+        1, 9,              // run at x = 3
+        0, 0,              // end of row
+        0, 2, 1, 1,        // delta: one right, one up
+        2, 7, 0, 1},       // run, end of bitmap
+       {{0, 7, 7, 0}, {0, 0, 0, 0}, {1, 2, 3, 9}},
+       {2, 0}},
+      {"RLE8 run past the row end",
+       kBiRle8,
+       4,
+       2,
+       {6, 5, 0, 0, 1, 1},
+       {{1, 0, 0, 0}, {5, 5, 5, 5}},
+       {1, 0}},
+      {"RLE8 block past the row end keeps its padding",
+       kBiRle8,
+       4,
+       2,
+       {0, 5, 1, 2, 3, 4, 5, 0, 1, 8, 0, 0, 1, 6, 0, 1},
+       {{6, 0, 0, 0}, {1, 2, 3, 4}},
+       {1, 0}},
+      {"RLE8 delta past the top", kBiRle8, 2, 2, {1, 4, 0, 2, 0, 5, 1, 9}, {{0, 0}, {4, 0}}, {1}},
+      {"RLE8 data after the last row", kBiRle8, 2, 1, {1, 3, 0, 0, 1, 4, 1, 5}, {{3, 0}}, {0}},
+      {"RLE8 cut short inside a block",
+       kBiRle8,
+       4,
+       2,
+       {0, 4, 1, 2},
+       {{0, 0, 0, 0}, {1, 2, 0, 0}},
+       {1}},
+      {"RLE4 runs and blocks, cut at the row end",
+       kBiRle4,
+       5,
+       2,
+       {3, 0x12,                    // 1 2 1
+        0, 3, 0x34, 0x50,           // block of 3: 3 4 and a cut 5 (two bytes: no padding)
+        0, 0,                       // end of row
+        0, 5, 0x98, 0x76, 0x50, 0,  // block of 5 (three bytes: one padding byte)
+        1, 0xF0, 0, 1},             // run past the row end, end of bitmap
+       {{9, 8, 7, 6, 5}, {1, 2, 1, 3, 4}},
+       {1, 0}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    BmpSpec spec = Spec(108, test.compression == kBiRle8 ? 8 : 4, test.compression, test.data);
+    spec.width = test.width;
+    spec.height = test.height;
+    const Decoded decoded = Decode(BuildBmp(spec));
+    EXPECT_EQ(decoded.picture, test.expected);
+    EXPECT_EQ(decoded.fetched, test.fetched);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Data cut short: what was read is kept, the rest stays blank.
+
+TEST(BmpExtendedReaderTest, KeepsTheRowsReadWhenDataIsCutShort) {
+  const Picture colours = {{0x111111, 0x222222}, {0x333333, 0x444444}, {0x555555, 0x666666}};
+  BmpSpec bottom_up_spec = Spec(40, 24, kBiRgb, Pack(24, colours));
+  bottom_up_spec.height = 3;
+  const Bytes bottom_up = BuildBmp(bottom_up_spec);
+  BmpSpec top_down_spec =
+      Spec(108, 32, kBiBitFields, Pack(32, colours, true), Masks(0xFF0000, 0xFF00, 0xFF));
+  top_down_spec.height = -3;
+  const Bytes top_down = BuildBmp(top_down_spec);
+  BmpSpec far_spec = Spec(40, 24, kBiRgb, Pack(24, colours));
+  far_spec.height = 3;
+  far_spec.pixel_offset = 0xFFFFFFF0;
+  const Bytes far_offset = BuildBmp(far_spec);
+  const std::size_t offset = 14 + 40;
+
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    Picture expected;
+  };
+  const Case cases[] = {
+      // A whole bottom row (6 bytes and 2 of padding), one pixel and a byte.
+      {"bottom-up",
+       Bytes(bottom_up.begin(), bottom_up.begin() + offset + 8 + 4),
+       {{0, 0}, {0x333333, 0}, {0x555555, 0x666666}}},
+      // The last row lacks only its padding: complete.
+      {"only padding missing", Bytes(bottom_up.begin(), bottom_up.end() - 2), colours},
+      {"top-down",
+       Bytes(top_down.begin(), top_down.begin() + 14 + 108 + 8 + 5),
+       {{0x111111, 0x222222}, {0x333333, 0}, {0, 0}}},
+      {"no pixel data",
+       Bytes(bottom_up.begin(), bottom_up.begin() + offset),
+       {{0, 0}, {0, 0}, {0, 0}}},
+      {"pixel offset far past the end", far_offset, {{0, 0}, {0, 0}, {0, 0}}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(Decode(test.bytes).picture, test.expected);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Files it refuses, with their messages.
+
+TEST(BmpExtendedReaderTest, RefusesWhatItCannotRead) {
+  auto with = [](auto change) {
+    BmpSpec spec = Spec(40, 24, kBiRgb, Pack(24, kColours));
+    change(spec);
+    return BuildBmp(spec);
+  };
+  auto bit_fields = [](std::uint16_t bits, std::uint32_t red, std::uint32_t green,
+                       std::uint32_t blue) {
+    return BuildBmp(Spec(40, bits, kBiBitFields, Pack(bits, {{0}}), {}, Masks3(red, green, blue)));
+  };
+  const Bytes valid = with([](BmpSpec&) {});
+  Bytes not_bmp = valid;
+  not_bmp[1] = 'A';
+  const Bytes masks_cut = bit_fields(16, 0xF800, 0x07E0, 0x001F);
+
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"empty", {}, "Not a bitmap file"},
+      {"wrong signature", not_bmp, "Not a bitmap file"},
+      {"file header only", Bytes(valid.begin(), valid.begin() + 14), "Bitmap header is cut short"},
+      {"info header cut", Bytes(valid.begin(), valid.begin() + 14 + 39),
+       "Bitmap header is cut short"},
+      {"masks after the header cut", Bytes(masks_cut.begin(), masks_cut.begin() + 14 + 40 + 11),
+       "Bitmap header is cut short"},
+      {"OS/2 core header", with([](BmpSpec& s) { s.header_size = 12; }),
+       "Unsupported bitmap header size 12"},
+      {"64-byte header", with([](BmpSpec& s) { s.header_size = 64; }),
+       "Unsupported bitmap header size 64"},
+      {"JPEG", with([](BmpSpec& s) {
+         s.compression = 4;
+         s.bits = 0;
+       }),
+       "Embedded JPEG data in bitmaps is not supported"},
+      {"PNG", with([](BmpSpec& s) {
+         s.compression = 5;
+         s.bits = 0;
+       }),
+       "Embedded PNG data in bitmaps is not supported"},
+      {"alpha bit fields", with([](BmpSpec& s) { s.compression = 6; }),
+       "Unsupported bitmap compression 6"},
+      {"zero width", with([](BmpSpec& s) { s.width = 0; }), "Invalid bitmap width 0"},
+      {"negative width", with([](BmpSpec& s) { s.width = -5; }), "Invalid bitmap width -5"},
+      {"zero height", with([](BmpSpec& s) { s.height = 0; }), "Invalid bitmap height 0"},
+      {"lowest height",
+       with([](BmpSpec& s) { s.height = std::numeric_limits<std::int32_t>::min(); }),
+       "Invalid bitmap height -2147483648"},
+      {"two planes", with([](BmpSpec& s) { s.planes = 2; }),
+       "Unsupported number of colour planes 2"},
+      {"7 bits", with([](BmpSpec& s) { s.bits = 7; }), "Unsupported bit depth 7"},
+      {"RLE8 at 4 bits", with([](BmpSpec& s) {
+         s.bits = 4;
+         s.compression = kBiRle8;
+       }),
+       "RLE8 compression needs 8 bits per pixel"},
+      {"RLE4 at 8 bits", with([](BmpSpec& s) {
+         s.bits = 8;
+         s.compression = kBiRle4;
+       }),
+       "RLE4 compression needs 4 bits per pixel"},
+      {"bit fields at 24 bits", with([](BmpSpec& s) { s.compression = kBiBitFields; }),
+       "Bit field compression needs 16 or 32 bits per pixel"},
+      {"top-down RLE8", with([](BmpSpec& s) {
+         s.bits = 8;
+         s.compression = kBiRle8;
+         s.height = -2;
+       }),
+       "Run-length compressed bitmaps cannot be stored top down"},
+      {"empty mask", bit_fields(16, 0xF800, 0, 0x001F), "Bit mask is empty"},
+      {"overlapping masks", bit_fields(32, 0xFF0000, 0x01FF00, 0xFF), "Bit masks overlap"},
+      {"non-contiguous mask", bit_fields(16, 0xF800, 0x07E0, 0x0015), "Bit mask is not contiguous"},
+      {"mask past 16 bits", bit_fields(16, 0x1F0000, 0x07E0, 0x001F),
+       "Bit mask exceeds the pixel size"},
+      {"huge", with([](BmpSpec& s) {
+         s.width = 50000;
+         s.height = 50000;
+       }),
+       "Bitmap too large"},
+      {"widest 32-bit row", with([](BmpSpec& s) {
+         s.width = std::numeric_limits<std::int32_t>::max();
+         s.bits = 32;
+       }),
+       "Bitmap too large"},
+      // Padded 8-bit rows of 65536 bytes: 32768 rows are 2^31 bytes, one more is too many.
+      {"one row over 2^31 bytes", with([](BmpSpec& s) {
+         s.bits = 8;
+         s.width = 65536;
+         s.height = -32769;
+       }),
+       "Bitmap too large"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(MessageOf(test.bytes), test.message);
+  }
+}
+
+// The largest pictures it accepts: the header is read; the missing data
+// leaves nothing to decode.
+TEST(BmpExtendedReaderTest, AcceptsPicturesUpToTheSizeLimit) {
+  BmpSpec at_limit = Spec(40, 8, kBiRgb, {});
+  at_limit.width = 65536;
+  at_limit.height = -32768;
+  const Bytes at_limit_bytes = BuildBmp(at_limit);
+  EXPECT_EQ(ReadExtendedBmpHeader(at_limit_bytes.data(), at_limit_bytes.size()).height, 32768);
+
+  BmpSpec wide_mono = Spec(40, 1, kBiRgb, {});
+  wide_mono.width = std::numeric_limits<std::int32_t>::max();
+  wide_mono.height = 1;
+  const Bytes wide_mono_bytes = BuildBmp(wide_mono);
+  const ExtendedBmpHeader header =
+      ReadExtendedBmpHeader(wide_mono_bytes.data(), wide_mono_bytes.size());
+  EXPECT_EQ(header.stride, std::uint64_t{1} << 28);
+  int rows = 0;
+  DecodeExtendedBmp(wide_mono_bytes.data(), wide_mono_bytes.size(), header, [&](int) {
+    ++rows;
+    return nullptr;
+  });
+  EXPECT_EQ(rows, 0);
+}
+
+}  // namespace
+}  // namespace corvelle

@@ -4,26 +4,10 @@
 #include <iostream>
 #include <new>
 
-#include <QString>
-#include <QtGlobal>
-
 #include "cli/commands.h"
 #include "codecs/codecs.h"
 
-namespace {
-
-// Qt's image readers print warnings of their own for damaged files; the
-// command already reports each failure once, in its own words, so only
-// Qt's critical messages reach stderr.
-void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-  if (type == QtCriticalMsg || type == QtFatalMsg)
-    std::cerr << "corvelle-cli: " << message.toLocal8Bit().constData() << '\n';
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  qInstallMessageHandler(QuietQtMessages);
   corvelle::ImageLayer image_layer;
   CLI::App app{"Corvelle turns a tree of picture folders into a static web photo album.",
                "corvelle-cli"};

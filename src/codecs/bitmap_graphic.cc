@@ -1,17 +1,12 @@
 #include "codecs/bitmap_graphic.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <QImageReader>
-
 #include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <vector>
 
 #include "codecs/bmp_reader.h"
-#include "qt/qt_image.h"
+#include "codecs/bmp_extended_reader.h"
 #include "image/stream.h"
 
 namespace corvelle {
@@ -59,22 +54,31 @@ MemoryStream CopyRest(Stream& stream) {
   return MemoryStream(std::move(bytes));
 }
 
-// Loads what the codec's own reader refused through Qt's BMP reader, which
-// also knows the 16- and 32-bit files, bit fields and the larger headers.
-void LoadThroughQt(Stream& source, Image& image) {
+// Loads what the first reader refused: bit fields, 16- and 32-bit pixels,
+// the larger Windows headers and top-down rows of any depth.
+void LoadExtended(Stream& source, Image& image) {
   source.SetPosition(0);
-  QByteArray bytes(static_cast<qsizetype>(source.Size()), Qt::Uninitialized);
-  bytes.resize(static_cast<qsizetype>(source.Read(bytes.data(), bytes.size())));
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, "bmp");
-  reader.setAutoDetectImageFormat(false);  // a BMP or nothing
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(source.Size(), 0)));
+  bytes.resize(source.Read(bytes.data(), bytes.size()));
   ReportBmpProgress(image, 5);
-  const QImage picture = reader.read();
-  if (picture.isNull()) {
-    throw ImageError("Cannot read bitmap: " + reader.errorString().toStdString());
+  try {
+    const ExtendedBmpHeader header = ReadExtendedBmpHeader(bytes.data(), bytes.size());
+    Palette palette;
+    palette.count = static_cast<std::uint16_t>(std::min<std::size_t>(header.palette.size(), 256));
+    for (std::size_t i = 0; i < palette.count; ++i) {
+      palette.entries[i] = {static_cast<std::uint8_t>(header.palette[i] >> 16),
+                            static_cast<std::uint8_t>(header.palette[i] >> 8),
+                            static_cast<std::uint8_t>(header.palette[i]), 0};
+    }
+    const ImageFormat format = header.pixels == ExtendedBmpPixels::kRgb24   ? ImageFormat::Rgb24
+                               : header.pixels == ExtendedBmpPixels::kMono1 ? ImageFormat::Mono1
+                                                                            : ImageFormat::Palette8;
+    image.NewImage(header.width, header.height, format,
+                   format == ImageFormat::Rgb24 ? nullptr : &palette, 0, 0);
+    DecodeExtendedBmp(bytes.data(), bytes.size(), header, [&](int y) { return image.ScanLine(y); });
+  } catch (const BmpFormatError& error) {
+    throw ImageError(std::string("Cannot read bitmap: ") + error.what());
   }
-  AssignFromQImage(image, picture);
   ReportBmpProgress(image, 95);
 }
 
@@ -114,7 +118,7 @@ void BmpImage::LoadImageFromStream(Stream& stream, int /*image_index*/) {
   try {
     ReadBmpImage(*source, *this);
   } catch (const std::exception&) {
-    LoadThroughQt(*source, *this);
+    LoadExtended(*source, *this);
   }
   SetXDpi(DpiFromPixelsPerMetre(resolution.x_pels_per_metre));
   SetYDpi(DpiFromPixelsPerMetre(resolution.y_pels_per_metre));

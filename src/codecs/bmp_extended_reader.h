@@ -11,14 +11,14 @@
 #include <functional>
 #include <vector>
 
-#include "platform/errors.h"
+#include "image/errors.h"
 
 namespace corvelle {
 
 // A file that the reader cannot read; the message says why, in a few words.
-class BmpFormatError : public Exception {
+class BmpFormatError : public ImageError {
  public:
-  using Exception::Exception;
+  using ImageError::ImageError;
 };
 
 // How the pixels arrive: 24-bit colour rows (blue, green, red per pixel, as a

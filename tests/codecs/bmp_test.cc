@@ -457,15 +457,13 @@ TEST(BmpReader, RleNeverWritesPastThePixelMemory) {
 }
 
 // ---------------------------------------------------------------------------
-// What the own reader refuses goes to Qt's reader.
+// What the first reader refuses goes to the extended reader.
 
 TEST(BmpFallback, SixteenAndThirtyTwoBitFilesArriveAsRgb24) {
   using Grid = std::vector<std::vector<std::uint32_t>>;
-  // Top row red, green; bottom row blue, white. Qt widens 5- and 6-bit
-  // channels by shifting them into the high bits.
+  // Top row red, green; bottom row blue, white. A channel's full value is
+  // 255 whatever its width, so 5- and 6-bit white stays white.
   const Grid full = {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}};
-  const Grid from555 = {{0xF80000, 0x00F800}, {0x0000F8, 0xF8F8F8}};
-  const Grid from565 = {{0xF80000, 0x00FC00}, {0x0000F8, 0xF8FCF8}};
   ByteWriter rgb555;  // bottom row first
   rgb555.U16(0x001F).U16(0x7FFF).U16(0x7C00).U16(0x03E0);
   ByteWriter rgb565;
@@ -488,9 +486,9 @@ TEST(BmpFallback, SixteenAndThirtyTwoBitFilesArriveAsRgb24) {
     Grid expected;
   };
   const std::vector<Case> cases = {
-      {"16-bit", 40, 16, 0, {}, {}, rgb555.bytes(), from555},
+      {"16-bit", 40, 16, 0, {}, {}, rgb555.bytes(), full},
       {"32-bit", 40, 32, 0, {}, {}, rgb32.bytes(), full},
-      {"16-bit bit fields", 40, 16, 3, {}, masks565.bytes(), rgb565.bytes(), from565},
+      {"16-bit bit fields", 40, 16, 3, {}, masks565.bytes(), rgb565.bytes(), full},
       {"108-byte header", 108, 32, 3, v4_masks.bytes(), {}, rgb32.bytes(), full},
       {"124-byte header", 124, 32, 0, {}, {}, rgb32.bytes(), full},
   };

@@ -1,14 +1,15 @@
 // corvelle-cli resize: scales one picture file into another with the resize
 // transform, by its stretch (the thumbnails' scaling) or a filtered kernel.
-#include <cctype>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/save_replacing.h"
 #include "image/registry.h"
+#include "platform/paths.h"
 #include "thumbs/resize_transform.h"
 
 namespace corvelle {
@@ -26,22 +27,37 @@ struct ResizeOptions {
   std::string output;
 };
 
-const std::map<std::string, ResizeFilter> kFilterNames = {
+// The names that --filter and --format take, in the order the help lists
+// them.
+template <typename Value>
+using NameTable = std::vector<std::pair<std::string, Value>>;
+
+const NameTable<ResizeFilter> kFilterNames = {
     {"triangle", ResizeFilter::Triangle}, {"hermite", ResizeFilter::Hermite},
     {"bell", ResizeFilter::Bell},         {"bspline", ResizeFilter::BSpline},
     {"lanczos3", ResizeFilter::Lanczos3}, {"mitchell", ResizeFilter::Mitchell},
 };
 
-const std::map<std::string, ImageFormat> kFormatNames = {
+const NameTable<ImageFormat> kFormatNames = {
     {"mono1", ImageFormat::Mono1},       {"gray4", ImageFormat::Gray4},
     {"gray8", ImageFormat::Gray8},       {"palette4", ImageFormat::Palette4},
     {"palette8", ImageFormat::Palette8}, {"rgb24", ImageFormat::Rgb24},
 };
 
-// The names are taken in any letter case.
-std::string Lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
+template <typename Value>
+std::vector<std::string> NamesOf(const NameTable<Value>& table) {
+  std::vector<std::string> names;
+  for (const auto& entry : table) names.push_back(entry.first);
+  return names;
+}
+
+// The value named `text` in any letter case; the option's check has already
+// refused every other text.
+template <typename Value>
+Value ValueNamed(const NameTable<Value>& table, const std::string& text) {
+  for (const auto& entry : table)
+    if (SameTextAscii(entry.first, text)) return entry.second;
+  throw UsageError("unknown name " + text);
 }
 
 void RunResize(const ResizeOptions& options) {
@@ -90,21 +106,19 @@ void AddResizeCommand(CLI::App& app) {
       ->check(CLI::PositiveNumber);
   command->add_option("--filter", *filter, "Resample with this kernel")
       ->type_name("KERNEL")
-      ->check(CLI::IsMember({"triangle", "hermite", "bell", "bspline", "lanczos3", "mitchell"},
-                            CLI::ignore_case));
+      ->check(CLI::IsMember(NamesOf(kFilterNames), CLI::ignore_case));
   command->add_option("--format", *format, "Pixel format of the result")
       ->type_name("FORMAT")
-      ->check(CLI::IsMember({"mono1", "gray4", "gray8", "palette4", "palette8", "rgb24"},
-                            CLI::ignore_case));
+      ->check(CLI::IsMember(NamesOf(kFormatNames), CLI::ignore_case));
   command->add_option("IN", options->input, "Picture to read (JPEG or BMP)")->required();
   command->add_option("OUT", options->output, "Picture to write (replaced when it exists)")
       ->required();
 
   command->callback([options, filter, format] {
     options->filtered = !filter->empty();
-    if (options->filtered) options->filter = kFilterNames.at(Lowered(*filter));
+    if (options->filtered) options->filter = ValueNamed(kFilterNames, *filter);
     options->force_format = !format->empty();
-    if (options->force_format) options->format = kFormatNames.at(Lowered(*format));
+    if (options->force_format) options->format = ValueNamed(kFormatNames, *format);
     RunResize(*options);
   });
 }

@@ -10,19 +10,13 @@
 #include <memory>
 
 #include "platform/errors.h"
+#include "platform/paths.h"
 
 namespace corvelle {
 
 namespace {
 
-unsigned char FoldAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
-
-std::string PathIn(const std::string& folder, const char* name) {
-  if (folder.empty()) return name;
-  std::string path = folder;
-  if (path.back() != '/') path += '/';
-  return path + name;
-}
+unsigned char Folded(char c) { return static_cast<unsigned char>(AsciiUpper(c)); }
 
 std::uint32_t AttributesOf(const std::string& path, const char* name) {
   std::uint32_t attributes = 0;
@@ -50,8 +44,8 @@ struct DirCloser {
 bool ListingOrderLess(const std::string& a, const std::string& b) {
   std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = FoldAscii(static_cast<unsigned char>(a[i]));
-    unsigned char y = FoldAscii(static_cast<unsigned char>(b[i]));
+    unsigned char x = Folded(a[i]);
+    unsigned char y = Folded(b[i]);
     if (x != y) return x < y;
   }
   if (a.size() != b.size()) return a.size() < b.size();
@@ -69,7 +63,7 @@ std::vector<DirEntry> ListDirectory(const std::string& folder) {
   errno = 0;
   while (dirent* entry = readdir(dir.get())) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    entries.push_back({entry->d_name, AttributesOf(PathIn(folder, entry->d_name), entry->d_name)});
+    entries.push_back({entry->d_name, AttributesOf(JoinPath(folder, entry->d_name), entry->d_name)});
     errno = 0;
   }
   if (errno != 0) {
@@ -84,7 +78,7 @@ std::vector<DirEntry> ListDirectory(const std::string& folder) {
 std::optional<DirEntry> FindDirEntry(const std::string& folder, const std::string& name) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
     return std::nullopt;
-  std::string path = PathIn(folder, name.c_str());
+  std::string path = JoinPath(folder, name);
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return std::nullopt;
   return DirEntry{name, AttributesOf(path, name.c_str())};

@@ -41,18 +41,21 @@ std::string AddPathDelimiter(std::string_view path) {
   return result;
 }
 
-static char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  return AddPathDelimiter(folder) + std::string(name);
+}
 
 std::string AsciiUpper(std::string_view text) {
   std::string result(text);
-  for (char& c : result) c = UpperAscii(c);
+  for (char& c : result) c = AsciiUpper(c);
   return result;
 }
 
 bool SameTextAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   return true;
 }
 
@@ -60,7 +63,7 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
 static bool WildcardMatch(std::string_view name, std::string_view mask) {
   std::size_t n = 0, m = 0, star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == '?' || UpperAscii(mask[m]) == UpperAscii(name[n]))) {
+    if (m < mask.size() && (mask[m] == '?' || AsciiUpper(mask[m]) == AsciiUpper(name[n]))) {
       ++n;
       ++m;
     } else if (m < mask.size() && mask[m] == '*') {

@@ -31,8 +31,17 @@ std::string WithoutExtension(std::string_view path);
 // Appends the delimiter unless `path` already ends with one; "" gives "/".
 std::string AddPathDelimiter(std::string_view path);
 
-// ASCII-only case conversion; other bytes are left as they are.
+// The path of `name` inside `folder`: the two joined by one delimiter (none
+// is added when `folder` ends with one). An empty folder stands for the
+// current directory and gives `name` alone. Every path built from a folder
+// and a name goes through here.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+// The one case rule for names, extensions and options: ASCII letters a-z
+// become A-Z, every other byte stays as it is (no locale is consulted).
+inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 std::string AsciiUpper(std::string_view text);
+// Equal under AsciiUpper.
 bool SameTextAscii(std::string_view a, std::string_view b);
 
 // Windows-style mask match of a file name: '*' and '?' wildcards, ASCII

@@ -78,6 +78,29 @@ TEST(Paths, SplitAtTheLastDelimiter) {
   EXPECT_EQ(AddPathDelimiter("/out/"), "/out/");
 }
 
+TEST(Paths, JoinPutsOneDelimiterBetweenFolderAndName) {
+  struct Case {
+    const char* folder;
+    const char* name;
+    const char* path;
+  } cases[] = {
+      {"/pics", "beach.JPG", "/pics/beach.JPG"},
+      {"/pics/", "beach.JPG", "/pics/beach.JPG"},
+      {"/", "beach.JPG", "/beach.JPG"},
+      {"", "beach.JPG", "beach.JPG"},  // the current directory
+      {"pics/2024", "x*?.bmp", "pics/2024/x*?.bmp"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JoinPath(c.folder, c.name), c.path) << c.folder;
+}
+
+TEST(Paths, UpperCaseTouchesAsciiLettersOnly) {
+  EXPECT_EQ(AsciiUpper("beach.jpeg"), "BEACH.JPEG");
+  EXPECT_EQ(AsciiUpper("Grüße_ä-1.Bmp"), "GRüßE_ä-1.BMP");
+  EXPECT_TRUE(SameTextAscii("Lanczos3", "LANCZOS3"));
+  EXPECT_FALSE(SameTextAscii("ä", "Ä"));
+  EXPECT_FALSE(SameTextAscii("jpg", "jpeg"));
+}
+
 TEST(Paths, MasksMatchLikeWindows) {
   struct Case {
     const char* name;

@@ -2,55 +2,98 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "app/html_text.h"
 #include "app/integer_text.h"
 #include "app/thumbnail_step.h"
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "thumbs/thumbnail_names.h"
 
 namespace corvelle {
 
 namespace {
 
 constexpr const char* kIndexPage = "index.html";
-constexpr const char* kThumbSuffix = "_thumb";
 // A missing neighbour's link.
 constexpr const char* kNoLink = "#";
 
-std::string PathIn(const std::string& folder, const std::string& name) {
-  return AddPathDelimiter(folder) + name;
-}
-
 std::string PageName(const std::string& picture) { return WithoutExtension(picture) + ".html"; }
-
-std::string ThumbName(const std::string& picture) {
-  return WithoutExtension(picture) + kThumbSuffix + ExtensionOf(picture);
-}
 
 std::string NeighbourLink(const std::string& link) {
   return link == kNoLink ? link : LinkTarget(link);
 }
 
+bool IsSubfolder(const DirEntry& entry) {
+  return (entry.attributes & kAttrDirectory) != 0 && entry.name != "." && entry.name != "..";
+}
+
+// Cells fill the table row by row, left to right; only the last row can have
+// empty cells.
+std::string BuildTable(int columns, const std::vector<std::string>& cells) {
+  const std::size_t c = static_cast<std::size_t>(std::max(columns, 1));
+  const std::size_t k = cells.size();
+  const std::size_t rows = k / c + (k % c > 0 ? 1 : 0);
+  std::string table = "<table class=\"albumtable\">\r\n";
+  for (std::size_t r = 0; r < rows; ++r) {
+    table += "<tr>";
+    for (std::size_t j = 0; j < c; ++j) {
+      table += "<td>";
+      if (r * c + j < k) table += cells[r * c + j];
+      table += "</td>";
+    }
+    table += "</tr>\r\n";
+  }
+  table += "</table>\r\n";
+  return table;
+}
+
+// One subfolder per row, each linking its index page. The link is a URL, so
+// its delimiter is "/" whatever the platform's path delimiter.
+std::string FoldersTable(const std::vector<std::string>& names) {
+  std::vector<std::string> cells;
+  cells.reserve(names.size());
+  for (const std::string& name : names) {
+    cells.push_back("<a href=\"" + LinkTarget(name + "/" + kIndexPage) + "\">" + HtmlText(name) +
+                    "</a>");
+  }
+  return BuildTable(1, cells);
+}
+
+// Each thumbnail linking its picture's page, in `columns` columns.
+std::string ThumbsTable(const FolderInfo& folder, int columns) {
+  const std::vector<std::string>& thumbs = folder.thumbs;
+  const std::vector<std::string>& pictures = folder.pictures;
+  std::vector<std::string> cells;
+  cells.reserve(thumbs.size());
+  for (std::size_t i = 0; i < std::min(thumbs.size(), pictures.size()); ++i) {
+    cells.push_back("<a href=\"" + LinkTarget(PageName(pictures[i])) + "\"><img src=\"" +
+                    LinkTarget(thumbs[i]) + "\"></a>");
+  }
+  return BuildTable(columns, cells);
+}
+
 }  // namespace
 
 void RunAlbum(const AlbumSettings& settings, const SkippedPictureEvent& on_skipped) {
-  AlbumGenerator generator;
-  generator.OnSkippedPicture = on_skipped;
+  AlbumGenerator generator(on_skipped);
   generator.Run(settings);
 }
 
-void WriteStringToFile(const std::string& FileName, std::string_view Text) {
-  File file(FileName, File::Mode::kCreate);
-  file.WriteAll(Text.data(), Text.size());
+void WriteStringToFile(const std::string& path, std::string_view text) {
+  File file(path, File::Mode::kCreate);
+  file.WriteAll(text.data(), text.size());
   file.Close();
 }
 
-AlbumGenerator::AlbumGenerator() {
-  PP.OnHTMLTag = [this](PageProducer& sender, const std::string& tag,
-                        const std::vector<std::string>& params, std::string& replace) {
-    PPHTMLTag(sender, tag, params, replace);
-  };
+AlbumGenerator::AlbumGenerator(SkippedPictureEvent on_skipped)
+    : on_skipped_(std::move(on_skipped)) {
+  page_producer_.set_tag_handler([this](PageProducer&, const std::string& tag,
+                                        const std::vector<std::string>&,
+                                        std::string& replacement) {
+    AnswerTag(tag, replacement);
+  });
 }
 
 void AlbumGenerator::Run(const AlbumSettings& settings) {
@@ -63,8 +106,8 @@ void AlbumGenerator::Run(const AlbumSettings& settings) {
   ProcessFolder(settings.root_folder);
 }
 
-void AlbumGenerator::ProcessFolder(const std::string& Folder) {
-  std::unique_ptr<FolderInfo> info = ScanFolder(Folder);
+void AlbumGenerator::ProcessFolder(const std::string& folder) {
+  std::unique_ptr<FolderInfo> info = ScanFolder(folder);
 
   // Leaves the folder, normally or by an error: it is no longer on the path
   // and its scan result is no longer current.
@@ -74,29 +117,29 @@ void AlbumGenerator::ProcessFolder(const std::string& Folder) {
     bool on_path;
     ~FolderScope() {
       if (on_path) generator.path_.pop_back();
-      if (generator.CurrentFolderInfo == info) generator.CurrentFolderInfo = nullptr;
+      if (generator.current_folder_ == info) generator.current_folder_ = nullptr;
     }
   };
-  std::optional<FileIdentity> identity = IdentityOf(Folder);
+  std::optional<FileIdentity> identity = IdentityOf(folder);
   if (identity) path_.push_back(*identity);
   FolderScope scope{*this, info.get(), identity.has_value()};
-  CurrentFolderInfo = info.get();
+  current_folder_ = info.get();
 
-  PP.HTMLFile = settings_.index_template;
-  WriteStringToFile(PathIn(Folder, kIndexPage), PP.ExpandTemplate());
+  page_producer_.set_template_file(settings_.index_template);
+  WriteStringToFile(JoinPath(folder, kIndexPage), page_producer_.ExpandTemplate());
 
-  PP.HTMLFile = settings_.picture_template;
-  const std::vector<std::string>& pictures = info->Pictures;
+  page_producer_.set_template_file(settings_.picture_template);
+  const std::vector<std::string>& pictures = info->pictures;
   const std::size_t n = pictures.size();
   for (std::size_t i = 0; i < n; ++i) {
-    CurrentPicture = pictures[i];
-    PrevLink = i == 0 ? kNoLink : PageName(pictures[i - 1]);
-    NextLink = i + 1 >= n ? kNoLink : PageName(pictures[i + 1]);
-    WriteStringToFile(PathIn(Folder, PageName(pictures[i])), PP.ExpandTemplate());
+    current_picture_ = pictures[i];
+    previous_page_ = i == 0 ? kNoLink : PageName(pictures[i - 1]);
+    next_page_ = i + 1 >= n ? kNoLink : PageName(pictures[i + 1]);
+    WriteStringToFile(JoinPath(folder, PageName(pictures[i])), page_producer_.ExpandTemplate());
   }
 
-  for (const std::string& name : info->Folders) {
-    std::string subfolder = PathIn(Folder, name);
+  for (const std::string& name : info->folders) {
+    std::string subfolder = JoinPath(folder, name);
     // A link back to a folder on the current path is listed, not entered:
     // entering it would never end.
     std::optional<FileIdentity> sub_identity = IdentityOf(subfolder);
@@ -106,89 +149,37 @@ void AlbumGenerator::ProcessFolder(const std::string& Folder) {
   }
 }
 
-std::unique_ptr<FolderInfo> AlbumGenerator::ScanFolder(const std::string& Folder) {
+std::unique_ptr<FolderInfo> AlbumGenerator::ScanFolder(const std::string& folder) {
   auto info = std::make_unique<FolderInfo>();
-  for (const DirEntry& entry : ListDirectory(Folder)) {
+  for (const DirEntry& entry : ListDirectory(folder)) {
     if (IsSubfolder(entry)) {
-      info->Folders.push_back(entry.name);
-    } else if (IsPicture(entry) && entry.name.find(kThumbSuffix) == std::string::npos) {
-      std::string thumb = ThumbName(entry.name);
-      if (!settings_.skip_thumbs)
-        MakeThumbnail(Folder, entry.name, thumb, settings_, OnSkippedPicture);
-      info->Pictures.push_back(entry.name);
-      info->Thumbs.push_back(std::move(thumb));
+      info->folders.push_back(entry.name);
+    } else if (IsPictureName(entry.name) && !IsAlbumThumbnail(entry.name)) {
+      std::string thumb = ThumbnailName(entry.name);
+      if (!settings_.skip_thumbs) RemakeThumbnail(folder, entry.name, thumb, settings_, on_skipped_);
+      info->pictures.push_back(entry.name);
+      info->thumbs.push_back(std::move(thumb));
     }
   }
   return info;
 }
 
-bool AlbumGenerator::IsSubfolder(const DirEntry& entry) {
-  return (entry.attributes & kAttrDirectory) != 0 && entry.name != "." && entry.name != "..";
-}
-
-bool AlbumGenerator::IsPicture(const DirEntry& entry) {
-  std::string extension = AsciiUpper(ExtensionOf(entry.name));
-  return extension == ".JPG" || extension == ".JPEG" || extension == ".BMP";
-}
-
-void AlbumGenerator::PPHTMLTag(PageProducer& /*Sender*/, const std::string& TagString,
-                                const std::vector<std::string>& /*TagParams*/,
-                                std::string& ReplaceText) {
+void AlbumGenerator::AnswerTag(const std::string& tag, std::string& replacement) const {
   static const FolderInfo kNoFolder;
-  const FolderInfo& folder = CurrentFolderInfo ? *CurrentFolderInfo : kNoFolder;
-  if (TagString == "FOLDERS") {
-    ReplaceText = FoldersTable(folder.Folders);
-  } else if (TagString == "THUMBSTABLE") {
-    ReplaceText = ThumbsTable(folder.Thumbs, folder.Pictures);
-  } else if (TagString == "PICNAME") {
-    ReplaceText = HtmlText(WithoutExtension(FileNamePart(CurrentPicture)));
-  } else if (TagString == "PICTURE") {
-    ReplaceText = "<img src=\"" + LinkTarget(CurrentPicture) + "\">";
-  } else if (TagString == "LINK_PREV") {
-    ReplaceText = NeighbourLink(PrevLink);
-  } else if (TagString == "LINK_NEXT") {
-    ReplaceText = NeighbourLink(NextLink);
+  const FolderInfo& folder = current_folder_ ? *current_folder_ : kNoFolder;
+  if (tag == "FOLDERS") {
+    replacement = FoldersTable(folder.folders);
+  } else if (tag == "THUMBSTABLE") {
+    replacement = ThumbsTable(folder, IntegerValue(settings_.columns).value_or(1));
+  } else if (tag == "PICNAME") {
+    replacement = HtmlText(WithoutExtension(FileNamePart(current_picture_)));
+  } else if (tag == "PICTURE") {
+    replacement = "<img src=\"" + LinkTarget(current_picture_) + "\">";
+  } else if (tag == "LINK_PREV") {
+    replacement = NeighbourLink(previous_page_);
+  } else if (tag == "LINK_NEXT") {
+    replacement = NeighbourLink(next_page_);
   }
-}
-
-std::string AlbumGenerator::FoldersTable(const std::vector<std::string>& Names) {
-  std::vector<std::string> cells;
-  cells.reserve(Names.size());
-  for (const std::string& name : Names) {
-    cells.push_back("<a href=\"" + LinkTarget(name + "/" + kIndexPage) + "\">" + HtmlText(name) +
-                    "</a>");
-  }
-  return BuildTable(1, cells);
-}
-
-std::string AlbumGenerator::ThumbsTable(const std::vector<std::string>& Thumbs,
-                                         const std::vector<std::string>& Pictures) const {
-  int columns = IntegerValue(settings_.columns).value_or(1);
-  std::vector<std::string> cells;
-  cells.reserve(Thumbs.size());
-  for (std::size_t i = 0; i < std::min(Thumbs.size(), Pictures.size()); ++i) {
-    cells.push_back("<a href=\"" + LinkTarget(PageName(Pictures[i])) + "\"><img src=\"" +
-                    LinkTarget(Thumbs[i]) + "\"></a>");
-  }
-  return BuildTable(columns, cells);
-}
-
-std::string AlbumGenerator::BuildTable(int Columns, const std::vector<std::string>& Cells) {
-  const std::size_t c = static_cast<std::size_t>(std::max(Columns, 1));
-  const std::size_t k = Cells.size();
-  const std::size_t rows = k / c + (k % c > 0 ? 1 : 0);
-  std::string table = "<table class=\"albumtable\">\r\n";
-  for (std::size_t r = 0; r < rows; ++r) {
-    table += "<tr>";
-    for (std::size_t j = 0; j < c; ++j) {
-      table += "<td>";
-      if (r * c + j < k) table += Cells[r * c + j];
-      table += "</td>";
-    }
-    table += "</tr>\r\n";
-  }
-  table += "</table>\r\n";
-  return table;
 }
 
 }  // namespace corvelle

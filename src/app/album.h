@@ -1,14 +1,13 @@
 // The album run: visits a folder tree depth first and writes, in every
 // folder, "index.html" from the index template and one page per picture
 // from the picture template, answering the templates' tags from what it
-// found in the folder. It knows nothing of windows: the texts of the
-// window's fields reach it as one AlbumSettings value, so the window and
-// the command line drive the same code.
+// found in the folder. It knows nothing of windows: the window and the
+// command line hand it the same AlbumSettings and drive the same code.
 //
 // The run never changes the process's current directory: each folder is
 // addressed by its path (the root as given, a subfolder as its parent's
-// path, "/" and its name). The files written and the names inside the pages
-// are bare names relative to their folder.
+// path joined with its name). The files written and the names inside the
+// pages are bare names relative to their folder.
 #pragma once
 
 #include <functional>
@@ -17,28 +16,18 @@
 #include <string_view>
 #include <vector>
 
+#include "app/album_settings.h"
 #include "app/page_producer.h"
 #include "platform/directory.h"
 
 namespace corvelle {
 
-// The texts of the main window's fields and the state of its check box.
-struct AlbumSettings {
-  std::string root_folder;       // edRootFolder
-  std::string index_template;    // edMainTemplate
-  std::string picture_template;  // edPictureTemplate
-  std::string width;             // lbledWidth
-  std::string height;            // lbledHeight
-  std::string columns;           // lbledColumns
-  bool skip_thumbs = false;      // chkSkipThumbs
-};
-
-// The scan result of one folder, every list in listing order. Thumbs[i] is
-// the thumbnail name of Pictures[i].
+// The scan result of one folder, every list in listing order. thumbs[i] is
+// the thumbnail name of pictures[i].
 struct FolderInfo {
-  std::vector<std::string> Folders;
-  std::vector<std::string> Pictures;
-  std::vector<std::string> Thumbs;
+  std::vector<std::string> folders;
+  std::vector<std::string> pictures;
+  std::vector<std::string> thumbs;
 };
 
 // Told each picture whose thumbnail could not be made (a picture that cannot
@@ -53,7 +42,8 @@ void RunAlbum(const AlbumSettings& settings, const SkippedPictureEvent& on_skipp
 
 class AlbumGenerator {
  public:
-  AlbumGenerator();
+  // `on_skipped` is optional; see SkippedPictureEvent.
+  explicit AlbumGenerator(SkippedPictureEvent on_skipped = {});
   AlbumGenerator(const AlbumGenerator&) = delete;
   AlbumGenerator& operator=(const AlbumGenerator&) = delete;
 
@@ -62,45 +52,37 @@ class AlbumGenerator {
   // before anything is written.
   void Run(const AlbumSettings& settings);
 
-  // Generates the album for Folder (a path) and everything beneath it.
-  void ProcessFolder(const std::string& Folder);
-  // Lists Folder, makes the thumbnails on the way (unless skipped).
-  std::unique_ptr<FolderInfo> ScanFolder(const std::string& Folder);
-
-  static bool IsSubfolder(const DirEntry& entry);
-  static bool IsPicture(const DirEntry& entry);
-
-  // The album's tag handler, installed as PP's OnHTMLTag.
-  void PPHTMLTag(PageProducer& Sender, const std::string& TagString,
-                 const std::vector<std::string>& TagParams, std::string& ReplaceText);
-
-  static std::string FoldersTable(const std::vector<std::string>& Names);
-  std::string ThumbsTable(const std::vector<std::string>& Thumbs,
-                          const std::vector<std::string>& Pictures) const;
-  static std::string BuildTable(int Columns, const std::vector<std::string>& Cells);
-
-  // Generation state read by the tag handler. It outlives a run and keeps
-  // the values of the last page written. CurrentFolderInfo is the folder
-  // whose pages are being written, and null once that folder is done.
-  const FolderInfo* CurrentFolderInfo = nullptr;
-  std::string CurrentPicture;
-  std::string PrevLink;  // page of the previous picture, or "#"
-  std::string NextLink;  // page of the next picture, or "#"
-
-  PageProducer PP;
-  // Optional; see SkippedPictureEvent.
-  SkippedPictureEvent OnSkippedPicture;
+  // The generation state that the tags are answered from. It outlives a run
+  // and keeps the values of the last page written. current_folder() is the
+  // folder whose pages are being written, and null once that folder is done.
+  const FolderInfo* current_folder() const { return current_folder_; }
+  const std::string& current_picture() const { return current_picture_; }
+  const std::string& previous_page() const { return previous_page_; }  // or "#"
+  const std::string& next_page() const { return next_page_; }          // or "#"
 
  private:
+  // Generates the album for `folder` (a path) and everything beneath it.
+  void ProcessFolder(const std::string& folder);
+  // Lists `folder` and makes the thumbnails on the way (unless skipped).
+  std::unique_ptr<FolderInfo> ScanFolder(const std::string& folder);
+  // The album's tag handler: sets `replacement` for the tags it knows.
+  void AnswerTag(const std::string& tag, std::string& replacement) const;
+
   AlbumSettings settings_;
+  SkippedPictureEvent on_skipped_;
+  PageProducer page_producer_;
+  const FolderInfo* current_folder_ = nullptr;
+  std::string current_picture_;
+  std::string previous_page_;
+  std::string next_page_;
   // Folders from the root to the one being processed, to notice a link
   // that leads back to one of them.
   std::vector<FileIdentity> path_;
 };
 
-// Creates or truncates FileName and writes exactly the bytes of Text.
-// Throws FileError ("File access denied", "Disk full", ...); the file is
-// closed before the error travels on.
-void WriteStringToFile(const std::string& FileName, std::string_view Text);
+// Creates or truncates the file `path` and writes exactly the bytes of
+// `text`. Throws FileError ("File access denied", "Disk full", ...); the
+// file is closed before the error travels on.
+void WriteStringToFile(const std::string& path, std::string_view text);
 
 }  // namespace corvelle

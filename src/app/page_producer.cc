@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "platform/file.h"
 
@@ -94,7 +95,10 @@ class TemplateReader {
 // The copying rules of the expander over one template.
 class Expander {
  public:
-  Expander(PageProducer& producer, TemplateReader& reader) : producer_(producer), in_(reader) {}
+  // The handler is held as a copy, so that it may replace the producer's
+  // handler while it runs.
+  Expander(PageProducer& producer, HtmlTagHandler handler, TemplateReader& reader)
+      : producer_(producer), handler_(std::move(handler)), in_(reader) {}
 
   std::string Run() {
     CopyBlanks();
@@ -182,12 +186,13 @@ class Expander {
   }
 
   std::string Replacement(const std::string& name, const std::vector<std::string>& params) {
-    std::string replace_text;
-    if (producer_.OnHTMLTag) producer_.OnHTMLTag(producer_, name, params, replace_text);
-    return replace_text;
+    std::string replacement;
+    if (handler_) handler_(producer_, name, params, replacement);
+    return replacement;
   }
 
   PageProducer& producer_;
+  HtmlTagHandler handler_;
   TemplateReader& in_;
   std::string out_;
 };
@@ -195,9 +200,9 @@ class Expander {
 }  // namespace
 
 std::string PageProducer::ExpandTemplate() {
-  if (HTMLFile.empty()) return {};
-  TemplateReader reader(HTMLFile);
-  return Expander(*this, reader).Run();
+  if (template_file_.empty()) return {};
+  TemplateReader reader(template_file_);
+  return Expander(*this, tag_handler_, reader).Run();
 }
 
 }  // namespace corvelle

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/errors.h"
@@ -18,24 +19,31 @@ namespace corvelle {
 
 class PageProducer;
 
-// Called once per tag, in template order. TagString is the tag's name as
-// written; ReplaceText arrives empty and what the handler leaves in it
-// takes the tag's place.
-using HtmlTagHandler = std::function<void(PageProducer& Sender, const std::string& TagString,
-                                         const std::vector<std::string>& TagParams,
-                                         std::string& ReplaceText)>;
+// Called once per tag, in template order. `tag` is the tag's name as
+// written and `params` its parameters; `replacement` arrives empty and what
+// the handler leaves in it takes the tag's place.
+using HtmlTagHandler =
+    std::function<void(PageProducer& sender, const std::string& tag,
+                       const std::vector<std::string>& params, std::string& replacement)>;
 
 class PageProducer {
  public:
   // Path of the template file; empty means no template.
-  std::string HTMLFile;
-  HtmlTagHandler OnHTMLTag;
+  const std::string& template_file() const { return template_file_; }
+  void set_template_file(std::string path) { template_file_ = std::move(path); }
 
-  // Expands the template named by HTMLFile and returns the page text ("" for
-  // an empty HTMLFile, without calling the handler). Throws FileError
-  // ("Cannot open file " + HTMLFile, "Line too long on line N"); an error
-  // of the handler travels on unchanged. No partial result is returned.
+  // Without a handler every tag is removed.
+  void set_tag_handler(HtmlTagHandler handler) { tag_handler_ = std::move(handler); }
+
+  // Expands the template named by template_file() and returns the page text
+  // ("" for an empty name, without calling the handler). Throws FileError
+  // ("Cannot open file " + path, "Line too long on line N"); an error of
+  // the handler travels on unchanged. No partial result is returned.
   std::string ExpandTemplate();
+
+ private:
+  std::string template_file_;
+  HtmlTagHandler tag_handler_;
 };
 
 }  // namespace corvelle

@@ -1,38 +1,39 @@
 #include "app/thumbnail_step.h"
 
-#include <algorithm>
+#include <optional>
 
 #include "app/integer_text.h"
+#include "image/errors.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
 #include "thumbs/thumbnail_creator.h"
+#include "thumbs/thumbnail_names.h"
 
 namespace corvelle {
 
-void MakeThumbnail(const std::string& folder, const std::string& picture_name,
-                   const std::string& thumb_name, const AlbumSettings& settings,
-                   const SkippedPictureEvent& on_skipped) {
-  const std::string picture = AddPathDelimiter(folder) + picture_name;
-  DeleteFileIfPossible(AddPathDelimiter(folder) + thumb_name);
+void RemakeThumbnail(const std::string& folder, const std::string& picture_name,
+                     const std::string& thumb_name, const AlbumSettings& settings,
+                     const SkippedPictureEvent& on_skipped) {
+  const std::string picture = JoinPath(folder, picture_name);
+  const std::string thumbnail = JoinPath(folder, thumb_name);
+  DeleteFileIfPossible(thumbnail);
+  // A folder that vanished since it was listed ends the run rather than
+  // passing its pictures over one by one.
+  if (!DirectoryExists(folder)) throw ImageError("Directory does not exist, " + folder);
 
-  ThumbnailCreator creator;
-  creator.AddFiles(picture);
-  // The picture's name serves as the mask: one holding "?" or "*", legal in
-  // names here, would also match other pictures. Only this one is made.
-  std::erase_if(creator.Files, [&](const std::string& file) { return file != picture; });
-  creator.SetForceFormat(false);
-  creator.Suffix = "_thumb";
-  creator.Width = IntegerValue(settings.width).value_or(0);
-  creator.Height = IntegerValue(settings.height).value_or(0);
-  // With the folder as output folder the creator's naming yields exactly
-  // folder + "/" + thumb_name.
-  creator.SetOutputFolder(folder);
-  creator.OnSkip = on_skipped;
-  if (creator.Files.empty()) {
+  // The entry is looked up anew: the picture may have changed since the
+  // listing, and only a plain file gets a thumbnail.
+  std::optional<DirEntry> entry = FindDirEntry(folder, picture_name);
+  if (!entry || !IsPictureFile(*entry)) {
     if (on_skipped) on_skipped(picture, "hidden or not a plain file");
     return;
   }
-  creator.Execute();
+
+  ThumbnailCreator creator;
+  creator.set_width(IntegerValue(settings.width).value_or(0));
+  creator.set_height(IntegerValue(settings.height).value_or(0));
+  creator.set_on_skip(on_skipped);
+  creator.MakeThumbnail(picture, thumbnail);
 }
 
 }  // namespace corvelle

@@ -6,12 +6,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/warnings.h"
-#include "platform/paths.h"
 #include "thumbs/thumbnail_creator.h"
+#include "thumbs/thumbnail_names.h"
 
 namespace corvelle {
 
@@ -21,7 +22,7 @@ struct ThumbsOptions {
   int width = 60;
   int height = 60;
   bool enlarge = false;
-  std::string suffix = "_thumb";
+  std::string suffix{kThumbnailSuffix};
   std::string output_folder;
   bool has_output_folder = false;  // an empty DIR given is refused, not ignored
   std::string background = "FFFFFF";
@@ -39,30 +40,30 @@ std::optional<ColourRGB> ParseColour(std::string_view text) {
 
 void RunThumbs(const ThumbsOptions& options) {
   ThumbnailCreator creator;
-  creator.Width = options.width;
-  creator.Height = options.height;
-  creator.Enlarge = options.enlarge;
-  creator.Suffix = options.suffix;
-  creator.BackgroundColor = ParseColour(options.background).value_or(0xFFFFFF);
+  creator.set_width(options.width);
+  creator.set_height(options.height);
+  creator.set_enlarge(options.enlarge);
+  creator.set_suffix(options.suffix);
+  creator.set_background_colour(ParseColour(options.background).value_or(0xFFFFFF));
   creator.SetForceFormat(options.force_format);
   if (options.has_output_folder) creator.SetOutputFolder(options.output_folder);
 
   DeferredWarnings warnings;
-  // Thumbnails of an earlier run are no pictures: a second run over the
-  // same masks does not make thumbnails of thumbnails.
-  auto is_thumbnail = [&options](const std::string& file) {
-    return !options.suffix.empty() &&
-           WithoutExtension(FileNamePart(file)).ends_with(options.suffix);
-  };
+  std::vector<std::string> pictures;
   for (const std::string& mask : options.masks) {
-    const std::size_t before = creator.Files.size();
-    creator.AddFiles(mask);
-    std::erase_if(creator.Files, is_thumbnail);
-    if (creator.Files.size() == before) warnings.Add("no pictures match " + mask);
+    std::vector<std::string> found = FindPictures(mask);
+    // Thumbnails of an earlier run are no pictures: a second run over the
+    // same masks does not make thumbnails of thumbnails.
+    std::erase_if(found, [&options](const std::string& file) {
+      return HasThumbnailSuffix(file, options.suffix);
+    });
+    if (found.empty()) warnings.Add("no pictures match " + mask);
+    pictures.insert(pictures.end(), found.begin(), found.end());
   }
-  creator.OnSkip = [&warnings](const std::string& file_name, const std::string& reason) {
+  creator.set_files(std::move(pictures));
+  creator.set_on_skip([&warnings](const std::string& file_name, const std::string& reason) {
     warnings.AddSkipped(file_name, reason);
-  };
+  });
   creator.Execute();
   std::cout << "Done" << std::endl;
 }

@@ -18,9 +18,6 @@ namespace corvelle {
 
 namespace {
 
-// Attribute bits that a picture may carry and still be taken.
-constexpr std::uint32_t kAcceptedAttributes = kAttrReadOnly | kAttrArchive;
-
 // A fitted side: the product in extended precision, halves rounded to even.
 int ScaledSide(int side, float ratio) {
   std::int64_t scaled =
@@ -36,18 +33,39 @@ int EvenShortSide(int side, int box) {
 
 }  // namespace
 
-std::string ThumbnailCreator::GetThumbName(const std::string& file_name) {
-  std::string thumb_name;
-  if (OnThumbName != nullptr) {
-    OnThumbName(file_name, thumb_name);
-  } else {
-    thumb_name = WithoutExtension(file_name) + Suffix + ExtensionOf(file_name);
+std::vector<std::string> FindPictures(const std::string& mask) {
+  const std::string folder = FolderPart(mask);
+  const std::string name_mask = FileNamePart(mask);
+  std::vector<std::string> pictures;
+  if (!DirectoryExists(folder.empty() ? "." : folder)) return pictures;
+  // A mask without wildcards names one file: the one of exactly that name
+  // when there is one (this file system tells letter cases apart), so a
+  // single picture does not cost a listing of its whole folder.
+  if (name_mask.find_first_of("*?") == std::string::npos) {
+    if (std::optional<DirEntry> entry = FindDirEntry(folder, name_mask)) {
+      if (IsPictureFile(*entry)) pictures.push_back(JoinPath(folder, entry->name));
+      return pictures;
+    }
   }
-  if (!output_folder_.empty()) thumb_name = AddBackslash(output_folder_) + FileNamePart(thumb_name);
+  for (const DirEntry& entry : ListDirectory(folder)) {
+    if (MatchesMask(entry.name, name_mask) && IsPictureFile(entry))
+      pictures.push_back(JoinPath(folder, entry.name));
+  }
+  return pictures;
+}
+
+std::string ThumbnailCreator::ThumbnailPath(const std::string& picture) {
+  std::string thumb_name;
+  if (on_thumb_name_ != nullptr) {
+    on_thumb_name_(picture, thumb_name);
+  } else {
+    thumb_name = ThumbnailName(picture, suffix_);
+  }
+  if (!output_folder_.empty()) thumb_name = JoinPath(output_folder_, FileNamePart(thumb_name));
   return thumb_name;
 }
 
-void ThumbnailCreator::SetForceFormat(bool value) { Resizer.ForceFormat = value; }
+void ThumbnailCreator::SetForceFormat(bool value) { resizer_.ForceFormat = value; }
 
 void ThumbnailCreator::SetOutputFolder(const std::string& folder) {
   if (!DirectoryExists(folder)) throw ImageError("Directory does not exist, " + folder);
@@ -55,38 +73,17 @@ void ThumbnailCreator::SetOutputFolder(const std::string& folder) {
 }
 
 void ThumbnailCreator::AddFiles(const std::string& mask) {
-  const std::string folder = FolderPart(mask);
-  const std::string name_mask = FileNamePart(mask);
-  if (!DirectoryExists(folder.empty() ? "." : folder)) return;
-  // A mask without wildcards names one file: the one of exactly that name
-  // when there is one (this file system tells letter cases apart), so a
-  // single picture does not cost a listing of its whole folder.
-  if (name_mask.find_first_of("*?") == std::string::npos) {
-    if (std::optional<DirEntry> entry = FindDirEntry(folder, name_mask)) {
-      AddIfPicture(folder, *entry);
-      return;
-    }
-  }
-  for (const DirEntry& entry : ListDirectory(folder)) {
-    if (MatchesMask(entry.name, name_mask)) AddIfPicture(folder, entry);
-  }
-}
-
-// Takes plain files only (read-only ones too) whose extension is registered.
-void ThumbnailCreator::AddIfPicture(const std::string& folder, const DirEntry& entry) {
-  if ((entry.attributes & ~kAcceptedAttributes) != 0) return;
-  // A name without an extension would be looked up whole (a file named
-  // "jpg"), and its thumbnail name could then not be written.
-  if (ExtensionOf(entry.name).empty() || FindGraphicClass(entry.name) == nullptr) return;
-  Files.push_back(folder + entry.name);
+  std::vector<std::string> pictures = FindPictures(mask);
+  files_.insert(files_.end(), pictures.begin(), pictures.end());
 }
 
 void ThumbnailCreator::Execute() {
-  const int count = static_cast<int>(Files.size());
+  const int count = static_cast<int>(files_.size());
   Report(0, count);
   try {
     for (int i = 0; i < count; ++i) {
-      MakeThumbnail(Files[i]);
+      const std::string& picture = files_[static_cast<std::size_t>(i)];
+      MakeThumbnail(picture, ThumbnailPath(picture));
       Report(i, count);
     }
   } catch (...) {
@@ -96,30 +93,30 @@ void ThumbnailCreator::Execute() {
   Report(count - 1, count);
 }
 
-void ThumbnailCreator::MakeThumbnail(const std::string& file_name) {
-  const std::string thumb_name = GetThumbName(file_name);
-  std::unique_ptr<Image> source = CreateGraphicForFile(file_name);
-  std::unique_ptr<Image> dest = CreateGraphicForFile(thumb_name);
+bool ThumbnailCreator::MakeThumbnail(const std::string& picture, const std::string& thumbnail) {
+  std::unique_ptr<Image> source = CreateGraphicForFile(picture);
+  std::unique_ptr<Image> dest = CreateGraphicForFile(thumbnail);
   // An empty suffix, an output folder that is the picture's own, or a name
-  // callback can point the thumbnail at the picture itself: writing it would
+  // handler can point the thumbnail at the picture itself: writing it would
   // destroy the original.
-  std::optional<FileIdentity> picture_identity = IdentityOf(file_name);
-  if (picture_identity && picture_identity == IdentityOf(thumb_name))
-    throw ImageError("The thumbnail would replace its picture, " + file_name);
+  std::optional<FileIdentity> picture_identity = IdentityOf(picture);
+  if (picture_identity && picture_identity == IdentityOf(thumbnail))
+    throw ImageError("The thumbnail would replace its picture, " + picture);
 
   try {
-    source->LoadFromFile(file_name);
+    source->LoadFromFile(picture);
   } catch (const std::exception& error) {
-    if (OnSkip) OnSkip(file_name, error.what());
-    return;
+    if (on_skip_) on_skip_(picture, error.what());
+    return false;
   } catch (...) {
-    if (OnSkip) OnSkip(file_name, "unknown error");
-    return;
+    if (on_skip_) on_skip_(picture, "unknown error");
+    return false;
   }
 
-  if (source->Width() >= Width || source->Height() >= Height || Enlarge) Fit(*source);
+  if (source->Width() >= width_ || source->Height() >= height_ || enlarge_) Fit(*source);
   Compose(*source, *dest);
-  dest->SaveToFile(thumb_name);
+  dest->SaveToFile(thumbnail);
+  return true;
 }
 
 // Scales the picture by the ratio of its longer side: landscape pictures by
@@ -129,26 +126,26 @@ void ThumbnailCreator::Fit(Image& source) {
   const int width = source.Width();
   const int height = source.Height();
   const float ratio = width > height
-                          ? static_cast<float>(static_cast<long double>(Width) / width)
-                          : static_cast<float>(static_cast<long double>(Height) / height);
-  Resizer.NewWidth = EvenShortSide(ScaledSide(width, ratio), Width);
-  Resizer.NewHeight = EvenShortSide(ScaledSide(height, ratio), Height);
-  Resizer.Apply(source);
+                          ? static_cast<float>(static_cast<long double>(width_) / width)
+                          : static_cast<float>(static_cast<long double>(height_) / height);
+  resizer_.NewWidth = EvenShortSide(ScaledSide(width, ratio), width_);
+  resizer_.NewHeight = EvenShortSide(ScaledSide(height, ratio), height_);
+  resizer_.Apply(source);
 }
 
 void ThumbnailCreator::Compose(const Image& source, Image& dest) const {
-  dest.NewImage(Width, Height, source.Format(), &source.GetPalette(),
+  dest.NewImage(width_, height_, source.Format(), &source.GetPalette(),
                 static_cast<std::uint16_t>(source.XDpi()),
                 static_cast<std::uint16_t>(source.YDpi()));
-  dest.Fill(BackgroundColor);
+  dest.Fill(background_colour_);
   // Integer division truncates toward zero, so an overflowing side loses one
   // row or column more at its far end.
-  dest.GetCanvas()->Draw((Width - source.Width()) / 2, (Height - source.Height()) / 2, source);
+  dest.GetCanvas()->Draw((width_ - source.Width()) / 2, (height_ - source.Height()) / 2, source);
 }
 
 // Every report reaches the callback: no previous percent is kept.
 void ThumbnailCreator::Report(int value, int count) const {
-  ReportProgress(this, value, 0, count - 1, kNoPercent, OnProgress);
+  ReportProgress(this, value, 0, count - 1, kNoPercent, on_progress_);
 }
 
 }  // namespace corvelle

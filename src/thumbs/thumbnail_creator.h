@@ -1,12 +1,15 @@
-// ThumbnailCreator: turns a list of picture files into thumbnail files.
+// ThumbnailCreator: turns picture files into thumbnail files.
 //
 // Each picture is read through the format registry, fitted into a box of
-// Width x Height pixels with its proportions kept, centred on an image of
-// exactly the box size filled with BackgroundColor, and written in the
-// picture's own format under the picture's name with Suffix before the
-// extension. Pictures smaller than the box on both sides are centred at
-// their own size unless Enlarge is set. A picture that cannot be read is
-// skipped (OnSkip is told); every other failure ends Execute.
+// width x height pixels with its proportions kept, centred on an image of
+// exactly the box size filled with the background colour, and written in the
+// picture's own format. Pictures smaller than the box on both sides are
+// centred at their own size unless enlarge is set. A picture that cannot be
+// read is skipped (the skip handler is told); every other failure ends the
+// work.
+//
+// MakeThumbnail makes one thumbnail under a name the caller gives; Execute
+// makes one for every entry of files(), named by ThumbnailPath.
 //
 // It is not a general image pipeline: the fitting rules are the album's own
 // and the scaling is always the owned ResizeTransform's.
@@ -14,23 +17,32 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/image_format.h"
 #include "image/progress.h"
-#include "platform/directory.h"
 #include "thumbs/resize_transform.h"
+#include "thumbs/thumbnail_names.h"
 
 namespace corvelle {
 
 class Image;
+
+// Every picture file that `mask` names (folder part, then a file-name mask
+// with '*' and '?', letters matched without regard to case), in listing
+// order, as the folder part followed by the name; a mask without wildcards
+// takes the file of exactly that name when there is one. Only entries that
+// IsPictureFile accepts are taken. A mask whose folder does not exist gives
+// nothing.
+std::vector<std::string> FindPictures(const std::string& mask);
 
 class ThumbnailCreator {
  public:
   // Names a thumbnail instead of the default rule; a plain function, so it
   // carries no object.
   using ThumbNameEvent = void (*)(const std::string& file_name, std::string& thumb_name);
-  // Told each picture that Execute skips because it cannot be read, with the
+  // Told each picture that is skipped because it cannot be read, with the
   // reason (the reader's message).
   using SkipEvent = std::function<void(const std::string& file_name, const std::string& reason)>;
 
@@ -39,52 +51,79 @@ class ThumbnailCreator {
   ThumbnailCreator(const ThumbnailCreator&) = delete;
   ThumbnailCreator& operator=(const ThumbnailCreator&) = delete;
 
-  // The thumbnail's path for a picture: OnThumbName's answer, or the
-  // picture's path with Suffix before its extension; with an OutputFolder
-  // only the file-name part of that name is kept, inside the folder.
-  virtual std::string GetThumbName(const std::string& file_name);
+  // The box, 60 x 60 unless set.
+  int width() const { return width_; }
+  void set_width(int width) { width_ = width; }
+  int height() const { return height_; }
+  void set_height(int height) { height_ = height; }
+  // Also scale up pictures smaller than the box on both sides; off unless set.
+  bool enlarge() const { return enlarge_; }
+  void set_enlarge(bool enlarge) { enlarge_ = enlarge; }
+  // Placed between a picture's base name and its extension; "_thumb" unless
+  // set.
+  const std::string& suffix() const { return suffix_; }
+  void set_suffix(std::string suffix) { suffix_ = std::move(suffix); }
+  // Fills the box around the picture; white unless set.
+  ColourRGB background_colour() const { return background_colour_; }
+  void set_background_colour(ColourRGB colour) { background_colour_ = colour; }
 
-  // Makes every fitted picture the Resizer's TargetFormat (Rgb24 unless
+  // Optional handlers; see the types above and ProgressEvent.
+  void set_on_thumb_name(ThumbNameEvent handler) { on_thumb_name_ = handler; }
+  void set_on_progress(ProgressEvent handler) { on_progress_ = std::move(handler); }
+  void set_on_skip(SkipEvent handler) { on_skip_ = std::move(handler); }
+
+  // The transform that scales each fitted picture.
+  ResizeTransform& resizer() { return resizer_; }
+
+  // Makes every fitted picture the resizer's TargetFormat (Rgb24 unless
   // changed); pictures that are only centred keep their format.
   void SetForceFormat(bool value);
 
   // ImageError "Directory does not exist, " + folder when there is no
-  // such directory (an empty name included); OutputFolder is then unchanged.
+  // such directory (an empty name included); the output folder is then
+  // unchanged. Empty (the default) writes each thumbnail beside its picture.
   void SetOutputFolder(const std::string& folder);
-  const std::string& OutputFolder() const { return output_folder_; }
+  const std::string& output_folder() const { return output_folder_; }
 
-  // Appends every registered picture that matches `mask` (folder part, then a
-  // file-name mask with '*' and '?', letters matched without regard to
-  // case), in listing order; a mask without wildcards takes the file of
-  // exactly that name when there is one. Only plain files with an extension
-  // are taken, read-only ones included; hidden files, folders and special
-  // files are passed over. A mask whose folder does not exist adds nothing.
+  // The pictures that Execute works through, in order.
+  const std::vector<std::string>& files() const { return files_; }
+  void set_files(std::vector<std::string> files) { files_ = std::move(files); }
+  // Appends FindPictures(mask) to files().
   void AddFiles(const std::string& mask);
 
-  // Makes one thumbnail per entry of Files, reporting progress at the start,
-  // after each entry and at the end (also when an error ends the run). A
-  // thumbnail name that leads to the picture itself is refused with
-  // ImageError before anything is written.
+  // The thumbnail's path for a picture: the thumb-name handler's answer, or
+  // ThumbnailName(picture, suffix()); with an output folder only the
+  // file-name part of that name is kept, inside the folder.
+  virtual std::string ThumbnailPath(const std::string& picture);
+
+  // Makes the thumbnail `thumbnail` of the picture `picture` (both paths),
+  // replacing a file of that name. Returns false when the picture cannot be
+  // read: the skip handler is told and nothing is written. Throws
+  // ImageError, before anything is written, when either name has no
+  // registered format or the thumbnail would be the picture itself; every
+  // other failure (resizing, writing) travels on as well.
+  bool MakeThumbnail(const std::string& picture, const std::string& thumbnail);
+
+  // Makes one thumbnail per entry of files(), each under its ThumbnailPath,
+  // reporting progress at the start, after each entry and at the end (also
+  // when an error ends the run, which leaves the remaining entries undone).
   void Execute();
 
-  int Width = 60;
-  int Height = 60;
-  bool Enlarge = false;
-  std::vector<std::string> Files;
-  ThumbNameEvent OnThumbName = nullptr;
-  std::string Suffix = "_thumb";
-  ProgressEvent OnProgress;
-  ColourRGB BackgroundColor = 0xFFFFFF;
-  ResizeTransform Resizer;
-  SkipEvent OnSkip;
-
  private:
-  void AddIfPicture(const std::string& folder, const DirEntry& entry);
-  void MakeThumbnail(const std::string& file_name);
   void Fit(Image& source);
   void Compose(const Image& source, Image& dest) const;
   void Report(int value, int count) const;
 
+  int width_ = 60;
+  int height_ = 60;
+  bool enlarge_ = false;
+  std::vector<std::string> files_;
+  ThumbNameEvent on_thumb_name_ = nullptr;
+  std::string suffix_{kThumbnailSuffix};
+  ProgressEvent on_progress_;
+  ColourRGB background_colour_ = 0xFFFFFF;
+  ResizeTransform resizer_;
+  SkipEvent on_skip_;
   std::string output_folder_;
 };
 

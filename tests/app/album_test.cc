@@ -265,10 +265,10 @@ TEST(Album, GenerationStateOutlivesTheRun) {
   for (const char* name : {"a.jpg", "b.jpg"}) album.Touch(name);
   AlbumGenerator generator;
   generator.Run(album.settings);
-  EXPECT_EQ(generator.CurrentPicture, "b.jpg");
-  EXPECT_EQ(generator.PrevLink, "a.html");
-  EXPECT_EQ(generator.NextLink, "#");
-  EXPECT_EQ(generator.CurrentFolderInfo, nullptr);
+  EXPECT_EQ(generator.current_picture(), "b.jpg");
+  EXPECT_EQ(generator.previous_page(), "a.html");
+  EXPECT_EQ(generator.next_page(), "#");
+  EXPECT_EQ(generator.current_folder(), nullptr);
 }
 
 // Gives the fixture to nobody (when running as root) and runs the album in a

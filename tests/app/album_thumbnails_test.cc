@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "app/album.h"
+#include "app/thumbnail_step.h"
 #include "image/dib_graphic.h"
 #include "image/registry.h"
+#include "thumbs/thumbnail_names.h"
 #include "support/as_nobody.h"
+#include "support/error_of.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -151,6 +154,28 @@ TEST_F(AlbumThumbnailsTest, SkipThumbsLeavesThumbnailsAlone) {
   EXPECT_EQ(ReadFile(Path("root/a_thumb.bmp")), "old thumbnail");
   EXPECT_FALSE(fs::exists(Path("root/b_thumb.bmp")));
   EXPECT_NE(ReadFile(Path("root/index.html")).find("b_thumb.bmp"), std::string::npos);
+}
+
+// The step on its own: a picture that is no plain file, or that has gone,
+// is told and the run goes on; a folder that has gone ends the run.
+TEST_F(AlbumThumbnailsTest, TheStepPassesOverWhatIsNoPlainFile) {
+  mkfifo(Path("root/pipe.bmp").c_str(), 0644);
+  WritePicture(Path("root/.hidden.bmp"), 10, 10, ImageFormat::Rgb24);
+  fs::create_directory(Path("root/folder.bmp"));
+  for (const std::string name : {"pipe.bmp", ".hidden.bmp", "folder.bmp", "gone.bmp"}) {
+    SCOPED_TRACE(name);
+    const std::string thumb = ThumbnailName(name);
+    WriteFile(Path("root/" + thumb), "old thumbnail");
+    std::vector<std::string> told;
+    RemakeThumbnail(Path("root"), name, thumb, settings_,
+                    [&](const std::string& picture, const std::string& reason) {
+                      told.push_back(picture + ": " + reason);
+                    });
+    EXPECT_EQ(told, std::vector<std::string>{Path("root/" + name) + ": hidden or not a plain file"});
+    EXPECT_FALSE(fs::exists(Path("root/" + thumb)));
+  }
+  EXPECT_EQ(test::ErrorOf([&] { RemakeThumbnail(Path("gone"), "a.bmp", "a_thumb.bmp", settings_); }),
+            "Directory does not exist, " + Path("gone"));
 }
 
 // A thumbnail that can be neither deleted nor written (its folder and the

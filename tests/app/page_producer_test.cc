@@ -26,18 +26,19 @@ struct Call {
 class Producer {
  public:
   Producer() {
-    producer.HTMLFile = dir / "template.html";
-    producer.OnHTMLTag = [this](PageProducer& sender, const std::string& name,
-                                const std::vector<std::string>& params, std::string& replace) {
+    producer.set_template_file(dir / "template.html");
+    producer.set_tag_handler([this](PageProducer& sender, const std::string& name,
+                                    const std::vector<std::string>& params,
+                                    std::string& replace) {
       EXPECT_EQ(&sender, &producer);
       EXPECT_EQ(replace, "");
       calls.push_back({name, params});
       replace = "[" + name + "]";
-    };
+    });
   }
 
   std::string Expand(const std::string& template_bytes) {
-    WriteFile(producer.HTMLFile, template_bytes);
+    WriteFile(producer.template_file(), template_bytes);
     calls.clear();
     return producer.ExpandTemplate();
   }
@@ -104,16 +105,16 @@ TEST(PageProducer, ExpandsTagsAndCopiesTheRest) {
 
 TEST(PageProducer, UnansweredTagsAreRemoved) {
   Producer p;
-  p.producer.OnHTMLTag = [](PageProducer&, const std::string&, const std::vector<std::string>&,
-                            std::string&) {};
+  p.producer.set_tag_handler([](PageProducer&, const std::string&,
+                                const std::vector<std::string>&, std::string&) {});
   EXPECT_EQ(p.Expand("a<#folders>b < #X y>c"), "ab c");
-  p.producer.OnHTMLTag = nullptr;
+  p.producer.set_tag_handler(nullptr);
   EXPECT_EQ(p.Expand("a<#FOLDERS>b"), "ab");
 }
 
 TEST(PageProducer, EmptyFileNameGivesEmptyTextWithoutCalls) {
   Producer p;
-  p.producer.HTMLFile = "";
+  p.producer.set_template_file("");
   EXPECT_EQ(p.producer.ExpandTemplate(), "");
   EXPECT_TRUE(p.calls.empty());
 }
@@ -185,7 +186,7 @@ TEST(PageProducer, ErrorsCloseTheFile) {
   const int open_before = OpenDescriptors();
 
   for (std::string path : {p.dir / "missing.html", p.dir.path(), std::string("no/such/t.html")}) {
-    p.producer.HTMLFile = path;
+    p.producer.set_template_file(path);
     try {
       p.producer.ExpandTemplate();
       ADD_FAILURE() << "no error for " << path;
@@ -195,13 +196,13 @@ TEST(PageProducer, ErrorsCloseTheFile) {
   }
   EXPECT_TRUE(p.calls.empty());
 
-  p.producer.HTMLFile = p.dir / "template.html";
+  p.producer.set_template_file(p.dir / "template.html");
   EXPECT_THROW(p.Expand(std::string(5000, 'x')), FileError);
 
   // An error of the handler travels on unchanged.
-  p.producer.OnHTMLTag = [](PageProducer&, const std::string& name,
-                            const std::vector<std::string>&,
-                            std::string&) { throw std::logic_error("handler: " + name); };
+  p.producer.set_tag_handler([](PageProducer&, const std::string& name,
+                                const std::vector<std::string>&,
+                                std::string&) { throw std::logic_error("handler: " + name); });
   try {
     p.Expand("a<#X>b");
     ADD_FAILURE() << "no error";
@@ -222,10 +223,11 @@ TEST(PageProducer, ReadsTheFileAnewEachTime) {
 TEST(PageProducer, BundledTemplatesUseEveryTag) {
   std::set<std::string> names;
   PageProducer producer;
-  producer.OnHTMLTag = [&](PageProducer&, const std::string& name,
-                           const std::vector<std::string>&, std::string&) { names.insert(name); };
+  producer.set_tag_handler([&](PageProducer&, const std::string& name,
+                               const std::vector<std::string>&,
+                               std::string&) { names.insert(name); });
   for (const char* file : {"index.html", "picture.html"}) {
-    producer.HTMLFile = std::string(CORVELLE_SOURCE_DIR) + "/examples/templates/" + file;
+    producer.set_template_file(std::string(CORVELLE_SOURCE_DIR) + "/examples/templates/" + file);
     producer.ExpandTemplate();
   }
   const std::set<std::string> expected = {"FOLDERS",  "THUMBSTABLE", "PICNAME",

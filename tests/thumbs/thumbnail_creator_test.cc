@@ -14,6 +14,7 @@
 #include "image/errors.h"
 #include "image/registry.h"
 #include "support/as_nobody.h"
+#include "support/error_of.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -91,9 +92,9 @@ TEST(ThumbnailCreator, FitsAndCentresPictures) {
     TempDir dir;
     WritePicture(dir / "p.bmp", c.picture_width, c.picture_height);
     ThumbnailCreator creator;
-    creator.Width = c.box_width;
-    creator.Height = c.box_height;
-    creator.Enlarge = c.enlarge;
+    creator.set_width(c.box_width);
+    creator.set_height(c.box_height);
+    creator.set_enlarge(c.enlarge);
     creator.AddFiles(dir / "p.bmp");
     creator.Execute();
     auto thumb = ReadPicture(dir / "p_thumb.bmp");
@@ -120,8 +121,8 @@ TEST(ThumbnailCreator, CropsASideThatOverflowsTheBox) {
   picture->SaveToFile(dir / "wide.bmp");
 
   ThumbnailCreator creator;
-  creator.Width = 100;
-  creator.Height = 50;
+  creator.set_width(100);
+  creator.set_height(50);
   creator.AddFiles(dir / "wide.bmp");
   creator.Execute();
 
@@ -163,7 +164,7 @@ TEST(ThumbnailCreator, KeepsFormatPaletteAndResolution) {
 
   ThumbnailCreator creator;
   creator.AddFiles(dir / "*.*");
-  ASSERT_EQ(creator.Files.size(), 2u);
+  ASSERT_EQ(creator.files().size(), 2u);
   creator.Execute();
 
   auto gray_thumb = ReadPicture(dir / "gray_thumb.jpg");
@@ -201,7 +202,7 @@ TEST(ThumbnailCreator, BackgroundColourFillsTheBox) {
   TempDir dir;
   WritePicture(dir / "p.bmp", 20, 10, ImageFormat::Rgb24);
   ThumbnailCreator creator;
-  creator.BackgroundColor = 0x123456;
+  creator.set_background_colour(0x123456);
   creator.AddFiles(dir / "p.bmp");
   creator.Execute();
   auto thumb = ReadPicture(dir / "p_thumb.bmp");
@@ -225,21 +226,21 @@ TEST(ThumbnailCreator, NamesThumbnails) {
   };
   for (const NameCase& c : cases) {
     ThumbnailCreator creator;
-    creator.Suffix = c.suffix;
+    creator.set_suffix(c.suffix);
     if (!c.output_folder.empty()) creator.SetOutputFolder(c.output_folder);
-    EXPECT_EQ(creator.GetThumbName(c.file_name), c.expected);
+    EXPECT_EQ(creator.ThumbnailPath(c.file_name), c.expected);
   }
 }
 
 TEST(ThumbnailCreator, CallbackNameKeepsOnlyItsFileNameUnderAnOutputFolder) {
   TempDir out;
   ThumbnailCreator creator;
-  creator.OnThumbName = [](const std::string& file_name, std::string& thumb_name) {
+  creator.set_on_thumb_name([](const std::string& file_name, std::string& thumb_name) {
     thumb_name = "../../elsewhere/" + file_name + ".small.jpg";
-  };
-  EXPECT_EQ(creator.GetThumbName("a.bmp"), "../../elsewhere/a.bmp.small.jpg");
+  });
+  EXPECT_EQ(creator.ThumbnailPath("a.bmp"), "../../elsewhere/a.bmp.small.jpg");
   creator.SetOutputFolder(out.path());
-  EXPECT_EQ(creator.GetThumbName("/pics/a.bmp"), out / "a.bmp.small.jpg");
+  EXPECT_EQ(creator.ThumbnailPath("/pics/a.bmp"), out / "a.bmp.small.jpg");
 }
 
 TEST(ThumbnailCreator, OutputFolderMustExist) {
@@ -254,7 +255,7 @@ TEST(ThumbnailCreator, OutputFolderMustExist) {
     } catch (const ImageError& e) {
       EXPECT_EQ(std::string(e.what()), "Directory does not exist, " + folder);
     }
-    EXPECT_EQ(creator.OutputFolder(), dir.path());
+    EXPECT_EQ(creator.output_folder(), dir.path());
   }
 }
 
@@ -281,18 +282,18 @@ TEST(ThumbnailCreator, SkipsAnUnreadablePictureBetweenTwoGoodOnes) {
 
   ThumbnailCreator creator;
   creator.AddFiles(dir / "?.*");
-  ASSERT_EQ(creator.Files.size(), 3u);
+  ASSERT_EQ(creator.files().size(), 3u);
   std::vector<int> percents;
   const void* reporter = nullptr;
-  creator.OnProgress = [&](const void* sender, int percent) {
+  creator.set_on_progress([&](const void* sender, int percent) {
     reporter = sender;
     percents.push_back(percent);
-  };
+  });
   std::vector<std::string> skipped;
-  creator.OnSkip = [&](const std::string& file_name, const std::string& reason) {
+  creator.set_on_skip([&](const std::string& file_name, const std::string& reason) {
     EXPECT_FALSE(reason.empty());
     skipped.push_back(file_name);
-  };
+  });
   creator.Execute();
 
   EXPECT_TRUE(fs::exists(dir / "a_thumb.bmp"));
@@ -308,7 +309,7 @@ TEST(ThumbnailCreator, ReportsProgressForEmptyAndSingleRuns) {
   WritePicture(dir / "a.bmp", 10, 10);
   ThumbnailCreator creator;
   std::vector<int> percents;
-  creator.OnProgress = [&](const void*, int percent) { percents.push_back(percent); };
+  creator.set_on_progress([&](const void*, int percent) { percents.push_back(percent); });
   creator.Execute();
   EXPECT_EQ(percents, (std::vector<int>{0, 0}));
   percents.clear();
@@ -326,11 +327,11 @@ TEST(ThumbnailCreator, AnErrorEndsTheRunAfterTheFinalReport) {
   WritePicture(dir / "c.bmp", 10, 10);
   ThumbnailCreator creator;
   creator.AddFiles(dir / "*.bmp");
-  creator.OnThumbName = [](const std::string& file_name, std::string& thumb_name) {
+  creator.set_on_thumb_name([](const std::string& file_name, std::string& thumb_name) {
     thumb_name = file_name.ends_with("b.bmp") ? file_name + ".gif" : file_name + ".bmp";
-  };
+  });
   std::vector<int> percents;
-  creator.OnProgress = [&](const void*, int percent) { percents.push_back(percent); };
+  creator.set_on_progress([&](const void*, int percent) { percents.push_back(percent); });
   try {
     creator.Execute();
     FAIL();
@@ -401,7 +402,7 @@ TEST(ThumbnailCreator, AddFilesTakesPlainRegisteredFilesInListingOrder) {
     creator.AddFiles(dir / c.mask);
     std::vector<std::string> expected;
     for (const std::string& name : c.expected) expected.push_back(dir / name);
-    EXPECT_EQ(creator.Files, expected) << c.mask;
+    EXPECT_EQ(creator.files(), expected) << c.mask;
   }
 }
 
@@ -412,7 +413,7 @@ TEST(ThumbnailCreator, AddFilesAppendsAndToleratesAMissingFolder) {
   creator.AddFiles(dir / "*.jpg");
   creator.AddFiles(dir / "missing/*.jpg");
   creator.AddFiles(dir / "A.JPG");  // no such name: matched without regard to case
-  EXPECT_EQ(creator.Files, (std::vector<std::string>{dir / "a.jpg", dir / "a.jpg"}));
+  EXPECT_EQ(creator.files(), (std::vector<std::string>{dir / "a.jpg", dir / "a.jpg"}));
 }
 
 // Names that differ only in letter case are different files here: a mask
@@ -425,7 +426,45 @@ TEST(ThumbnailCreator, AddFilesPrefersTheExactName) {
   ThumbnailCreator creator;
   creator.AddFiles(dir / "A.jpg");
   creator.AddFiles(dir / ".b.jpg");
-  EXPECT_EQ(creator.Files, std::vector<std::string>{dir / "A.jpg"});
+  EXPECT_EQ(creator.files(), std::vector<std::string>{dir / "A.jpg"});
+}
+
+// One thumbnail under whatever name the caller gives: a picture name with
+// wildcards stands for itself alone, and the box and the skip handler apply
+// as they do for Execute.
+TEST(ThumbnailCreator, MakesOneThumbnailUnderTheGivenName) {
+  TempDir dir, out;
+  WritePicture(dir / "x*?.bmp", 200, 100, ImageFormat::Rgb24);
+  WritePicture(dir / "xy.bmp", 100, 100);
+  WriteFile(dir / "broken.jpg", "not a picture");
+  ThumbnailCreator creator;
+  creator.set_width(50);
+  creator.set_height(40);
+  std::vector<std::string> skipped;
+  creator.set_on_skip(
+      [&](const std::string& file_name, const std::string&) { skipped.push_back(file_name); });
+
+  EXPECT_TRUE(creator.MakeThumbnail(dir / "x*?.bmp", out / "small.bmp"));
+  auto thumb = ReadPicture(out / "small.bmp");
+  EXPECT_EQ(thumb->Width(), 50);
+  EXPECT_EQ(thumb->Height(), 40);
+  EXPECT_EQ(Describe(PictureBounds(*thumb)), Describe({0, 8, 50, 32}));
+
+  EXPECT_FALSE(creator.MakeThumbnail(dir / "broken.jpg", out / "broken.jpg"));
+  EXPECT_EQ(skipped, std::vector<std::string>{dir / "broken.jpg"});
+
+  // Refused before anything is written.
+  EXPECT_EQ(test::ErrorOf<ImageError>([&] { creator.MakeThumbnail(dir / "xy.bmp", dir / "xy.bmp"); }),
+            "The thumbnail would replace its picture, " + (dir / "xy.bmp"));
+  EXPECT_EQ(test::ErrorOf<ImageError>([&] { creator.MakeThumbnail(dir / "xy.bmp", out / "xy.gif"); }),
+            "Graphic files of .gif format are not supported or not registered");
+
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(out.path()))
+    written.push_back(entry.path().filename().string());
+  EXPECT_EQ(written, std::vector<std::string>{"small.bmp"});
+  EXPECT_FALSE(fs::exists(dir / "xy_thumb.bmp"));
+  EXPECT_TRUE(creator.files().empty());
 }
 
 TEST(ThumbnailCreator, RefusesToWriteAThumbnailOverItsPicture) {
@@ -433,7 +472,7 @@ TEST(ThumbnailCreator, RefusesToWriteAThumbnailOverItsPicture) {
   WritePicture(dir / "p.bmp", 80, 80);
   const auto size = fs::file_size(dir / "p.bmp");
   ThumbnailCreator creator;
-  creator.Suffix = "";
+  creator.set_suffix("");
   creator.AddFiles(dir / "p.bmp");
   try {
     creator.Execute();

@@ -1,0 +1,26 @@
+// The settings of one album run: the six texts that the main window's fields
+// hold and the state of its "Skip thumbs creation" box. The window, the
+// settings file and the command line all hand the album this one record.
+//
+// Texts are kept as typed, in the bytes that file names have here (UTF-8):
+// the numbers are read only when a run starts (see integer_text.h). Plain
+// data without Qt, so that every layer can include it.
+#pragma once
+
+#include <string>
+
+namespace corvelle {
+
+struct AlbumSettings {
+  std::string root_folder;       // the folder whose tree becomes the album
+  std::string index_template;    // template of every index.html ("" for empty pages)
+  std::string picture_template;  // template of every picture page ("" for empty pages)
+  std::string width;             // thumbnail box, in pixels
+  std::string height;
+  std::string columns;           // thumbnail table columns
+  bool skip_thumbs = false;      // make no thumbnails; not stored between runs
+
+  bool operator==(const AlbumSettings&) const = default;
+};
+
+}  // namespace corvelle

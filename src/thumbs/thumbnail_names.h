@@ -1,0 +1,48 @@
+// What counts as a picture and what as a thumbnail, by name: the rules that
+// the album run and the `thumbs` command share. Pure name work apart from
+// the format registry, which decides which extensions are pictures (the
+// image layer must be set up, see codecs/codecs.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/directory.h"
+
+namespace corvelle {
+
+// The text that thumbnail names carry before the picture's extension, unless
+// a caller of the creator chooses another.
+inline constexpr std::string_view kThumbnailSuffix = "_thumb";
+
+// The thumbnail name of `picture` (a bare name or a path): its name up to the
+// extension, `suffix`, then the extension with its dot and letter case
+// ("beach.JPG" gives "beach_thumb.JPG"; "beach" gives "beach_thumb").
+std::string ThumbnailName(std::string_view picture, std::string_view suffix = kThumbnailSuffix);
+
+// Two rules tell a thumbnail from a picture, and they differ on purpose.
+//
+// The album always writes kThumbnailSuffix and passes over every file whose
+// name holds it anywhere, case-sensitively ("holiday_thumb.jpg", also
+// "old_thumb copy.jpg"), but takes "holiday_THUMB.jpg". Albums written so far
+// rely on that: a looser or stricter rule would add or drop pages in them.
+bool IsAlbumThumbnail(std::string_view name);
+
+// The `thumbs` command takes a suffix of the user's choosing, which may well
+// occur inside ordinary names ("-s" in "my-summer.jpg"). So it only takes a
+// name for a thumbnail when its base name (no folder, no extension) ends in
+// the suffix: exactly the names it writes itself. An empty suffix marks
+// nothing.
+bool HasThumbnailSuffix(std::string_view path, std::string_view suffix);
+
+// Whether `name` (a bare name or a path) has an extension that the format
+// registry reads and writes: .bmp, .jpg, .jpeg in any letter case with the
+// codecs of this program. A name without an extension is never a picture.
+bool IsPictureName(const std::string& name);
+
+// Whether a listed entry is a picture file that a thumbnail can be made of:
+// a plain file (read-only allowed; not hidden, no folder, no special file)
+// with a picture name.
+bool IsPictureFile(const DirEntry& entry);
+
+}  // namespace corvelle

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <string>
-#include <string_view>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,8 +17,10 @@
 #include <QStyleOptionButton>
 
 #include "app/album.h"
+#include "app/album_settings.h"
 #include "app/integer_text.h"
 #include "settings/config_file.h"
+#include "settings/local_text.h"
 
 namespace corvelle {
 namespace {
@@ -38,13 +38,6 @@ constexpr int kCaptionHeight = 13;
 // Room a group box title needs above its first control, beyond the text.
 constexpr int kGroupTitleSlack = 4;
 constexpr int kGroupFirstControlTop = 20;
-
-// Field texts are handed to the engine as the local 8-bit bytes it works on.
-std::string Bytes(const QString& text) { return text.toLocal8Bit().toStdString(); }
-
-QString FromBytes(std::string_view text) {
-  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 int Scaled(int value, double factor) { return static_cast<int>(std::lround(value * factor)); }
 
@@ -87,19 +80,19 @@ MainWindow::MainWindow(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtWindowDialogs>()) {
-  setObjectName(QStringLiteral("frmMain"));
+  setObjectName(QStringLiteral("main_window"));
   setWindowTitle(QStringLiteral("Corvelle"));
-  OpenDialog1.filters = {QStringLiteral("HTML files (*.html *.htm)"),
-                         QStringLiteral("All files (*)")};
-  OpenDialog1.filter_index = 0;
+  template_dialog_.filters = {QStringLiteral("HTML files (*.html *.htm)"),
+                              QStringLiteral("All files (*)")};
+  template_dialog_.filter_index = 0;
   CreateControls();
   scale_ = ScaleToFitFont();
   ApplyLayout();
   SetTabOrder();
-  FormCreate();
+  LoadSettings();
 }
 
-MainWindow::~MainWindow() { FormDestroy(); }
+MainWindow::~MainWindow() { StoreSettings(); }
 
 void MainWindow::CreateControls() {
   auto group = [this](const QString& name, const QString& title, int top, int height) {
@@ -115,78 +108,86 @@ void MainWindow::CreateControls() {
     Place(edit, 10, 20, 246, 21);
     return edit;
   };
-  auto button = [this](QWidget* parent, const QString& name, const QString& text) {
+  auto button = [](QWidget* parent, const QString& name, const QString& text) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setAutoDefault(false);
     return b;
   };
 
-  GroupBox1 = group(QStringLiteral("GroupBox1"), QStringLiteral("Root folder"), 0, 56);
-  edRootFolder = path_edit(GroupBox1, QStringLiteral("edRootFolder"));
-  btnBrowse = button(GroupBox1, QStringLiteral("btnBrowse"), QStringLiteral("Browse"));
-  Place(btnBrowse, 265, 20, 75, 23);
+  QGroupBox* root_folder_group =
+      group(QStringLiteral("root_folder_group"), QStringLiteral("Root folder"), 0, 56);
+  root_folder_edit_ = path_edit(root_folder_group, QStringLiteral("root_folder_edit"));
+  browse_button_ = button(root_folder_group, QStringLiteral("browse_button"), QStringLiteral("Browse"));
+  Place(browse_button_, 265, 20, 75, 23);
 
-  GroupBox4 = group(QStringLiteral("GroupBox4"), QStringLiteral("Index.html template file"), 56, 56);
-  edMainTemplate = path_edit(GroupBox4, QStringLiteral("edMainTemplate"));
-  btnMainTemplate = button(GroupBox4, QStringLiteral("btnMainTemplate"), QStringLiteral("Open"));
-  Place(btnMainTemplate, 265, 20, 75, 23);
+  QGroupBox* index_template_group = group(QStringLiteral("index_template_group"),
+                                          QStringLiteral("Index.html template file"), 56, 56);
+  index_template_edit_ = path_edit(index_template_group, QStringLiteral("index_template_edit"));
+  index_template_button_ =
+      button(index_template_group, QStringLiteral("index_template_button"), QStringLiteral("Open"));
+  Place(index_template_button_, 265, 20, 75, 23);
 
-  GroupBox5 =
-      group(QStringLiteral("GroupBox5"), QStringLiteral("Picture.html template file"), 112, 56);
-  edPictureTemplate = path_edit(GroupBox5, QStringLiteral("edPictureTemplate"));
-  btnPictureTemplate =
-      button(GroupBox5, QStringLiteral("btnPictureTemplate"), QStringLiteral("Open"));
-  Place(btnPictureTemplate, 265, 20, 75, 23);
+  QGroupBox* picture_template_group = group(QStringLiteral("picture_template_group"),
+                                            QStringLiteral("Picture.html template file"), 112, 56);
+  picture_template_edit_ =
+      path_edit(picture_template_group, QStringLiteral("picture_template_edit"));
+  picture_template_button_ = button(picture_template_group,
+                                    QStringLiteral("picture_template_button"), QStringLiteral("Open"));
+  Place(picture_template_button_, 265, 20, 75, 23);
 
-  GroupBox2 = group(QStringLiteral("GroupBox2"), QStringLiteral("Thumbnail dimensions"), 168, 88);
-  lbledWidth = CreateLabeledEdit(QStringLiteral("Width"), QStringLiteral("lbledWidth"), 10, 35,
-                                 &lbledWidthLabel);
-  lbledHeight = CreateLabeledEdit(QStringLiteral("Height"), QStringLiteral("lbledHeight"), 125, 35,
-                                  &lbledHeightLabel);
-  lbledColumns = CreateLabeledEdit(QStringLiteral("Columns"), QStringLiteral("lbledColumns"), 240,
-                                   35, &lbledColumnsLabel);
-  chkSkipThumbs = new QCheckBox(QStringLiteral("Skip thumbs creation"), GroupBox2);
-  chkSkipThumbs->setObjectName(QStringLiteral("chkSkipThumbs"));
-  Place(chkSkipThumbs, 10, 65, 148, 17);
+  QGroupBox* thumbnail_group =
+      group(QStringLiteral("thumbnail_group"), QStringLiteral("Thumbnail dimensions"), 168, 88);
+  width_edit_ = CreateNumberEdit(thumbnail_group, QStringLiteral("Width"), QStringLiteral("width"),
+                                 10, 35);
+  height_edit_ = CreateNumberEdit(thumbnail_group, QStringLiteral("Height"),
+                                  QStringLiteral("height"), 125, 35);
+  columns_edit_ = CreateNumberEdit(thumbnail_group, QStringLiteral("Columns"),
+                                   QStringLiteral("columns"), 240, 35);
+  skip_thumbs_check_ = new QCheckBox(QStringLiteral("Skip thumbs creation"), thumbnail_group);
+  skip_thumbs_check_->setObjectName(QStringLiteral("skip_thumbs_check"));
+  Place(skip_thumbs_check_, 10, 65, 148, 17);
 
-  Label1 = new QLabel(QStringLiteral("send mail to author..."), this);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  QFont link_font = Label1->font();
+  mail_link_ = new QLabel(QStringLiteral("send mail to author..."), this);
+  mail_link_->setObjectName(QStringLiteral("mail_link"));
+  QFont link_font = mail_link_->font();
   link_font.setBold(true);
   link_font.setUnderline(true);
-  Label1->setFont(link_font);
-  QPalette link_palette = Label1->palette();
+  mail_link_->setFont(link_font);
+  QPalette link_palette = mail_link_->palette();
   link_palette.setColor(QPalette::WindowText, Qt::blue);
-  Label1->setPalette(link_palette);
-  Label1->setCursor(Qt::PointingHandCursor);
-  Label1->installEventFilter(this);
-  Place(Label1, 5, 265, 121, 13);
+  mail_link_->setPalette(link_palette);
+  mail_link_->setCursor(Qt::PointingHandCursor);
+  mail_link_->installEventFilter(this);
+  Place(mail_link_, 5, 265, 121, 13);
 
-  btnStart = button(this, QStringLiteral("btnStart"), QStringLiteral("Start"));
-  Place(btnStart, 10, 291, 126, 56);
-  btnExit = button(this, QStringLiteral("btnExit"), QStringLiteral("Exit"));
-  Place(btnExit, 260, 323, 75, 25);
+  start_button_ = button(this, QStringLiteral("start_button"), QStringLiteral("Start"));
+  Place(start_button_, 10, 291, 126, 56);
+  exit_button_ = button(this, QStringLiteral("exit_button"), QStringLiteral("Exit"));
+  Place(exit_button_, 260, 323, 75, 25);
 
-  connect(btnBrowse, &QPushButton::clicked, this, &MainWindow::btnBrowseClick);
-  connect(btnMainTemplate, &QPushButton::clicked, this, &MainWindow::btnMainTemplateClick);
-  connect(btnPictureTemplate, &QPushButton::clicked, this, &MainWindow::btnPictureTemplateClick);
-  connect(btnStart, &QPushButton::clicked, this, &MainWindow::btnStartClick);
-  connect(btnExit, &QPushButton::clicked, this, &MainWindow::btnExitClick);
+  connect(browse_button_, &QPushButton::clicked, this, &MainWindow::BrowseForRootFolder);
+  connect(index_template_button_, &QPushButton::clicked, this, &MainWindow::ChooseIndexTemplate);
+  connect(picture_template_button_, &QPushButton::clicked, this,
+          &MainWindow::ChoosePictureTemplate);
+  connect(start_button_, &QPushButton::clicked, this, &MainWindow::StartAlbum);
+  // Exit asks to close, which a busy window refuses like any other request.
+  connect(exit_button_, &QPushButton::clicked, this, &QWidget::close);
 }
 
-QLineEdit* MainWindow::CreateLabeledEdit(const QString& caption, const QString& name, int left,
-                                       int top, QLabel** label) {
-  auto* edit = new QLineEdit(GroupBox2);
-  edit->setObjectName(name);
+// A number field with its caption label above it; the names of both start
+// with `name` ("width" gives "width_edit" and "width_label").
+QLineEdit* MainWindow::CreateNumberEdit(QGroupBox* group, const QString& caption,
+                                        const QString& name, int left, int top) {
+  auto* edit = new QLineEdit(group);
+  edit->setObjectName(name + QStringLiteral("_edit"));
   Place(edit, left, top, 88, 21);
-  *label = new QLabel(caption, GroupBox2);
-  (*label)->setObjectName(name + QStringLiteral("Label"));
-  (*label)->setBuddy(edit);
-  Place(*label, left, top - kCaptionGap - kCaptionHeight, 88, kCaptionHeight);
+  auto* label = new QLabel(caption, group);
+  label->setObjectName(name + QStringLiteral("_label"));
+  label->setBuddy(edit);
+  Place(label, left, top - kCaptionGap - kCaptionHeight, 88, kCaptionHeight);
   return edit;
 }
-
 void MainWindow::Place(QWidget* widget, int left, int top, int width, int height) {
   placements_.push_back({widget, QRect(left, top, width, height)});
 }
@@ -244,42 +245,51 @@ void MainWindow::ApplyLayout() {
 }
 
 void MainWindow::SetTabOrder() {
-  QWidget* order[] = {edRootFolder,      btnBrowse,          btnStart, edMainTemplate,
-                      btnMainTemplate,   edPictureTemplate,  btnPictureTemplate,
-                      btnExit,           lbledWidth,         lbledHeight,
-                      lbledColumns,      chkSkipThumbs};
+  QWidget* order[] = {root_folder_edit_,      browse_button_,          start_button_,
+                      index_template_edit_,   index_template_button_,  picture_template_edit_,
+                      picture_template_button_, exit_button_,          width_edit_,
+                      height_edit_,           columns_edit_,           skip_thumbs_check_};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
     setTabOrder(order[i], order[i + 1]);
   }
 }
 
-void MainWindow::FormCreate() {
-  LoadSettings();
-  chkSkipThumbs->setChecked(false);
+AlbumSettings MainWindow::FieldSettings() const {
+  AlbumSettings settings;
+  settings.root_folder = LocalBytes(root_folder_edit_->text());
+  settings.index_template = LocalBytes(index_template_edit_->text());
+  settings.picture_template = LocalBytes(picture_template_edit_->text());
+  settings.width = LocalBytes(width_edit_->text());
+  settings.height = LocalBytes(height_edit_->text());
+  settings.columns = LocalBytes(columns_edit_->text());
+  settings.skip_thumbs = skip_thumbs_check_->isChecked();
+  return settings;
 }
 
-void MainWindow::FormDestroy() { StoreSettings(); }
+void MainWindow::ShowSettings(const AlbumSettings& settings) {
+  root_folder_edit_->setText(LocalText(settings.root_folder));
+  index_template_edit_->setText(LocalText(settings.index_template));
+  picture_template_edit_->setText(LocalText(settings.picture_template));
+  width_edit_->setText(LocalText(settings.width));
+  height_edit_->setText(LocalText(settings.height));
+  columns_edit_->setText(LocalText(settings.columns));
+  skip_thumbs_check_->setChecked(settings.skip_thumbs);
+}
 
-void MainWindow::FormCloseQuery(bool& can_close) { can_close = !busy_; }
-
-// Fills the fields from "config.xml" in the current directory. A file that
-// cannot be read leaves every field empty and is reported in a modal error
-// box shown right here, before the window itself appears: the user learns
-// why the fields are empty before meeting them, and the box needs no event
-// loop of the program's own, so it works the same from main and from tests.
+// Fills the fields from "config.xml" in the current directory; the check box
+// is no stored setting and starts unchecked. A file that cannot be read
+// leaves every field empty and is reported in a modal error box shown right
+// here, before the window itself appears: the user learns why the fields are
+// empty before meeting them, and the box needs no event loop of the
+// program's own, so it works the same from main and from tests.
 void MainWindow::LoadSettings() {
-  ConfigFields fields;
+  AlbumSettings settings;
   try {
-    fields = LoadConfigFields();
+    settings = LoadAlbumSettings();
   } catch (const std::exception& error) {
     dialogs_->ShowError(this, QString::fromUtf8(error.what()));
   }
-  edMainTemplate->setText(fields.main_template);
-  edPictureTemplate->setText(fields.picture_template);
-  edRootFolder->setText(fields.root_folder);
-  lbledWidth->setText(fields.width);
-  lbledHeight->setText(fields.height);
-  lbledColumns->setText(fields.columns);
+  ShowSettings(settings);
 }
 
 // Writes the fields to "config.xml" in the current directory, always as a
@@ -288,15 +298,8 @@ void MainWindow::LoadSettings() {
 // Runs from the destructor, so nothing may escape.
 void MainWindow::StoreSettings() {
   try {
-    ConfigFields fields;
-    fields.root_folder = edRootFolder->text();
-    fields.main_template = edMainTemplate->text();
-    fields.picture_template = edPictureTemplate->text();
-    fields.width = lbledWidth->text();
-    fields.height = lbledHeight->text();
-    fields.columns = lbledColumns->text();
     try {
-      StoreConfigFields(fields);
+      StoreAlbumSettings(FieldSettings());
     } catch (const std::exception& error) {
       dialogs_->ShowError(this, QString::fromUtf8(error.what()));
     }
@@ -305,51 +308,52 @@ void MainWindow::StoreSettings() {
   }
 }
 
+// A busy window refuses to close, without a word: Start's work and its box
+// are still running.
 void MainWindow::closeEvent(QCloseEvent* event) {
-  bool can_close = !busy_;
-  FormCloseQuery(can_close);
-  if (can_close) {
-    event->accept();
-  } else {
+  if (busy_) {
     event->ignore();
+  } else {
+    event->accept();
   }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Label1 && event->type() == QEvent::MouseButtonRelease) {
+  if (watched == mail_link_ && event->type() == QEvent::MouseButtonRelease) {
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton && Label1->rect().contains(mouse->position().toPoint())) {
-      Label1Click();
+    if (mouse->button() == Qt::LeftButton &&
+        mail_link_->rect().contains(mouse->position().toPoint())) {
+      OpenMailLink();
       return true;
     }
   }
   return QWidget::eventFilter(watched, event);
 }
 
-void MainWindow::btnBrowseClick() {
+void MainWindow::BrowseForRootFolder() {
   if (std::optional<QString> folder =
           dialogs_->BrowseForFolder(this, QStringLiteral("Root folder"))) {
-    edRootFolder->setText(*folder);
+    root_folder_edit_->setText(*folder);
   }
 }
 
-std::optional<QString> MainWindow::RunOpenDialog1() {
-  std::optional<OpenDialogChoice> choice = dialogs_->OpenFile(this, OpenDialog1);
+std::optional<QString> MainWindow::ChooseTemplateFile() {
+  std::optional<OpenDialogChoice> choice = dialogs_->OpenFile(this, template_dialog_);
   if (!choice) return std::nullopt;
-  OpenDialog1.file_name = choice->file_name;
-  OpenDialog1.filter_index = choice->filter_index;
+  template_dialog_.file_name = choice->file_name;
+  template_dialog_.filter_index = choice->filter_index;
   return choice->file_name;
 }
 
-void MainWindow::btnMainTemplateClick() {
-  if (std::optional<QString> file = RunOpenDialog1()) edMainTemplate->setText(*file);
+void MainWindow::ChooseIndexTemplate() {
+  if (std::optional<QString> file = ChooseTemplateFile()) index_template_edit_->setText(*file);
 }
 
-void MainWindow::btnPictureTemplateClick() {
-  if (std::optional<QString> file = RunOpenDialog1()) edPictureTemplate->setText(*file);
+void MainWindow::ChoosePictureTemplate() {
+  if (std::optional<QString> file = ChooseTemplateFile()) picture_template_edit_->setText(*file);
 }
 
-void MainWindow::btnStartClick() {
+void MainWindow::StartAlbum() {
   // The boxes are modal, so a second press can only come from code.
   if (busy_) return;
   QString failure;
@@ -358,7 +362,7 @@ void MainWindow::btnStartClick() {
     RunAlbumOnce();
   } catch (const std::exception& error) {
     failed = true;
-    failure = FromBytes(error.what());
+    failure = LocalText(error.what());
   } catch (...) {
     failed = true;
     failure = QStringLiteral("The run ended with an unexpected error.");
@@ -369,35 +373,16 @@ void MainWindow::btnStartClick() {
 
 void MainWindow::RunAlbumOnce() {
   BusyScope busy(busy_);
-  if (!ValidateInput()) return;
-  RunAlbum(CurrentSettings());
+  const AlbumSettings settings = FieldSettings();
+  if (!ValidateInput(settings.width, settings.height, settings.columns)) {
+    dialogs_->ShowError(this, LocalText(kInvalidNumbersMessage));
+    return;
+  }
+  RunAlbum(settings);
   dialogs_->ShowInformation(this, QStringLiteral("Done"));
 }
 
-bool MainWindow::ValidateInput() {
-  if (corvelle::ValidateInput(Bytes(lbledWidth->text()), Bytes(lbledHeight->text()),
-                              Bytes(lbledColumns->text()))) {
-    return true;
-  }
-  dialogs_->ShowError(this, FromBytes(kInvalidNumbersMessage));
-  return false;
-}
-
-AlbumSettings MainWindow::CurrentSettings() const {
-  AlbumSettings settings;
-  settings.root_folder = Bytes(edRootFolder->text());
-  settings.index_template = Bytes(edMainTemplate->text());
-  settings.picture_template = Bytes(edPictureTemplate->text());
-  settings.width = Bytes(lbledWidth->text());
-  settings.height = Bytes(lbledHeight->text());
-  settings.columns = Bytes(lbledColumns->text());
-  settings.skip_thumbs = chkSkipThumbs->isChecked();
-  return settings;
-}
-
-void MainWindow::btnExitClick() { close(); }
-
-void MainWindow::Label1Click() {
+void MainWindow::OpenMailLink() {
   dialogs_->OpenUrl(QUrl(QStringLiteral("mailto:") + QStringLiteral(CORVELLE_CONTACT_EMAIL)));
 }
 

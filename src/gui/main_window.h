@@ -2,6 +2,9 @@
 // and the Start button that runs the album over the folder tree. A thin shell:
 // the album engine does the work; the window gathers the fields, holds the
 // busy state of a run and shows the outcome.
+//
+// The widgets carry object names that say what they hold ("root_folder_edit",
+// "start_button", ...), by which tests find them.
 #pragma once
 
 #include <memory>
@@ -41,35 +44,8 @@ class MainWindow : public QWidget {
   // font fits it (1 when it fits as it stands).
   double LayoutScale() const { return scale_; }
 
-  QGroupBox* GroupBox1;
-  QLineEdit* edRootFolder;
-  QPushButton* btnBrowse;
-  QGroupBox* GroupBox4;
-  QLineEdit* edMainTemplate;
-  QPushButton* btnMainTemplate;
-  QGroupBox* GroupBox5;
-  QLineEdit* edPictureTemplate;
-  QPushButton* btnPictureTemplate;
-  QGroupBox* GroupBox2;
-  QLineEdit* lbledWidth;
-  QLineEdit* lbledHeight;
-  QLineEdit* lbledColumns;
-  QLabel* lbledWidthLabel;
-  QLabel* lbledHeightLabel;
-  QLabel* lbledColumnsLabel;
-  QCheckBox* chkSkipThumbs;
-  QLabel* Label1;
-  QPushButton* btnStart;
-  QPushButton* btnExit;
-  OpenDialogState OpenDialog1;
-
- public slots:
-  void btnBrowseClick();
-  void btnMainTemplateClick();
-  void btnPictureTemplateClick();
-  void btnStartClick();
-  void btnExitClick();
-  void Label1Click();
+  // The file dialog that both Open buttons share, with its last choice.
+  const OpenDialogState& template_dialog() const { return template_dialog_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -84,28 +60,51 @@ class MainWindow : public QWidget {
   };
 
   void CreateControls();
-  QLineEdit* CreateLabeledEdit(const QString& caption, const QString& name, int left, int top,
-                               QLabel** label);
+  QLineEdit* CreateNumberEdit(QGroupBox* group, const QString& caption, const QString& name,
+                              int left, int top);
   void Place(QWidget* widget, int left, int top, int width, int height);
   double ScaleToFitFont() const;
   void ApplyLayout();
   void SetTabOrder();
 
-  void FormCreate();
-  void FormDestroy();
-  void FormCloseQuery(bool& can_close);
+  // The fields and the check box as one settings record, in both
+  // directions; the only place that reads or fills them for a run or the
+  // settings file.
+  AlbumSettings FieldSettings() const;
+  void ShowSettings(const AlbumSettings& settings);
   void LoadSettings();
   void StoreSettings();
 
-  bool ValidateInput();
+  // What the buttons and the mail link do.
+  void BrowseForRootFolder();
+  void ChooseIndexTemplate();
+  void ChoosePictureTemplate();
+  void StartAlbum();
+  void OpenMailLink();
+
+  std::optional<QString> ChooseTemplateFile();
   void RunAlbumOnce();
-  AlbumSettings CurrentSettings() const;
-  std::optional<QString> RunOpenDialog1();
 
   std::unique_ptr<WindowDialogs> dialogs_;
   std::vector<Placement> placements_;
   double scale_ = 1.0;
   bool busy_ = false;
+  OpenDialogState template_dialog_;
+
+  // Owned by the window as their Qt parent.
+  QLineEdit* root_folder_edit_ = nullptr;
+  QPushButton* browse_button_ = nullptr;
+  QLineEdit* index_template_edit_ = nullptr;
+  QPushButton* index_template_button_ = nullptr;
+  QLineEdit* picture_template_edit_ = nullptr;
+  QPushButton* picture_template_button_ = nullptr;
+  QLineEdit* width_edit_ = nullptr;
+  QLineEdit* height_edit_ = nullptr;
+  QLineEdit* columns_edit_ = nullptr;
+  QCheckBox* skip_thumbs_check_ = nullptr;
+  QLabel* mail_link_ = nullptr;
+  QPushButton* start_button_ = nullptr;
+  QPushButton* exit_button_ = nullptr;
 };
 
 }  // namespace corvelle

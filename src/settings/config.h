@@ -1,7 +1,9 @@
-// The program's settings: the last root folder, template paths and
-// thumbnail numbers, all held as the texts typed in the main window. Stored
-// in "config.xml" by the XML serializer; the property order below is the
-// order of the elements in that file.
+// The program's settings as the settings file holds them: the last root
+// folder, template paths and thumbnail numbers, all held as the texts typed
+// in the main window. Stored in "config.xml" by the XML serializer; the
+// property order below is the order of the elements in that file. The
+// values are reached through the properties only (config_file.cc maps them
+// to and from AlbumSettings).
 #pragma once
 
 #include <QString>
@@ -24,6 +26,7 @@ class Config : public Persistent {
  public:
   Q_INVOKABLE explicit Config(QObject* parent = nullptr);
 
+ private:
   QString last_dir;
   QString last_main_template;
   QString last_picture_template;

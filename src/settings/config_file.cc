@@ -1,34 +1,51 @@
 #include "settings/config_file.h"
 
+#include <string>
+
 #include <QFile>
+#include <QVariant>
 
 #include "platform/directory.h"
 #include "settings/config.h"
+#include "settings/local_text.h"
 #include "settings/xml_serializer.h"
 
 namespace corvelle {
 
-ConfigFields LoadConfigFields(const QString& path) {
-  ConfigFields fields;
-  if (!FileExists(QFile::encodeName(path).toStdString())) return fields;
+namespace {
+
+// Each stored text of the settings and the Config property that holds it.
+// The order of the file's elements is Config's property order, not this
+// table's.
+struct StoredText {
+  const char* property;
+  std::string AlbumSettings::*text;
+};
+
+constexpr StoredText kStoredTexts[] = {
+    {"LastDir", &AlbumSettings::root_folder},
+    {"LastMainTemplate", &AlbumSettings::index_template},
+    {"LastPictureTemplate", &AlbumSettings::picture_template},
+    {"ThumbWidth", &AlbumSettings::width},
+    {"ThumbHeight", &AlbumSettings::height},
+    {"Cols", &AlbumSettings::columns},
+};
+
+}  // namespace
+
+AlbumSettings LoadAlbumSettings(const QString& path) {
+  AlbumSettings settings;
+  if (!FileExists(QFile::encodeName(path).toStdString())) return settings;
   std::unique_ptr<Config> config = LoadObjectFromXMLFile<Config>(path);
-  fields.root_folder = config->last_dir;
-  fields.main_template = config->last_main_template;
-  fields.picture_template = config->last_picture_template;
-  fields.width = config->thumb_width;
-  fields.height = config->thumb_height;
-  fields.columns = config->cols;
-  return fields;
+  for (const StoredText& stored : kStoredTexts)
+    settings.*stored.text = LocalBytes(config->property(stored.property).toString());
+  return settings;
 }
 
-void StoreConfigFields(const ConfigFields& fields, const QString& path) {
+void StoreAlbumSettings(const AlbumSettings& settings, const QString& path) {
   Config config;
-  config.last_dir = fields.root_folder;
-  config.last_main_template = fields.main_template;
-  config.last_picture_template = fields.picture_template;
-  config.thumb_width = fields.width;
-  config.thumb_height = fields.height;
-  config.cols = fields.columns;
+  for (const StoredText& stored : kStoredTexts)
+    config.setProperty(stored.property, LocalText(settings.*stored.text));
   SaveObjectToXMLFile(config, path);
 }
 

@@ -1,44 +1,31 @@
-// Loading and storing the main window's fields in the settings file
-// "config.xml". The window keeps no settings object of its own: at start it
-// takes the fields from LoadConfigFields, at exit it hands them to
-// StoreConfigFields, which always writes a complete new file.
+// Loading and storing the album settings in the settings file "config.xml".
+// The window keeps no settings object of its own: at start it shows what
+// LoadAlbumSettings gives, at exit it hands its fields to
+// StoreAlbumSettings, which always writes a complete new file.
 //
-// Field and property correspond one to one:
-//   root_folder       edRootFolder        LastDir
-//   main_template     edMainTemplate      LastMainTemplate
-//   picture_template  edPictureTemplate   LastPictureTemplate
-//   width             lbledWidth          ThumbWidth
-//   height            lbledHeight         ThumbHeight
-//   columns           lbledColumns        Cols
-// The window sets its fields in the order edMainTemplate, edPictureTemplate,
-// edRootFolder, lbledWidth, lbledHeight, lbledColumns.
+// The file holds the six texts of AlbumSettings as the properties of a
+// Config object (see config.h); the check box state skip_thumbs is no
+// stored setting.
 #pragma once
 
 #include <QString>
+
+#include "app/album_settings.h"
 
 namespace corvelle {
 
 // Relative: resolved against the current directory when read and written.
 inline constexpr char kConfigFileName[] = "config.xml";
 
-struct ConfigFields {
-  QString root_folder;
-  QString main_template;
-  QString picture_template;
-  QString width;
-  QString height;
-  QString columns;
+// The settings stored in `path`, skip_thumbs false; all texts empty when no
+// such file exists. Throws Error when the file cannot be read or is not a
+// valid settings file.
+AlbumSettings LoadAlbumSettings(const QString& path = QString::fromLatin1(kConfigFileName));
 
-  bool operator==(const ConfigFields&) const = default;
-};
-
-// The fields stored in `path`; all empty when no such file exists. Throws
-// Error when the file cannot be read or is not a valid settings file.
-ConfigFields LoadConfigFields(const QString& path = QString::fromLatin1(kConfigFileName));
-
-// Writes `fields` to `path`, replacing the file only once the new one is
-// complete. Throws FileError naming the file when it cannot be written;
-// the old file then stays as it was.
-void StoreConfigFields(const ConfigFields& fields, const QString& path = QString::fromLatin1(kConfigFileName));
+// Writes the texts of `settings` to `path`, replacing the file only once the
+// new one is complete. Throws FileError naming the file when it cannot be
+// written; the old file then stays as it was.
+void StoreAlbumSettings(const AlbumSettings& settings,
+                        const QString& path = QString::fromLatin1(kConfigFileName));
 
 }  // namespace corvelle

@@ -5,33 +5,27 @@
 #pragma once
 
 #include <QDir>
-#include <QFile>
 #include <QString>
-#include <QTemporaryDir>
+
+#include "support/temp_dir.h"
 
 namespace corvelle {
 
 class TemporaryCurrentFolder {
  public:
-  TemporaryCurrentFolder() : previous_(QDir::currentPath()) {
-    made_current_ = dir_.isValid() && QDir::setCurrent(dir_.path());
-  }
-  ~TemporaryCurrentFolder() {
-    QDir::setCurrent(previous_);
-    // A test may have made the folder read-only.
-    QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  }
+  TemporaryCurrentFolder()
+      : previous_(QDir::currentPath()), made_current_(QDir::setCurrent(path())) {}
+  ~TemporaryCurrentFolder() { QDir::setCurrent(previous_); }
   TemporaryCurrentFolder(const TemporaryCurrentFolder&) = delete;
   TemporaryCurrentFolder& operator=(const TemporaryCurrentFolder&) = delete;
 
   bool made_current() const { return made_current_; }
-  QString path() const { return dir_.path(); }
-  QString FilePath(const QString& name) const { return dir_.filePath(name); }
+  QString path() const { return QString::fromStdString(dir_.path()); }
 
  private:
+  test::TempDir dir_;  // made first, removed last
   QString previous_;
-  QTemporaryDir dir_;
-  bool made_current_ = false;
+  bool made_current_;
 };
 
 }  // namespace corvelle

@@ -28,6 +28,8 @@
 #include "gui/window_signals.h"
 #include "codecs/codecs.h"
 #include "current_folder.h"
+#include "support/as_nobody.h"
+#include "window_parts.h"
 
 namespace corvelle {
 namespace {
@@ -52,22 +54,6 @@ std::unique_ptr<MainWindow> OpenWindow(std::vector<QString>& errors) {
   auto window = std::make_unique<MainWindow>(std::make_unique<RecordingDialogs>(errors));
   window->show();
   return window;
-}
-
-// The six fields in the order of the file's elements.
-QStringList FieldTexts(const MainWindow& window) {
-  return {window.edRootFolder->text(), window.edMainTemplate->text(),
-          window.edPictureTemplate->text(), window.lbledWidth->text(),
-          window.lbledHeight->text(), window.lbledColumns->text()};
-}
-
-void TypeFields(MainWindow& window, const QStringList& texts) {
-  window.edRootFolder->setText(texts[0]);
-  window.edMainTemplate->setText(texts[1]);
-  window.edPictureTemplate->setText(texts[2]);
-  window.lbledWidth->setText(texts[3]);
-  window.lbledHeight->setText(texts[4]);
-  window.lbledColumns->setText(texts[5]);
 }
 
 // The eleven lines of the settings file, each ending with CR LF; the values
@@ -106,31 +92,6 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
-
-// While it lives, file access is checked as for the user "nobody" when the
-// tests run as root, who could write anywhere. Only the effective ids
-// change, so the old ones come back at the end.
-class AsNobody {
- public:
-  AsNobody() : was_root_(geteuid() == 0), group_(getegid()) {
-    constexpr uid_t kNobody = 65534;
-    switched_ = !was_root_ || (setegid(kNobody) == 0 && seteuid(kNobody) == 0);
-  }
-  ~AsNobody() {
-    if (!was_root_) return;
-    [[maybe_unused]] int user = seteuid(0);
-    [[maybe_unused]] int group = setegid(group_);
-  }
-  AsNobody(const AsNobody&) = delete;
-  AsNobody& operator=(const AsNobody&) = delete;
-
-  bool switched() const { return switched_; }
-
- private:
-  bool was_root_;
-  gid_t group_;
-  bool switched_ = false;
-};
 
 // Whether process `pid` has a handler of its own for SIGTERM, from the
 // caught-signals mask that Linux shows in /proc.
@@ -182,7 +143,7 @@ void SettingsWindowTest::withoutAFileEveryFieldIsEmpty() {
   std::vector<QString> errors;
   auto window = OpenWindow(errors);
   QCOMPARE(FieldTexts(*window), QStringList(6, QString()));
-  QVERIFY(!window->chkSkipThumbs->isChecked());
+  QVERIFY(!Part<QCheckBox>(*window, "skip_thumbs_check")->isChecked());
   QVERIFY(!QFile::exists(kConfigFile));
 
   window.reset();
@@ -242,7 +203,7 @@ void SettingsWindowTest::fillsTheFields() {
   auto window = OpenWindow(errors);
 
   QCOMPARE(FieldTexts(*window), fields);
-  QVERIFY(!window->chkSkipThumbs->isChecked());
+  QVERIFY(!Part<QCheckBox>(*window, "skip_thumbs_check")->isChecked());
   QVERIFY(errors.empty());
 }
 
@@ -264,10 +225,10 @@ void SettingsWindowTest::closingWritesTheDocumentedLines() {
   close_on_signals.emplace(window.get());
   QCOMPARE(FieldTexts(*window), kFields);
   TypeFields(*window, kTypedFields);
-  window->chkSkipThumbs->setChecked(true);
+  Part<QCheckBox>(*window, "skip_thumbs_check")->setChecked(true);
 
   if (way == "Exit") {
-    window->btnExit->click();
+    Part<QPushButton>(*window, "exit_button")->click();
   } else if (way == "close box") {
     window->close();
   } else {
@@ -283,7 +244,7 @@ void SettingsWindowTest::closingWritesTheDocumentedLines() {
 
   window = OpenWindow(errors);
   QCOMPARE(FieldTexts(*window), kTypedFields);
-  QVERIFY(!window->chkSkipThumbs->isChecked());
+  QVERIFY(!Part<QCheckBox>(*window, "skip_thumbs_check")->isChecked());
 }
 
 void SettingsWindowTest::unreadableFileOpensEmptyAndIsReplacedAtExit_data() {
@@ -318,7 +279,7 @@ void SettingsWindowTest::unreadableFileOpensEmptyAndIsReplacedAtExit() {
   QCOMPARE(FieldTexts(*window), QStringList(6, QString()));
 
   TypeFields(*window, kTypedFields);
-  window->btnExit->click();
+  Part<QPushButton>(*window, "exit_button")->click();
   window.reset();
   QCOMPARE(ReadFile(kConfigFile), kTypedFile);
   QCOMPARE(errors.size(), std::size_t{1});
@@ -355,7 +316,7 @@ void SettingsWindowTest::qtErrorBoxBeforeTheWindowAppears() {
   QVERIFY(!window_on_screen);
   QCOMPARE(FieldTexts(*window), QStringList(6, QString()));
   window->show();
-  window->lbledWidth->setText("60");
+  Part<QLineEdit>(*window, "width_edit")->setText("60");
   window.reset();
   QCOMPARE(ReadFile(kConfigFile), SettingsFile({"", "", "", "60", "", ""}));
 }
@@ -371,10 +332,10 @@ void SettingsWindowTest::failedWriteInReadOnlyFolderKeepsTheOldFile() {
   auto window = OpenWindow(errors);
   QCOMPARE(FieldTexts(*window), kFields);
   TypeFields(*window, kTypedFields);
-  window->btnExit->click();
+  Part<QPushButton>(*window, "exit_button")->click();
 
   {
-    AsNobody nobody;
+    test::AsNobody nobody;
     QVERIFY(nobody.switched());
     window.reset();
   }

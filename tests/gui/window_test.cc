@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/integer_text.h"
@@ -27,6 +26,8 @@
 #include "gui/window_signals.h"
 #include "codecs/codecs.h"
 #include "current_folder.h"
+#include "support/temp_dir.h"
+#include "window_parts.h"
 
 namespace corvelle {
 namespace {
@@ -111,10 +112,10 @@ struct Harness {
 // A root folder without pictures and two small templates beside it.
 struct AlbumFixture {
   AlbumFixture() {
-    QDir(dir.path()).mkdir("album");
-    root = dir.filePath("album");
-    index_template = dir.filePath("index-template.html");
-    picture_template = dir.filePath("picture-template.html");
+    QDir().mkpath(Path("album"));
+    root = Path("album");
+    index_template = Path("index-template.html");
+    picture_template = Path("picture-template.html");
     Write(index_template, "<html>INDEX<#FOLDERS></html>");
     Write(picture_template, "<html><#PICTURE></html>");
   }
@@ -123,18 +124,14 @@ struct AlbumFixture {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text);
   }
+  QString Path(const std::string& name) const { return QString::fromStdString(dir / name); }
   void FillIn(MainWindow& window, const QString& width = "60", const QString& height = "60",
               const QString& columns = "4") const {
-    window.edRootFolder->setText(root);
-    window.edMainTemplate->setText(index_template);
-    window.edPictureTemplate->setText(picture_template);
-    window.lbledWidth->setText(width);
-    window.lbledHeight->setText(height);
-    window.lbledColumns->setText(columns);
+    TypeFields(window, {root, index_template, picture_template, width, height, columns});
   }
   QString IndexPage() const { return QDir(root).filePath("index.html"); }
 
-  QTemporaryDir dir;
+  test::TempDir dir;
   QString root, index_template, picture_template;
 };
 
@@ -184,10 +181,10 @@ void WindowTest::controlsTextsAndFixedSize() {
   QCOMPARE(w.height(), qRound(361 * w.LayoutScale()));
 
   const std::pair<const char*, const char*> group_titles[] = {
-      {"GroupBox1", "Root folder"},
-      {"GroupBox4", "Index.html template file"},
-      {"GroupBox5", "Picture.html template file"},
-      {"GroupBox2", "Thumbnail dimensions"}};
+      {"root_folder_group", "Root folder"},
+      {"index_template_group", "Index.html template file"},
+      {"picture_template_group", "Picture.html template file"},
+      {"thumbnail_group", "Thumbnail dimensions"}};
   for (auto [name, title] : group_titles) {
     auto* box = w.findChild<QGroupBox*>(name);
     QVERIFY2(box, name);
@@ -195,41 +192,45 @@ void WindowTest::controlsTextsAndFixedSize() {
     QCOMPARE(box->width(), w.width());
   }
   const std::pair<const char*, const char*> button_texts[] = {
-      {"btnBrowse", "Browse"}, {"btnMainTemplate", "Open"}, {"btnPictureTemplate", "Open"},
-      {"btnStart", "Start"},   {"btnExit", "Exit"}};
+      {"browse_button", "Browse"},         {"index_template_button", "Open"},
+      {"picture_template_button", "Open"}, {"start_button", "Start"},
+      {"exit_button", "Exit"}};
   for (auto [name, text] : button_texts) {
     auto* button = w.findChild<QPushButton*>(name);
     QVERIFY2(button, name);
     QCOMPARE(button->text(), QString(text));
   }
-  for (const char* name : {"edRootFolder", "edMainTemplate", "edPictureTemplate"}) {
+  for (const char* name : {"root_folder_edit", "index_template_edit", "picture_template_edit"}) {
     auto* edit = w.findChild<QLineEdit*>(name);
     QVERIFY2(edit && edit->isReadOnly(), name);
   }
-  const std::pair<QLineEdit*, QLabel*> numbers[] = {{w.lbledWidth, w.lbledWidthLabel},
-                                                    {w.lbledHeight, w.lbledHeightLabel},
-                                                    {w.lbledColumns, w.lbledColumnsLabel}};
+  const char* numbers[] = {"width", "height", "columns"};
   const char* captions[] = {"Width", "Height", "Columns"};
   for (int i = 0; i < 3; ++i) {
-    auto [edit, label] = numbers[i];
+    const QString name = numbers[i];
+    auto* edit = w.findChild<QLineEdit*>(name + "_edit");
+    auto* label = w.findChild<QLabel*>(name + "_label");
+    QVERIFY2(edit && label, numbers[i]);
     QVERIFY(!edit->isReadOnly());
     QCOMPARE(label->text(), QString(captions[i]));
     QCOMPARE(label->x(), edit->x());
     QVERIFY(qAbs(edit->y() - (label->y() + label->height()) - 3 * w.LayoutScale()) <= 1.0);
   }
-  QCOMPARE(w.findChild<QCheckBox*>("chkSkipThumbs")->text(), QString("Skip thumbs creation"));
-  QVERIFY(!w.chkSkipThumbs->isChecked());
+  auto* skip_thumbs = w.findChild<QCheckBox*>("skip_thumbs_check");
+  QVERIFY(skip_thumbs);
+  QCOMPARE(skip_thumbs->text(), QString("Skip thumbs creation"));
+  QVERIFY(!skip_thumbs->isChecked());
 
-  auto* link = w.findChild<QLabel*>("Label1");
+  auto* link = w.findChild<QLabel*>("mail_link");
   QVERIFY(link);
   QCOMPARE(link->text(), QString("send mail to author..."));
   QVERIFY(link->font().bold() && link->font().underline());
   QCOMPARE(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
   QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
 
-  QCOMPARE(w.OpenDialog1.filters,
+  QCOMPARE(w.template_dialog().filters,
            QStringList({"HTML files (*.html *.htm)", "All files (*)"}));
-  QCOMPARE(w.OpenDialog1.filter_index, 0);
+  QCOMPARE(w.template_dialog().filter_index, 0);
 }
 
 // Every caption fits its box in the default font at the window's scale.
@@ -246,8 +247,9 @@ void WindowTest::nothingClippedAtTheChosenScale() {
                  label->sizeHint().height() <= label->height(),
              qPrintable(label->objectName()));
   }
-  QVERIFY(w.chkSkipThumbs->sizeHint().width() <= w.chkSkipThumbs->width());
-  QVERIFY(w.chkSkipThumbs->sizeHint().height() <= w.chkSkipThumbs->height());
+  auto* skip_thumbs = Part<QCheckBox>(w, "skip_thumbs_check");
+  QVERIFY(skip_thumbs->sizeHint().width() <= skip_thumbs->width());
+  QVERIFY(skip_thumbs->sizeHint().height() <= skip_thumbs->height());
   for (QLineEdit* edit : w.findChildren<QLineEdit*>()) {
     QVERIFY2(edit->minimumSizeHint().height() <= edit->height(), qPrintable(edit->objectName()));
   }
@@ -263,17 +265,19 @@ void WindowTest::tabOrder() {
   Harness h;
   MainWindow& w = *h.window;
   QStringList order;
-  QWidget* widget = w.edRootFolder;
+  QWidget* first = Part<QLineEdit>(w, "root_folder_edit");
+  QWidget* widget = first;
   do {
     if ((widget->focusPolicy() & Qt::TabFocus) && w.isAncestorOf(widget)) {
       order << widget->objectName();
     }
     widget = widget->nextInFocusChain();
-  } while (widget != w.edRootFolder && order.size() < 50);
-  QCOMPARE(order, QStringList({"edRootFolder", "btnBrowse", "btnStart", "edMainTemplate",
-                               "btnMainTemplate", "edPictureTemplate", "btnPictureTemplate",
-                               "btnExit", "lbledWidth", "lbledHeight", "lbledColumns",
-                               "chkSkipThumbs"}));
+  } while (widget != first && order.size() < 50);
+  QCOMPARE(order, QStringList({"root_folder_edit", "browse_button", "start_button",
+                               "index_template_edit", "index_template_button",
+                               "picture_template_edit", "picture_template_button",
+                               "exit_button", "width_edit", "height_edit", "columns_edit",
+                               "skip_thumbs_check"}));
 }
 
 void WindowTest::validation_data() {
@@ -303,7 +307,7 @@ void WindowTest::validation() {
   fixture.FillIn(*h.window, width, height, columns);
   h.dialogs->try_close = true;
 
-  h.window->btnStart->click();
+  Part<QPushButton>(*h.window, "start_button")->click();
 
   QCOMPARE(h.dialogs->boxes.size(), std::size_t{1});
   const ScriptedDialogs::Box& box = h.dialogs->boxes[0];
@@ -322,9 +326,7 @@ void WindowTest::validation() {
   QVERIFY(h.window->isVisible());
   QVERIFY(!h.window->Busy());
   QVERIFY(QApplication::overrideCursor() == nullptr);
-  QCOMPARE(h.window->lbledWidth->text(), width);
-  QCOMPARE(h.window->lbledHeight->text(), height);
-  QCOMPARE(h.window->lbledColumns->text(), columns);
+  QCOMPARE(FieldTexts(*h.window).mid(3), QStringList({width, height, columns}));
 }
 
 void WindowTest::doneAfterARunThenExitCloses() {
@@ -333,7 +335,7 @@ void WindowTest::doneAfterARunThenExitCloses() {
   fixture.FillIn(*h.window);
   h.dialogs->try_close = true;
 
-  h.window->btnStart->click();
+  Part<QPushButton>(*h.window, "start_button")->click();
 
   QCOMPARE(h.dialogs->boxes.size(), std::size_t{1});
   QCOMPARE(h.dialogs->boxes[0].text, QString("Done"));
@@ -343,7 +345,7 @@ void WindowTest::doneAfterARunThenExitCloses() {
   QVERIFY(page.readAll().contains("INDEX"));
   QVERIFY(h.window->isVisible());
 
-  h.window->btnExit->click();
+  Part<QPushButton>(*h.window, "exit_button")->click();
   QVERIFY(!h.window->isVisible());
 }
 
@@ -353,9 +355,9 @@ void WindowTest::failedRunShowsItsErrorWhenIdle() {
   AlbumFixture fixture;
   Harness h;
   fixture.FillIn(*h.window);
-  h.window->edRootFolder->setText(QDir(fixture.dir.path()).filePath("missing"));
+  Part<QLineEdit>(*h.window, "root_folder_edit")->setText(fixture.Path("missing"));
 
-  h.window->btnStart->click();
+  Part<QPushButton>(*h.window, "start_button")->click();
 
   QCOMPARE(h.dialogs->boxes.size(), std::size_t{1});
   const ScriptedDialogs::Box& box = h.dialogs->boxes[0];
@@ -366,8 +368,8 @@ void WindowTest::failedRunShowsItsErrorWhenIdle() {
   QVERIFY(!h.window->Busy());
   QVERIFY(QApplication::overrideCursor() == nullptr);
 
-  h.window->edRootFolder->setText(fixture.root);
-  h.window->btnStart->click();
+  Part<QLineEdit>(*h.window, "root_folder_edit")->setText(fixture.root);
+  Part<QPushButton>(*h.window, "start_button")->click();
   QCOMPARE(h.dialogs->boxes.size(), std::size_t{2});
   QCOMPARE(h.dialogs->boxes[1].text, QString("Done"));
   QVERIFY(QFile::exists(fixture.IndexPage()));
@@ -376,24 +378,21 @@ void WindowTest::failedRunShowsItsErrorWhenIdle() {
 void WindowTest::cancelledDialogsLeaveFieldsAlone() {
   Harness h;
   MainWindow& w = *h.window;
-  w.edRootFolder->setText("/kept/root");
-  w.edMainTemplate->setText("/kept/index.html");
-  w.edPictureTemplate->setText("/kept/picture.html");
+  const QStringList kept = {"/kept/root", "/kept/index.html", "/kept/picture.html", "", "", ""};
+  TypeFields(w, kept);
 
-  w.btnBrowse->click();
-  w.btnMainTemplate->click();
-  w.btnPictureTemplate->click();
+  Part<QPushButton>(w, "browse_button")->click();
+  Part<QPushButton>(w, "index_template_button")->click();
+  Part<QPushButton>(w, "picture_template_button")->click();
 
-  QCOMPARE(w.edRootFolder->text(), QString("/kept/root"));
-  QCOMPARE(w.edMainTemplate->text(), QString("/kept/index.html"));
-  QCOMPARE(w.edPictureTemplate->text(), QString("/kept/picture.html"));
+  QCOMPARE(FieldTexts(w), kept);
   QCOMPARE(h.dialogs->folder_titles, std::vector<QString>{"Root folder"});
   QCOMPARE(h.dialogs->file_requests.size(), std::size_t{2});
-  QVERIFY(w.OpenDialog1.file_name.isEmpty());
+  QVERIFY(w.template_dialog().file_name.isEmpty());
 
   h.dialogs->folder_answer = "/chosen/root";
-  w.btnBrowse->click();
-  QCOMPARE(w.edRootFolder->text(), QString("/chosen/root"));
+  Part<QPushButton>(w, "browse_button")->click();
+  QCOMPARE(FieldTexts(w)[0], QString("/chosen/root"));
 }
 
 // Both Open buttons run the one dialog: the second opening starts from the
@@ -402,25 +401,25 @@ void WindowTest::openDialogIsSharedAndRemembersTheLastFile() {
   Harness h;
   MainWindow& w = *h.window;
   h.dialogs->file_answer = OpenDialogChoice{"/templates/index.htm", 1};
-  w.btnMainTemplate->click();
-  QCOMPARE(w.edMainTemplate->text(), QString("/templates/index.htm"));
+  Part<QPushButton>(w, "index_template_button")->click();
+  QCOMPARE(FieldTexts(w)[1], QString("/templates/index.htm"));
 
   h.dialogs->file_answer = OpenDialogChoice{"/templates/picture.html", 0};
-  w.btnPictureTemplate->click();
-  QCOMPARE(w.edPictureTemplate->text(), QString("/templates/picture.html"));
-  QCOMPARE(w.edMainTemplate->text(), QString("/templates/index.htm"));
+  Part<QPushButton>(w, "picture_template_button")->click();
+  QCOMPARE(FieldTexts(w)[2], QString("/templates/picture.html"));
+  QCOMPARE(FieldTexts(w)[1], QString("/templates/index.htm"));
 
   QCOMPARE(h.dialogs->file_requests.size(), std::size_t{2});
   QVERIFY(h.dialogs->file_requests[0].file_name.isEmpty());
   QCOMPARE(h.dialogs->file_requests[0].filter_index, 0);
   QCOMPARE(h.dialogs->file_requests[1].file_name, QString("/templates/index.htm"));
   QCOMPARE(h.dialogs->file_requests[1].filter_index, 1);
-  QCOMPARE(w.OpenDialog1.file_name, QString("/templates/picture.html"));
+  QCOMPARE(w.template_dialog().file_name, QString("/templates/picture.html"));
 }
 
 void WindowTest::mailLink() {
   Harness h;
-  QTest::mouseClick(h.window->Label1, Qt::LeftButton);
+  QTest::mouseClick(Part<QLabel>(*h.window, "mail_link"), Qt::LeftButton);
   QCOMPARE(h.dialogs->urls.size(), std::size_t{1});
   const QUrl& url = h.dialogs->urls[0];
   QCOMPARE(url.scheme(), QString("mailto"));
@@ -432,8 +431,8 @@ void WindowTest::mailLink() {
 void WindowTest::qtDialogs() {
   QtWindowDialogs dialogs;
   const QString start_directory = QDir::currentPath();
-  QTemporaryDir dir;
-  const QString last_file = QDir(dir.path()).filePath("index.htm");
+  test::TempDir dir;
+  const QString last_file = QString::fromStdString(dir / "index.htm");
   AlbumFixture::Write(last_file, "<html></html>");
 
   QString box_text;
@@ -486,7 +485,7 @@ void WindowTest::qtDialogs() {
     static_cast<QDialog*>(dialog)->accept();
   });
   std::optional<OpenDialogChoice> choice = dialogs.OpenFile(nullptr, state);
-  QCOMPARE(offered_directory, QDir(dir.path()).absolutePath());
+  QCOMPARE(offered_directory, QDir(QString::fromStdString(dir.path())).absolutePath());
   QCOMPARE(offered_files, QStringList({last_file}));
   QCOMPARE(offered_filter, state.filters[0]);
   QVERIFY(choice);
@@ -524,7 +523,7 @@ void WindowTest::terminationSignalRefusedWhileBusy() {
     visible_after_signal = h.window->isVisible();
   };
 
-  h.window->btnStart->click();
+  Part<QPushButton>(*h.window, "start_button")->click();
 
   QCOMPARE(h.dialogs->boxes.size(), std::size_t{1});
   QVERIFY(visible_after_signal);

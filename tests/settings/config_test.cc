@@ -27,7 +27,8 @@ std::string Lines(std::initializer_list<const char*> lines) {
   return text;
 }
 
-const ConfigFields kSample = {"/pics/Tom & Jerry", "/tpl/index<1>.html", "/tpl/picture.html", "120", "90", "4"};
+const AlbumSettings kSample = {"/pics/Tom & Jerry", "/tpl/index<1>.html", "/tpl/picture.html", "120", "90", "4",
+                                false};
 
 TEST(Config, NewObjectWritesSixEmptyElementsInOrder) {
   TempDir dir;
@@ -46,12 +47,12 @@ TEST(Config, NewObjectWritesSixEmptyElementsInOrder) {
                                               "  </TConfig>",
                                               "</root>",
                                           }));
-  EXPECT_EQ(LoadConfigFields(dir.File("config.xml")), ConfigFields());
+  EXPECT_EQ(LoadAlbumSettings(dir.File("config.xml")), AlbumSettings());
 }
 
 TEST(Config, StoresFieldsAsTheirPropertiesAndReadsThemBack) {
   TempDir dir;
-  StoreConfigFields(kSample, dir.File("config.xml"));
+  StoreAlbumSettings(kSample, dir.File("config.xml"));
   EXPECT_EQ(ReadFile(dir / "config.xml"), Lines({
                                               "<?xml version=\"1.0\"?>",
                                               "<root>",
@@ -65,19 +66,31 @@ TEST(Config, StoresFieldsAsTheirPropertiesAndReadsThemBack) {
                                               "  </TConfig>",
                                               "</root>",
                                           }));
-  EXPECT_EQ(LoadConfigFields(dir.File("config.xml")), kSample);
+  EXPECT_EQ(LoadAlbumSettings(dir.File("config.xml")), kSample);
 
   // Not only ASCII: the file is UTF-8.
-  ConfigFields fields;
-  fields.root_folder = QString::fromUtf8("/Bilder/Grüße/日本");
-  StoreConfigFields(fields, dir.File("config.xml"));
+  AlbumSettings fields;
+  fields.root_folder = "/Bilder/Grüße/日本";
+  StoreAlbumSettings(fields, dir.File("config.xml"));
   EXPECT_NE(ReadFile(dir / "config.xml").find("<LastDir>/Bilder/Grüße/日本</LastDir>"), std::string::npos);
-  EXPECT_EQ(LoadConfigFields(dir.File("config.xml")), fields);
+  EXPECT_EQ(LoadAlbumSettings(dir.File("config.xml")), fields);
+}
+
+// The check box is no setting: it leaves the file as it is and always comes
+// back unchecked.
+TEST(Config, SkipThumbsIsNotStored) {
+  TempDir dir;
+  AlbumSettings skipping = kSample;
+  skipping.skip_thumbs = true;
+  StoreAlbumSettings(kSample, dir.File("plain.xml"));
+  StoreAlbumSettings(skipping, dir.File("skipping.xml"));
+  EXPECT_EQ(ReadFile(dir / "skipping.xml"), ReadFile(dir / "plain.xml"));
+  EXPECT_EQ(LoadAlbumSettings(dir.File("skipping.xml")), kSample);
 }
 
 TEST(Config, WithoutAFileEveryFieldIsEmpty) {
   TempDir dir;
-  EXPECT_EQ(LoadConfigFields(dir.File("config.xml")), ConfigFields());
+  EXPECT_EQ(LoadAlbumSettings(dir.File("config.xml")), AlbumSettings());
 }
 
 TEST(Config, ReadsAnyWellFormedLayout) {
@@ -85,14 +98,14 @@ TEST(Config, ReadsAnyWellFormedLayout) {
       "<LastDir>/pics/Tom &amp; Jerry</LastDir><LastMainTemplate>/tpl/index&lt;1>.html</LastMainTemplate>"
       "<LastPictureTemplate>/tpl/picture.html</LastPictureTemplate><ThumbWidth>120</ThumbWidth>"
       "<ThumbHeight>90</ThumbHeight>";
-  ConfigFields without_columns = kSample;
+  AlbumSettings without_columns = kSample;
   without_columns.columns = "";
-  ConfigFields without_root = kSample;
+  AlbumSettings without_root = kSample;
   without_root.root_folder = "";
   struct Case {
     const char* name;
     std::string text;
-    ConfigFields expected;
+    AlbumSettings expected;
   } cases[] = {
       {"missing Cols", "<root><TConfig>" + canonical_values + "</TConfig></root>", without_columns},
       {"other order, extra elements, comments, LF line ends",
@@ -122,7 +135,7 @@ TEST(Config, ReadsAnyWellFormedLayout) {
   for (const Case& c : cases) {
     TempDir dir;
     WriteFile(dir / "config.xml", c.text);
-    EXPECT_EQ(LoadConfigFields(dir.File("config.xml")), c.expected) << c.name;
+    EXPECT_EQ(LoadAlbumSettings(dir.File("config.xml")), c.expected) << c.name;
   }
 }
 
@@ -130,14 +143,14 @@ TEST(Config, ReadingErrors) {
   TempDir dir;
   WriteFile(dir / "config.xml", "<root><TConfig><LastDir>/a<b>c</b></LastDir></TConfig></root>");
   try {
-    LoadConfigFields(dir.File("config.xml"));
+    LoadAlbumSettings(dir.File("config.xml"));
     FAIL() << "no error";
   } catch (const Error& error) {
     EXPECT_STREQ(error.what(), "Element does not contain a single text node");
   }
 
   WriteFile(dir / "config.xml", "<root><TConfig><LastDir>/a</LastDir></TConfig>");
-  EXPECT_THROW(LoadConfigFields(dir.File("config.xml")), Error);
+  EXPECT_THROW(LoadAlbumSettings(dir.File("config.xml")), Error);
 }
 
 TEST(Config, AFailedWriteKeepsTheOldFile) {
@@ -149,13 +162,13 @@ TEST(Config, AFailedWriteKeepsTheOldFile) {
   // a temporary file beside it can be created.
   chmod((dir / "config.xml").c_str(), 0644);
   chmod(dir.path().c_str(), 0555);
-  std::string message = ErrorAsNobody([&] { StoreConfigFields(kSample, dir.File("config.xml")); }).output;
+  std::string message = ErrorAsNobody([&] { StoreAlbumSettings(kSample, dir.File("config.xml")); }).output;
   EXPECT_EQ(message, "Cannot write \"" + dir / "config.xml" + "\": File access denied");
   EXPECT_EQ(ReadFile(dir / "config.xml"), old_text);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 
   try {
-    StoreConfigFields(kSample, dir.File("missing/config.xml"));
+    StoreAlbumSettings(kSample, dir.File("missing/config.xml"));
     FAIL() << "no error";
   } catch (const FileError& error) {
     EXPECT_EQ(error.what(), "Cannot write \"" + dir / "missing/config.xml" + "\": File not found");

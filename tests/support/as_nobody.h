@@ -1,7 +1,12 @@
-// Runs one step of a test in a forked child as the unprivileged user and
-// group nobody (65534, no supplementary groups), so that file permissions
-// bind even when the tests run as root. A test started by any other user
-// keeps its own ids: permissions bind for it anyway.
+// Runs a step of a test as the unprivileged user and group nobody (65534),
+// so that file permissions bind even when the tests run as root. A test
+// started by any other user keeps its own ids: permissions bind for it
+// anyway.
+//
+// RunAsNobody and its kin run the step in a forked child that becomes nobody
+// for good (no supplementary groups either). AsNobody switches only the
+// effective ids of this process for as long as it lives, for a step that
+// must run here (a window's destructor, say).
 #pragma once
 
 #include <grp.h>
@@ -100,5 +105,29 @@ template <typename E = Error>
 ChildResult ErrorAsNobody(const std::function<void()>& action) {
   return OutputAsNobody([&] { return ErrorOf<E>(action); });
 }
+
+// While it lives, file access is checked as for nobody when the tests run
+// as root; the old effective ids come back at the end.
+class AsNobody {
+ public:
+  AsNobody() : was_root_(geteuid() == 0), group_(getegid()) {
+    switched_ = !was_root_ || (setegid(kNobody) == 0 && seteuid(kNobody) == 0);
+  }
+  ~AsNobody() {
+    if (!was_root_) return;
+    [[maybe_unused]] int user = seteuid(0);
+    [[maybe_unused]] int group = setegid(group_);
+  }
+  AsNobody(const AsNobody&) = delete;
+  AsNobody& operator=(const AsNobody&) = delete;
+
+  // False when the switch failed; file access is then checked as before.
+  bool switched() const { return switched_; }
+
+ private:
+  bool was_root_;
+  gid_t group_;
+  bool switched_ = false;
+};
 
 }  // namespace corvelle::test

@@ -13,18 +13,19 @@
 #include "app/album.h"
 #include "app/thumbnail_step.h"
 #include "image/dib_graphic.h"
-#include "image/registry.h"
-#include "thumbs/thumbnail_names.h"
 #include "support/as_nobody.h"
 #include "support/error_of.h"
 #include "support/files.h"
+#include "support/pictures.h"
 #include "support/temp_dir.h"
+#include "thumbs/thumbnail_names.h"
 
 namespace corvelle {
 namespace {
 
 namespace fs = std::filesystem;
 using test::ReadFile;
+using test::ReadPicture;
 using test::WriteFile;
 
 class AlbumThumbnailsTest : public ::testing::Test {
@@ -47,24 +48,12 @@ class AlbumThumbnailsTest : public ::testing::Test {
   // A photograph-like picture: a colour ramp, written by the codec of the
   // name's extension.
   static void WritePicture(const std::string& path, int width, int height, ImageFormat format) {
-    auto picture = CreateGraphicForFile(path);
-    picture->NewImage(width, height, format, nullptr, 72, 72);
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        if (format == ImageFormat::Rgb24)
-          picture->SetPixelColor(x, y, MakeColour(x % 256, y % 256, 128));
-        else
-          picture->SetPixelIndex(x, y, static_cast<std::uint8_t>(x + y));
-      }
-    picture->SaveToFile(path);
-  }
-
-  // Reads a thumbnail through the codec of its extension: a file written in
-  // another format fails here.
-  static std::unique_ptr<Image> ReadPicture(const std::string& path) {
-    auto picture = CreateGraphicForFile(path);
-    picture->LoadFromFile(path);
-    return picture;
+    test::WritePicture(path, width, height, format, [format](int x, int y) -> std::uint32_t {
+      if (format == ImageFormat::Rgb24)
+        return MakeColour(static_cast<std::uint8_t>(x % 256), static_cast<std::uint8_t>(y % 256),
+                          128);
+      return static_cast<std::uint8_t>(x + y);
+    });
   }
 
   test::TempDir base_;

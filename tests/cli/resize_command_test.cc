@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "codecs/bmp_builder.h"
 #include "support/files.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
@@ -16,6 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::CliResult;
+using testing_bmp::BmpSpec;
+using testing_bmp::BuildBmp;
 
 class ResizeCommandTest : public ::testing::Test {
  protected:
@@ -31,29 +34,20 @@ class ResizeCommandTest : public ::testing::Test {
 
   // A bottom-up 24-bit BMP whose pixel (x, y) has blue x, green y, red 100.
   void WriteBmp(const std::string& name, int width, int height) const {
-    const int row_bytes = (width * 3 + 3) / 4 * 4;
-    std::vector<std::uint8_t> bytes(54 + std::size_t(row_bytes) * std::size_t(height));
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-      for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
-    };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(2, std::uint32_t(bytes.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, std::uint32_t(width));
-    put32(22, std::uint32_t(height));
-    bytes[26] = 1;
-    bytes[28] = 24;
+    BmpSpec spec;
+    spec.width = width;
+    spec.height = height;
+    const std::size_t row_bytes = (std::size_t(width) * 3 + 3) / 4 * 4;
+    spec.pixels.assign(row_bytes * std::size_t(height), 0);
     for (int y = 0; y < height; ++y) {
-      std::uint8_t* row = &bytes[54 + std::size_t(row_bytes) * std::size_t(height - 1 - y)];
+      std::uint8_t* row = &spec.pixels[row_bytes * std::size_t(height - 1 - y)];
       for (int x = 0; x < width; ++x) {
         row[3 * x] = std::uint8_t(x);
         row[3 * x + 1] = std::uint8_t(y);
         row[3 * x + 2] = 100;
       }
     }
-    test::WriteBytes(Path(name), bytes);
+    test::WriteBytes(Path(name), BuildBmp(spec));
   }
 
   // Width, height and bit count from a BMP file's info header.

@@ -16,6 +16,7 @@
 #include "support/as_nobody.h"
 #include "support/error_of.h"
 #include "support/files.h"
+#include "support/pictures.h"
 #include "support/temp_dir.h"
 
 namespace corvelle {
@@ -27,25 +28,12 @@ constexpr ColourRGB kWhite = 0xFFFFFF;
 constexpr ColourRGB kBlack = 0x000000;
 
 using test::ReadFile;
+using test::ReadPicture;
 using test::RunAsNobody;
 using test::TempDir;
 using test::Touch;
 using test::WriteFile;
-
-// Writes a picture of one colour through the codec registered for the name.
-void WritePicture(const std::string& path, int width, int height,
-                  ImageFormat format = ImageFormat::Palette8, ColourRGB colour = kBlack) {
-  auto image = CreateGraphicForFile(path);
-  image->NewImage(width, height, format, nullptr, 96, 96);
-  image->Fill(colour);
-  image->SaveToFile(path);
-}
-
-std::unique_ptr<Image> ReadPicture(const std::string& path) {
-  auto image = CreateGraphicForFile(path);
-  image->LoadFromFile(path);
-  return image;
-}
+using test::WritePicture;
 
 // The smallest rectangle holding every pixel that is not white.
 Rect PictureBounds(const Image& image) {

@@ -36,7 +36,7 @@ QString StoredClassName(const QMetaObject& cls) {
   return colon < 0 ? name : name.mid(colon + 2);
 }
 
-void ClassRegistry::Register(const QMetaObject& cls) {
+void RegisterClass(const QMetaObject& cls) {
   QString name = StoredClassName(cls);
   if (!HasDefaultConstructor(cls)) {
     throw Error("Class " + name.toStdString() + " cannot be created");
@@ -47,13 +47,13 @@ void ClassRegistry::Register(const QMetaObject& cls) {
   }
 }
 
-const QMetaObject* ClassRegistry::Find(const QString& name) {
+const QMetaObject* FindRegisteredClass(const QString& name) {
   auto it = Classes().find(name);
   return it == Classes().end() ? nullptr : it->second;
 }
 
-const QMetaObject& ClassRegistry::Get(const QString& name) {
-  const QMetaObject* cls = Find(name);
+const QMetaObject& RegisteredClass(const QString& name) {
+  const QMetaObject* cls = FindRegisteredClass(name);
   if (cls == nullptr) throw Error("Class " + name.toStdString() + " not found");
   return *cls;
 }

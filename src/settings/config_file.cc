@@ -36,7 +36,7 @@ constexpr StoredText kStoredTexts[] = {
 AlbumSettings LoadAlbumSettings(const QString& path) {
   AlbumSettings settings;
   if (!FileExists(QFile::encodeName(path).toStdString())) return settings;
-  std::unique_ptr<Config> config = LoadObjectFromXMLFile<Config>(path);
+  std::unique_ptr<Config> config = LoadObjectFromXmlFile<Config>(path);
   for (const StoredText& stored : kStoredTexts)
     settings.*stored.text = LocalBytes(config->property(stored.property).toString());
   return settings;
@@ -46,7 +46,7 @@ void StoreAlbumSettings(const AlbumSettings& settings, const QString& path) {
   Config config;
   for (const StoredText& stored : kStoredTexts)
     config.setProperty(stored.property, LocalText(settings.*stored.text));
-  SaveObjectToXMLFile(config, path);
+  SaveObjectToXmlFile(config, path);
 }
 
 }  // namespace corvelle

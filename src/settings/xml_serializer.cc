@@ -257,7 +257,7 @@ void ReadObjectProperty(QObject& object, const PublishedProperty& published, con
                         int depth) {
   const QMetaObject& cls = published.class_name == QLatin1String("TList")
                                ? ObjectList::staticMetaObject
-                               : ClassRegistry::Get(published.class_name);
+                               : RegisteredClass(published.class_name);
   std::unique_ptr<QObject> child = ReadObject(cls, element, depth + 1);
   // The object belongs to its owner from now on; a setter that replaces or
   // deletes it later is free to.
@@ -288,13 +288,13 @@ std::unique_ptr<QObject> ReadObject(const QMetaObject& cls, const QDomElement& n
   if (auto* collection = qobject_cast<Collection*>(object.get())) {
     // A collection class may name its item class itself.
     QString item_class = node.attribute(QStringLiteral("ItemClass"));
-    if (!item_class.isEmpty()) collection->SetItemClass(ClassRegistry::Get(item_class));
+    if (!item_class.isEmpty()) collection->SetItemClass(RegisteredClass(item_class));
     for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
       ReadObjectProperties(collection->Add(), child, depth + 1);
     }
   } else if (auto* list = qobject_cast<ObjectList*>(object.get())) {
     for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-      list->Add(ReadObject(ClassRegistry::Get(child.tagName()), child, depth + 1));
+      list->Add(ReadObject(RegisteredClass(child.tagName()), child, depth + 1));
     }
   } else {
     ReadObjectProperties(*object, node, depth);
@@ -348,7 +348,7 @@ QDomDocument ParseDocument(const QString& file_name) {
 
 }  // namespace
 
-void SaveObjectToXMLFile(const QObject& object, const QString& file_name) {
+void SaveObjectToXmlFile(const QObject& object, const QString& file_name) {
   QDomDocument document;
   document.appendChild(document.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\"")));
   QDomElement root = document.createElement(QStringLiteral("root"));
@@ -362,7 +362,7 @@ void SaveObjectToXMLFile(const QObject& object, const QString& file_name) {
   }
 }
 
-std::unique_ptr<QObject> LoadObjectFromXMLFile(const QMetaObject& cls, const QString& file_name) {
+std::unique_ptr<QObject> LoadObjectFromXmlFile(const QMetaObject& cls, const QString& file_name) {
   QDomDocument document = ParseDocument(file_name);
   QDomElement element = document.documentElement().firstChildElement();
   if (element.isNull()) {

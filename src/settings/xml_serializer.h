@@ -20,7 +20,7 @@
 // member name. Errors throw Error: a document that is not well-formed, a
 // property element holding more than text ("Element does not contain a
 // single text node"), an enumeration name that is no member, a class that the
-// ClassRegistry does not hold.
+// class registry does not hold.
 #pragma once
 
 #include <QDomElement>
@@ -35,15 +35,15 @@ namespace corvelle {
 // Writes a new document for `object` to `file_name`, replacing an existing
 // file only once the new one is complete on disk. Throws FileError
 // naming the file when it cannot be written; the old file then stays.
-void SaveObjectToXMLFile(const QObject& object, const QString& file_name);
+void SaveObjectToXmlFile(const QObject& object, const QString& file_name);
 
 // Parses `file_name` and returns a new object of `cls` filled from it.
-std::unique_ptr<QObject> LoadObjectFromXMLFile(const QMetaObject& cls, const QString& file_name);
+std::unique_ptr<QObject> LoadObjectFromXmlFile(const QMetaObject& cls, const QString& file_name);
 template <class T>
-std::unique_ptr<T> LoadObjectFromXMLFile(const QString& file_name) {
+std::unique_ptr<T> LoadObjectFromXmlFile(const QString& file_name) {
   // ReadObjectNode creates an object of exactly the class given.
   return std::unique_ptr<T>(
-      static_cast<T*>(LoadObjectFromXMLFile(T::staticMetaObject, file_name).release()));
+      static_cast<T*>(LoadObjectFromXmlFile(T::staticMetaObject, file_name).release()));
 }
 
 // Appends the element for `object` (none when it is null) under `parent`.

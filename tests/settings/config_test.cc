@@ -33,7 +33,7 @@ const AlbumSettings kSample = {"/pics/Tom & Jerry", "/tpl/index<1>.html", "/tpl/
 TEST(Config, NewObjectWritesSixEmptyElementsInOrder) {
   TempDir dir;
   Config config;
-  SaveObjectToXMLFile(config, dir.File("config.xml"));
+  SaveObjectToXmlFile(config, dir.File("config.xml"));
   EXPECT_EQ(ReadFile(dir / "config.xml"), Lines({
                                               "<?xml version=\"1.0\"?>",
                                               "<root>",

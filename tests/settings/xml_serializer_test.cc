@@ -116,10 +116,10 @@ using test::WriteFile;
 class XmlSerializerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClassRegistry::Register<TItem>();
-    ClassRegistry::Register<TBase>();
-    ClassRegistry::Register<TSample>();
-    ClassRegistry::Register<TNest>();
+    RegisterClass<TItem>();
+    RegisterClass<TBase>();
+    RegisterClass<TSample>();
+    RegisterClass<TNest>();
   }
 
   // The element <Object>children</Object> of a parsed document.
@@ -197,8 +197,8 @@ TEST_F(XmlSerializerTest, RoundTripsEveryKindNestedObjectsCollectionsAndLists) {
   nest.things->Add(std::make_unique<Collection>());  // no item class, no items
   nest.other = new QObject(&nest);                    // not persistent: not written
 
-  SaveObjectToXMLFile(nest, dir_.File("nest.xml"));
-  auto loaded = LoadObjectFromXMLFile<TNest>(dir_.File("nest.xml"));
+  SaveObjectToXmlFile(nest, dir_.File("nest.xml"));
+  auto loaded = LoadObjectFromXmlFile<TNest>(dir_.File("nest.xml"));
 
   EXPECT_EQ(loaded->label, "outer");
   EXPECT_EQ(loaded->other, nullptr);
@@ -252,7 +252,7 @@ TEST_F(XmlSerializerTest, WritesNestedElementsIndentedWithCrLf) {
   nest.items = new Collection(TItem::staticMetaObject, &nest);
   static_cast<TItem&>(nest.items->Add()).size = 3;
   nest.things = new ObjectList(&nest);
-  SaveObjectToXMLFile(nest, dir_.File("nest.xml"));
+  SaveObjectToXmlFile(nest, dir_.File("nest.xml"));
   EXPECT_EQ(ReadFile(dir_ / "nest.xml"),
             "<?xml version=\"1.0\"?>\r\n"
             "<root>\r\n"
@@ -337,17 +337,17 @@ TEST_F(XmlSerializerTest, ReadingErrorsNameTheirCause) {
 
 TEST_F(XmlSerializerTest, LoadingRefusesBrokenFiles) {
   WriteFile(dir_ / "broken.xml", "<?xml version=\"1.0\"?>\r\n<root>\r\n  <TItem>\r\n</root>\r\n");
-  std::string broken = ErrorOf([&] { LoadObjectFromXMLFile<TItem>(dir_.File("broken.xml")); });
+  std::string broken = ErrorOf([&] { LoadObjectFromXmlFile<TItem>(dir_.File("broken.xml")); });
   EXPECT_NE(broken.find("broken.xml\", line 4"), std::string::npos) << broken;
 
   WriteFile(dir_ / "empty.xml", "");
-  EXPECT_THROW(LoadObjectFromXMLFile<TItem>(dir_.File("empty.xml")), Error);
+  EXPECT_THROW(LoadObjectFromXmlFile<TItem>(dir_.File("empty.xml")), Error);
 
   WriteFile(dir_ / "bare.xml", "<root><!-- nothing --></root>");
-  EXPECT_EQ(ErrorOf([&] { LoadObjectFromXMLFile<TItem>(dir_.File("bare.xml")); }),
+  EXPECT_EQ(ErrorOf([&] { LoadObjectFromXmlFile<TItem>(dir_.File("bare.xml")); }),
             "Cannot read \"" + dir_ / "bare.xml" + "\": the document element holds no object");
 
-  EXPECT_EQ(ErrorOf([&] { LoadObjectFromXMLFile<TItem>(dir_.File("missing.xml")); }),
+  EXPECT_EQ(ErrorOf([&] { LoadObjectFromXmlFile<TItem>(dir_.File("missing.xml")); }),
             "Cannot read \"" + dir_ / "missing.xml" + "\": File not found");
 
   // A list of lists nested far deeper than any written file: refused, not a
@@ -356,26 +356,26 @@ TEST_F(XmlSerializerTest, LoadingRefusesBrokenFiles) {
   for (int i = 0; i < 100000; ++i) deep += "<TList>";
   for (int i = 0; i < 100000; ++i) deep += "</TList>";
   WriteFile(dir_ / "deep.xml", deep + "</TList></root>");
-  EXPECT_THROW(LoadObjectFromXMLFile<ObjectList>(dir_.File("deep.xml")), Error);
+  EXPECT_THROW(LoadObjectFromXmlFile<ObjectList>(dir_.File("deep.xml")), Error);
   std::string nested = "<root><TList>";
   for (int i = 0; i < 500; ++i) nested += "<TList>";
   for (int i = 0; i < 500; ++i) nested += "</TList>";
   WriteFile(dir_ / "nested.xml", nested + "</TList></root>");
-  EXPECT_THROW(LoadObjectFromXMLFile<ObjectList>(dir_.File("nested.xml")), Error);
+  EXPECT_THROW(LoadObjectFromXmlFile<ObjectList>(dir_.File("nested.xml")), Error);
 }
 
 TEST_F(XmlSerializerTest, WritingAnObjectThatHoldsItselfFails) {
   TNest nest;
   nest.other = &nest;
-  EXPECT_THROW(SaveObjectToXMLFile(nest, dir_.File("cycle.xml")), Error);
+  EXPECT_THROW(SaveObjectToXmlFile(nest, dir_.File("cycle.xml")), Error);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "cycle.xml"));
 }
 
 TEST_F(XmlSerializerTest, CharactersXmlCannotHoldAreLeftOut) {
   TItem item;
   item.caption = QStringLiteral("a\x01" "b\x1f" "c") + QChar(0xFFFE);
-  SaveObjectToXMLFile(item, dir_.File("item.xml"));
-  EXPECT_EQ(LoadObjectFromXMLFile<TItem>(dir_.File("item.xml"))->caption, "abc");
+  SaveObjectToXmlFile(item, dir_.File("item.xml"));
+  EXPECT_EQ(LoadObjectFromXmlFile<TItem>(dir_.File("item.xml"))->caption, "abc");
 }
 
 }  // namespace

@@ -112,6 +112,21 @@ TEST(PageProducer, UnansweredTagsAreRemoved) {
   EXPECT_EQ(p.Expand("a<#FOLDERS>b"), "ab");
 }
 
+// A handler may install another one while it runs: the page being expanded
+// keeps the handler it started with, the next page gets the new one.
+TEST(PageProducer, AHandlerMayReplaceItself) {
+  Producer p;
+  p.producer.set_tag_handler([](PageProducer& sender, const std::string& name,
+                                const std::vector<std::string>&, std::string& replace) {
+    replace = "(" + name + ")";
+    sender.set_tag_handler([](PageProducer&, const std::string& tag,
+                              const std::vector<std::string>&,
+                              std::string& text) { text = "{" + tag + "}"; });
+  });
+  EXPECT_EQ(p.Expand("<#A><#B>"), "(A)(B)");
+  EXPECT_EQ(p.Expand("<#A><#B>"), "{A}{B}");
+}
+
 TEST(PageProducer, EmptyFileNameGivesEmptyTextWithoutCalls) {
   Producer p;
   p.producer.set_template_file("");

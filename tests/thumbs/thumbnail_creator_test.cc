@@ -259,8 +259,8 @@ TEST(ThumbnailCreator, WritesIntoTheOutputFolder) {
 }
 
 // The unreadable picture is skipped (its old thumbnail left alone) and told
-// to OnSkip; the pictures around it get their thumbnails and every index
-// still gets its progress report.
+// to the skip handler; the pictures around it get their thumbnails and every
+// index still gets its progress report.
 TEST(ThumbnailCreator, SkipsAnUnreadablePictureBetweenTwoGoodOnes) {
   TempDir dir;
   WritePicture(dir / "a.bmp", 80, 80);

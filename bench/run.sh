@@ -31,3 +31,7 @@ if [[ -z $python ]]; then
 elif [[ -s $resize_json ]]; then
   "$python" "$here/compare_pillow.py" "$resize_json"
 fi
+
+# The album over real photographs beside Pillow, vipsthumbnail and djpeg.
+bash "$here/setup-album-corpus.sh"
+"${python:-python3}" "$here/album_peers.py" "$build_dir/src/cli/corvelle-cli" "$build_dir/bench-cache"

@@ -150,7 +150,7 @@ TEST(PageProducer, LongLinesAndBufferRefills) {
 
   // A tag whose parameters run across many refills.
   std::string params;
-  for (int i = 0; i < 3000; ++i) params += "p" + std::to_string(i) + "\n";
+  for (int i = 0; i < 3000; ++i) params.append("p").append(std::to_string(i)).append("\n");
   EXPECT_EQ(p.Expand("a<#X " + params + ">b"), "a[X]b");
   ASSERT_EQ(p.calls.size(), 1u);
   EXPECT_EQ(p.calls[0].params.size(), 3000u);

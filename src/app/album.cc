@@ -91,9 +91,7 @@ AlbumGenerator::AlbumGenerator(SkippedPictureEvent on_skipped)
     : on_skipped_(std::move(on_skipped)) {
   page_producer_.set_tag_handler([this](PageProducer&, const std::string& tag,
                                         const std::vector<std::string>&,
-                                        std::string& replacement) {
-    AnswerTag(tag, replacement);
-  });
+                                        std::string& replacement) { AnswerTag(tag, replacement); });
 }
 
 void AlbumGenerator::Run(const AlbumSettings& settings) {
@@ -156,7 +154,8 @@ std::unique_ptr<FolderInfo> AlbumGenerator::ScanFolder(const std::string& folder
       info->folders.push_back(entry.name);
     } else if (IsPictureName(entry.name) && !IsAlbumThumbnail(entry.name)) {
       std::string thumb = ThumbnailName(entry.name);
-      if (!settings_.skip_thumbs) RemakeThumbnail(folder, entry.name, thumb, settings_, on_skipped_);
+      if (!settings_.skip_thumbs)
+        RemakeThumbnail(folder, entry.name, thumb, settings_, on_skipped_);
       info->pictures.push_back(entry.name);
       info->thumbs.push_back(std::move(thumb));
     }

@@ -17,8 +17,8 @@ struct AlbumSettings {
   std::string picture_template;  // template of every picture page ("" for empty pages)
   std::string width;             // thumbnail box, in pixels
   std::string height;
-  std::string columns;           // thumbnail table columns
-  bool skip_thumbs = false;      // make no thumbnails; not stored between runs
+  std::string columns;       // thumbnail table columns
+  bool skip_thumbs = false;  // make no thumbnails; not stored between runs
 
   bool operator==(const AlbumSettings&) const = default;
 };

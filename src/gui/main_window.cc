@@ -118,7 +118,8 @@ void MainWindow::CreateControls() {
   QGroupBox* root_folder_group =
       group(QStringLiteral("root_folder_group"), QStringLiteral("Root folder"), 0, 56);
   root_folder_edit_ = path_edit(root_folder_group, QStringLiteral("root_folder_edit"));
-  browse_button_ = button(root_folder_group, QStringLiteral("browse_button"), QStringLiteral("Browse"));
+  browse_button_ =
+      button(root_folder_group, QStringLiteral("browse_button"), QStringLiteral("Browse"));
   Place(browse_button_, 265, 20, 75, 23);
 
   QGroupBox* index_template_group = group(QStringLiteral("index_template_group"),
@@ -132,14 +133,14 @@ void MainWindow::CreateControls() {
                                             QStringLiteral("Picture.html template file"), 112, 56);
   picture_template_edit_ =
       path_edit(picture_template_group, QStringLiteral("picture_template_edit"));
-  picture_template_button_ = button(picture_template_group,
-                                    QStringLiteral("picture_template_button"), QStringLiteral("Open"));
+  picture_template_button_ = button(
+      picture_template_group, QStringLiteral("picture_template_button"), QStringLiteral("Open"));
   Place(picture_template_button_, 265, 20, 75, 23);
 
   QGroupBox* thumbnail_group =
       group(QStringLiteral("thumbnail_group"), QStringLiteral("Thumbnail dimensions"), 168, 88);
-  width_edit_ = CreateNumberEdit(thumbnail_group, QStringLiteral("Width"), QStringLiteral("width"),
-                                 10, 35);
+  width_edit_ =
+      CreateNumberEdit(thumbnail_group, QStringLiteral("Width"), QStringLiteral("width"), 10, 35);
   height_edit_ = CreateNumberEdit(thumbnail_group, QStringLiteral("Height"),
                                   QStringLiteral("height"), 125, 35);
   columns_edit_ = CreateNumberEdit(thumbnail_group, QStringLiteral("Columns"),
@@ -245,10 +246,10 @@ void MainWindow::ApplyLayout() {
 }
 
 void MainWindow::SetTabOrder() {
-  QWidget* order[] = {root_folder_edit_,      browse_button_,          start_button_,
-                      index_template_edit_,   index_template_button_,  picture_template_edit_,
+  QWidget* order[] = {root_folder_edit_,       browse_button_,         start_button_,
+                      index_template_edit_,    index_template_button_, picture_template_edit_,
                       picture_template_button_, exit_button_,          width_edit_,
-                      height_edit_,           columns_edit_,           skip_thumbs_check_};
+                      height_edit_,            columns_edit_,          skip_thumbs_check_};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
     setTabOrder(order[i], order[i + 1]);
   }

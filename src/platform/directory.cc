@@ -63,7 +63,8 @@ std::vector<DirEntry> ListDirectory(const std::string& folder) {
   errno = 0;
   while (dirent* entry = readdir(dir.get())) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    entries.push_back({entry->d_name, AttributesOf(JoinPath(folder, entry->d_name), entry->d_name)});
+    entries.push_back(
+        {entry->d_name, AttributesOf(JoinPath(folder, entry->d_name), entry->d_name)});
     errno = 0;
   }
   if (errno != 0) {

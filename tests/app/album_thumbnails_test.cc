@@ -160,11 +160,13 @@ TEST_F(AlbumThumbnailsTest, TheStepPassesOverWhatIsNoPlainFile) {
                     [&](const std::string& picture, const std::string& reason) {
                       told.push_back(picture + ": " + reason);
                     });
-    EXPECT_EQ(told, std::vector<std::string>{Path("root/" + name) + ": hidden or not a plain file"});
+    EXPECT_EQ(told,
+              std::vector<std::string>{Path("root/" + name) + ": hidden or not a plain file"});
     EXPECT_FALSE(fs::exists(Path("root/" + thumb)));
   }
-  EXPECT_EQ(test::ErrorOf([&] { RemakeThumbnail(Path("gone"), "a.bmp", "a_thumb.bmp", settings_); }),
-            "Directory does not exist, " + Path("gone"));
+  EXPECT_EQ(
+      test::ErrorOf([&] { RemakeThumbnail(Path("gone"), "a.bmp", "a_thumb.bmp", settings_); }),
+      "Directory does not exist, " + Path("gone"));
 }
 
 // A thumbnail that can be neither deleted nor written (its folder and the

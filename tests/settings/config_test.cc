@@ -27,8 +27,8 @@ std::string Lines(std::initializer_list<const char*> lines) {
   return text;
 }
 
-const AlbumSettings kSample = {"/pics/Tom & Jerry", "/tpl/index<1>.html", "/tpl/picture.html", "120", "90", "4",
-                                false};
+const AlbumSettings kSample = {
+    "/pics/Tom & Jerry", "/tpl/index<1>.html", "/tpl/picture.html", "120", "90", "4", false};
 
 TEST(Config, NewObjectWritesSixEmptyElementsInOrder) {
   TempDir dir;
@@ -162,7 +162,8 @@ TEST(Config, AFailedWriteKeepsTheOldFile) {
   // a temporary file beside it can be created.
   chmod((dir / "config.xml").c_str(), 0644);
   chmod(dir.path().c_str(), 0555);
-  std::string message = ErrorAsNobody([&] { StoreAlbumSettings(kSample, dir.File("config.xml")); }).output;
+  std::string message =
+      ErrorAsNobody([&] { StoreAlbumSettings(kSample, dir.File("config.xml")); }).output;
   EXPECT_EQ(message, "Cannot write \"" + dir / "config.xml" + "\": File access denied");
   EXPECT_EQ(ReadFile(dir / "config.xml"), old_text);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);

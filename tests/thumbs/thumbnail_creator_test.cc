@@ -442,9 +442,12 @@ TEST(ThumbnailCreator, MakesOneThumbnailUnderTheGivenName) {
   EXPECT_EQ(skipped, std::vector<std::string>{dir / "broken.jpg"});
 
   // Refused before anything is written.
-  EXPECT_EQ(test::ErrorOf<ImageError>([&] { creator.MakeThumbnail(dir / "xy.bmp", dir / "xy.bmp"); }),
+  auto refusal = [&](const std::string& thumbnail) {
+    return test::ErrorOf<ImageError>([&] { creator.MakeThumbnail(dir / "xy.bmp", thumbnail); });
+  };
+  EXPECT_EQ(refusal(dir / "xy.bmp"),
             "The thumbnail would replace its picture, " + (dir / "xy.bmp"));
-  EXPECT_EQ(test::ErrorOf<ImageError>([&] { creator.MakeThumbnail(dir / "xy.bmp", out / "xy.gif"); }),
+  EXPECT_EQ(refusal(out / "xy.gif"),
             "Graphic files of .gif format are not supported or not registered");
 
   std::vector<std::string> written;

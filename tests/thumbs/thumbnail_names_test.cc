@@ -23,7 +23,8 @@ TEST(ThumbnailNames, SuffixGoesBeforeTheExtension) {
       {".jpg", "_thumb", "_thumb.jpg"},
       {"x*?.bmp", "", "x*?.bmp"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ThumbnailName(c.picture, c.suffix), c.thumbnail) << c.picture;
+  for (const Case& c : cases)
+    EXPECT_EQ(ThumbnailName(c.picture, c.suffix), c.thumbnail) << c.picture;
   EXPECT_EQ(ThumbnailName("a.jpg"), "a_thumb.jpg");
 }
 

@@ -26,6 +26,7 @@
 #include "gui/window_signals.h"
 #include "codecs/codecs.h"
 #include "current_folder.h"
+#include "support/pictures.h"
 #include "support/temp_dir.h"
 #include "window_parts.h"
 
@@ -149,6 +150,8 @@ class WindowTest : public QObject {
   void validation_data();
   void validation();
   void doneAfterARunThenExitCloses();
+  void startRunsTheAlbumOnTheFields_data();
+  void startRunsTheAlbumOnTheFields();
   void failedRunShowsItsErrorWhenIdle();
   void cancelledDialogsLeaveFieldsAlone();
   void openDialogIsSharedAndRemembersTheLastFile();
@@ -327,6 +330,43 @@ void WindowTest::validation() {
   QVERIFY(!h.window->Busy());
   QVERIFY(QApplication::overrideCursor() == nullptr);
   QCOMPARE(FieldTexts(*h.window).mid(3), QStringList({width, height, columns}));
+}
+
+void WindowTest::startRunsTheAlbumOnTheFields_data() {
+  QTest::addColumn<bool>("skip_thumbs");
+  QTest::newRow("thumbnails") << false;
+  QTest::newRow("skip thumbs") << true;
+}
+
+// Every field and the check box reach the album: the templates, the box of
+// the thumbnails, the columns of their table.
+void WindowTest::startRunsTheAlbumOnTheFields() {
+  QFETCH(bool, skip_thumbs);
+  AlbumFixture fixture;
+  AlbumFixture::Write(fixture.index_template, "<#THUMBSTABLE>");
+  for (const char* name : {"album/a.bmp", "album/b.bmp"})
+    test::WritePicture(fixture.dir / name, 100, 100, ImageFormat::Rgb24);
+  Harness h;
+  fixture.FillIn(*h.window, "50", "40", "1");
+  Part<QCheckBox>(*h.window, "skip_thumbs_check")->setChecked(skip_thumbs);
+
+  Part<QPushButton>(*h.window, "start_button")->click();
+
+  QCOMPARE(h.dialogs->boxes.size(), std::size_t{1});
+  QCOMPARE(h.dialogs->boxes[0].text, QString("Done"));
+  QFile index(fixture.IndexPage());
+  QVERIFY(index.open(QIODevice::ReadOnly));
+  QCOMPARE(index.readAll().count("<tr>"), 2);
+  QFile page(fixture.Path("album/a.html"));
+  QVERIFY(page.open(QIODevice::ReadOnly));
+  QCOMPARE(page.readAll(), QByteArray("<html><img src=\"a.bmp\"></html>"));
+  const std::string thumbnail = fixture.dir / "album/a_thumb.bmp";
+  QCOMPARE(QFile::exists(QString::fromStdString(thumbnail)), !skip_thumbs);
+  if (!skip_thumbs) {
+    std::unique_ptr<Image> thumb = test::ReadPicture(thumbnail);
+    QCOMPARE(thumb->Width(), 50);
+    QCOMPARE(thumb->Height(), 40);
+  }
 }
 
 void WindowTest::doneAfterARunThenExitCloses() {

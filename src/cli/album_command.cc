@@ -50,8 +50,9 @@ void AddAlbumCommand(CLI::App& app) {
       "Write index.html and one page per picture (JPEG or BMP) in DIR and, depth first, in "
       "every folder beneath it.");
   album->footer(
-      "DIR alone makes an album with the bundled templates, 120 x 120 thumbnails and 4 "
-      "columns; any option changes that. The root folder may instead be given as --root DIR; "
+      std::string("DIR alone makes an album with the bundled templates, ") + kDefaultWidth +
+      " x " + kDefaultHeight + " thumbnails and " + kDefaultColumns +
+      " columns; any option changes that. The root folder may instead be given as --root DIR; "
       "then --index-template, --picture-template, --width, --height and --columns must all "
       "be given as well.\n"
       "Template tags, written <#NAME> anywhere in a template (case matters):\n"

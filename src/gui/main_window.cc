@@ -81,12 +81,14 @@ class MainWindow::BusyScope {
   bool& busy_;
 };
 
-MainWindow::MainWindow(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
+MainWindow::MainWindow(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent,
+                       const QString& config_file)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtWindowDialogs>()) {
+      dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtWindowDialogs>()),
+      config_file_(config_file.isEmpty() ? QString::fromLatin1(kConfigFileName) : config_file) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Corvelle"));
   OpenDialog1.filters = {QStringLiteral("HTML files (*.html *.htm)"),
@@ -262,7 +264,7 @@ void MainWindow::FormDestroy() { StoreSettings(); }
 
 void MainWindow::FormCloseQuery(bool& can_close) { can_close = !busy_; }
 
-// Fills the fields from "config.xml" in the current directory. A file that
+// Fills the fields from the settings file. A file that
 // cannot be read leaves every field empty and is reported in a modal error
 // box shown right here, before the window itself appears: the user learns
 // why the fields are empty before meeting them, and the box needs no event
@@ -270,7 +272,7 @@ void MainWindow::FormCloseQuery(bool& can_close) { can_close = !busy_; }
 void MainWindow::LoadSettings() {
   ConfigFields fields;
   try {
-    fields = LoadConfigFields();
+    fields = LoadConfigFields(config_file_);
   } catch (const std::exception& error) {
     dialogs_->ShowError(this, QString::fromUtf8(error.what()));
   }
@@ -282,7 +284,7 @@ void MainWindow::LoadSettings() {
   lbledColumns->setText(fields.columns);
 }
 
-// Writes the fields to "config.xml" in the current directory, always as a
+// Writes the fields to the settings file, always as a
 // complete new file, also when the old one could not be read at start. A
 // failed write is shown in an error box and leaves the old file as it was.
 // Runs from the destructor, so nothing may escape.
@@ -296,7 +298,7 @@ void MainWindow::StoreSettings() {
     fields.height = lbledHeight->text();
     fields.columns = lbledColumns->text();
     try {
-      StoreConfigFields(fields);
+      StoreConfigFields(fields, config_file_);
     } catch (const std::exception& error) {
       dialogs_->ShowError(this, QString::fromUtf8(error.what()));
     }

@@ -4,13 +4,19 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-# Debian packages the project builds, tests and benchmarks with.
+# Where `make install` puts Corvelle; DESTDIR, when given, is put before it.
+PREFIX ?= /usr/local
+
+# Debian packages the project builds, tests, packages and benchmarks with:
+# dpkg-dev computes the package's dependencies, desktop-file-utils checks the
+# desktop entry, man-db and groff-base render the man pages in the tests.
 PACKAGES := cmake ninja-build g++ make pkg-config \
             qt6-base-dev libgl-dev libjpeg62-turbo-dev libcli11-dev \
             googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            fonts-dejavu-core python3 python3-pil
+            fonts-dejavu-core python3 python3-pil \
+            dpkg-dev desktop-file-utils man-db groff-base
 
-.PHONY: all deps configure build test demo bench clean
+.PHONY: all deps configure build test demo bench install package clean
 
 all: build
 
@@ -41,6 +47,13 @@ demo: build
 
 bench: build
 	@bash bench/run.sh $(BUILD_DIR)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)" --component corvelle
+
+# The Debian package corvelle_VERSION_ARCH.deb, in the build folder.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -2,21 +2,59 @@
 // texts that the main window's fields hold.
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/album.h"
 #include "app/integer_text.h"
+#include "cli/bundled_templates.h"
 #include "cli/commands.h"
 #include "cli/warnings.h"
 
 namespace corvelle {
 
+namespace {
+
+constexpr char kDefaultWidth[] = "120";
+constexpr char kDefaultHeight[] = "120";
+constexpr char kDefaultColumns[] = "4";
+
+constexpr char kMoreHelp[] = "\nRun with --help for more information.";
+
+std::string BundledTemplateHelp(const char* name) {
+  std::optional<std::string> folder = BundledTemplateFolder();
+  return std::string("the bundled ") + name + (folder ? " in " + *folder : " (not found)");
+}
+
+// The bundled templates in place of those not given; throws Error naming
+// the folders looked in when they are nowhere to be found.
+void FillInBundledTemplates(AlbumSettings& settings, bool index_given, bool picture_given) {
+  if (index_given && picture_given) return;
+  std::optional<std::string> folder = BundledTemplateFolder();
+  if (!folder) {
+    std::string looked_in;
+    for (const std::string& candidate : BundledTemplateCandidates())
+      looked_in += (looked_in.empty() ? "" : " or ") + candidate;
+    throw Error("The bundled templates are not in " + looked_in +
+                "; give --index-template and --picture-template");
+  }
+  if (!index_given) settings.index_template = *folder + "/" + kBundledIndexTemplate;
+  if (!picture_given) settings.picture_template = *folder + "/" + kBundledPictureTemplate;
+}
+
+}  // namespace
+
 void AddAlbumCommand(CLI::App& app) {
   CLI::App* album = app.add_subcommand(
       "album",
-      "Write index.html and one page per picture (JPEG or BMP) in ROOT and, depth first, in "
+      "Write index.html and one page per picture (JPEG or BMP) in DIR and, depth first, in "
       "every folder beneath it.");
   album->footer(
+      std::string("DIR alone makes an album with the bundled templates, ") + kDefaultWidth +
+      " x " + kDefaultHeight + " thumbnails and " + kDefaultColumns +
+      " columns; any option changes that. The root folder may instead be given as --root DIR; "
+      "then --index-template, --picture-template, --width, --height and --columns must all "
+      "be given as well.\n"
       "Template tags, written <#NAME> anywhere in a template (case matters):\n"
       "  FOLDERS      a table linking each subfolder's index.html, one per row\n"
       "  THUMBSTABLE  a table of thumbnails in COLUMNS columns, each linking its picture page\n"
@@ -27,37 +65,68 @@ void AddAlbumCommand(CLI::App& app) {
       "Both tables have the class albumtable. Thumbnails are named NAME_thumb.EXT.\n"
       "Numbers: decimal, or hexadecimal after $, x or 0x; they must be above 0.\n"
       "Exit status: 0 and \"Done\" on success; 1 when the run fails (files written before "
-      "stay); 2 when the numbers are invalid (nothing is written).");
+      "stay); 2 when the numbers are invalid (nothing is written) or on wrong usage.");
 
   auto settings = std::make_shared<AlbumSettings>();
-  album->add_option("--root", settings->root_folder, "Root folder of the album")
-      ->required()
-      ->type_name("DIR");
-  album
-      ->add_option("--index-template", settings->index_template,
-                   "Template of every index.html (\"\" writes empty index pages)")
-      ->required()
-      ->type_name("FILE");
-  album
-      ->add_option("--picture-template", settings->picture_template,
-                   "Template of every picture page (\"\" writes empty pages)")
-      ->required()
-      ->type_name("FILE");
-  album->add_option("--width", settings->width, "Thumbnail width in pixels")
-      ->required()
-      ->type_name("W");
-  album->add_option("--height", settings->height, "Thumbnail height in pixels")
-      ->required()
-      ->type_name("H");
-  album->add_option("--columns", settings->columns, "Thumbnail columns of THUMBSTABLE")
-      ->required()
-      ->type_name("C");
+  settings->width = kDefaultWidth;
+  settings->height = kDefaultHeight;
+  settings->columns = kDefaultColumns;
+  auto folder = std::make_shared<std::string>();
+  CLI::Option* folder_option =
+      album->add_option("DIR", *folder, "Root folder of the album")->type_name("");
+  CLI::Option* root_option =
+      album->add_option("--root", settings->root_folder, "Root folder of the album, instead of DIR")
+          ->type_name("DIR");
+  CLI::Option* index_option =
+      album
+          ->add_option("--index-template", settings->index_template,
+                       "Template of every index.html (\"\" writes empty index pages); default: " +
+                           BundledTemplateHelp(kBundledIndexTemplate))
+          ->type_name("FILE");
+  CLI::Option* picture_option =
+      album
+          ->add_option("--picture-template", settings->picture_template,
+                       "Template of every picture page (\"\" writes empty pages); default: " +
+                           BundledTemplateHelp(kBundledPictureTemplate))
+          ->type_name("FILE");
+  CLI::Option* width_option =
+      album
+          ->add_option("--width", settings->width,
+                       std::string("Thumbnail width in pixels; default: ") + kDefaultWidth)
+          ->type_name("W");
+  CLI::Option* height_option =
+      album
+          ->add_option("--height", settings->height,
+                       std::string("Thumbnail height in pixels; default: ") + kDefaultHeight)
+          ->type_name("H");
+  CLI::Option* columns_option =
+      album
+          ->add_option("--columns", settings->columns,
+                       std::string("Thumbnail columns of THUMBSTABLE; default: ") + kDefaultColumns)
+          ->type_name("C");
   album->add_flag("--skip-thumbs", settings->skip_thumbs,
                   "Make no thumbnails; the pages still name them");
 
-  album->callback([settings] {
+  album->callback([=] {
+    const bool by_position = folder_option->count() > 0;
+    if (by_position == (root_option->count() > 0)) {
+      throw UsageError(std::string(by_position
+                                       ? "Give the root folder once: as DIR or as --root DIR"
+                                       : "The root folder is missing: give DIR") +
+                       kMoreHelp);
+    }
+    if (by_position) {
+      settings->root_folder = *folder;
+    } else {
+      for (const CLI::Option* option :
+           {index_option, picture_option, width_option, height_option, columns_option}) {
+        if (option->count() == 0)
+          throw UsageError(option->get_name() + " is required with --root" + kMoreHelp);
+      }
+    }
     if (!ValidateInput(settings->width, settings->height, settings->columns))
       throw UsageError(kInvalidNumbersMessage);
+    FillInBundledTemplates(*settings, index_option->count() > 0, picture_option->count() > 0);
     // Pictures that got no thumbnail do not make the run fail.
     DeferredWarnings warnings;
     RunAlbum(*settings, [&warnings](const std::string& picture, const std::string& reason) {

@@ -3,15 +3,19 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <string>
 
 #include "cli/commands.h"
 #include "codecs/codecs.h"
+#include "corvelle_version.h"
 
 int main(int argc, char** argv) {
   corvelle::ImageLayer image_layer;
   CLI::App app{"Corvelle turns a tree of picture folders into a static web photo album.",
                "corvelle-cli"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("corvelle-cli ") + corvelle::kCorvelleVersion,
+                       "Print the version and exit");
   app.footer("Exit status: 0 on success, 1 when the work fails, 2 on wrong usage.");
 
   corvelle::AddAlbumCommand(app);

@@ -74,12 +74,14 @@ class MainWindow::BusyScope {
   bool& busy_;
 };
 
-MainWindow::MainWindow(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent)
+MainWindow::MainWindow(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent,
+                       const QString& config_file)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtWindowDialogs>()) {
+      dialogs_(dialogs ? std::move(dialogs) : std::make_unique<QtWindowDialogs>()),
+      config_file_(config_file.isEmpty() ? QString::fromLatin1(kConfigFileName) : config_file) {
   setObjectName(QStringLiteral("main_window"));
   setWindowTitle(QStringLiteral("Corvelle"));
   template_dialog_.filters = {QStringLiteral("HTML files (*.html *.htm)"),
@@ -277,30 +279,30 @@ void MainWindow::ShowSettings(const AlbumSettings& settings) {
   skip_thumbs_check_->setChecked(settings.skip_thumbs);
 }
 
-// Fills the fields from "config.xml" in the current directory; the check box
-// is no stored setting and starts unchecked. A file that cannot be read
-// leaves every field empty and is reported in a modal error box shown right
-// here, before the window itself appears: the user learns why the fields are
-// empty before meeting them, and the box needs no event loop of the
-// program's own, so it works the same from main and from tests.
+// Fills the fields from the settings file; the check box is no stored
+// setting and starts unchecked. A file that cannot be read leaves every
+// field empty and is reported in a modal error box shown right here, before
+// the window itself appears: the user learns why the fields are empty before
+// meeting them, and the box needs no event loop of the program's own, so it
+// works the same from main and from tests.
 void MainWindow::LoadSettings() {
   AlbumSettings settings;
   try {
-    settings = LoadAlbumSettings();
+    settings = LoadAlbumSettings(config_file_);
   } catch (const std::exception& error) {
     dialogs_->ShowError(this, QString::fromUtf8(error.what()));
   }
   ShowSettings(settings);
 }
 
-// Writes the fields to "config.xml" in the current directory, always as a
+// Writes the fields to the settings file, always as a
 // complete new file, also when the old one could not be read at start. A
 // failed write is shown in an error box and leaves the old file as it was.
 // Runs from the destructor, so nothing may escape.
 void MainWindow::StoreSettings() {
   try {
     try {
-      StoreAlbumSettings(FieldSettings());
+      StoreAlbumSettings(FieldSettings(), config_file_);
     } catch (const std::exception& error) {
       dialogs_->ShowError(this, QString::fromUtf8(error.what()));
     }

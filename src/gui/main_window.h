@@ -32,9 +32,11 @@ class MainWindow : public QWidget {
 
  public:
   // `dialogs` answers the boxes and dialogs; Qt's own when null. Creating
-  // the window fills its fields from "config.xml" in the current directory;
-  // destroying it writes them back there.
-  explicit MainWindow(std::unique_ptr<WindowDialogs> dialogs = nullptr, QWidget* parent = nullptr);
+  // the window fills its fields from the settings file `config_file`
+  // ("config.xml" in the current directory when empty); destroying it
+  // writes them back there.
+  explicit MainWindow(std::unique_ptr<WindowDialogs> dialogs = nullptr, QWidget* parent = nullptr,
+                      const QString& config_file = QString());
   ~MainWindow() override;
 
   // True from the press of Start until its work has ended, whichever way.
@@ -86,6 +88,7 @@ class MainWindow : public QWidget {
   void RunAlbumOnce();
 
   std::unique_ptr<WindowDialogs> dialogs_;
+  QString config_file_;
   std::vector<Placement> placements_;
   double scale_ = 1.0;
   bool busy_ = false;

@@ -1,5 +1,6 @@
 #include "platform/system.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,11 @@ std::string CurrentDirectory() {
     throw FileError(FileErrorText(code), code);
   }
   return path.get();
+}
+
+std::string ExecutablePath() {
+  std::unique_ptr<char, decltype(&free)> path(realpath("/proc/self/exe", nullptr), &free);
+  return path ? std::string(path.get()) : std::string();
 }
 
 }  // namespace corvelle

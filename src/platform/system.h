@@ -11,4 +11,8 @@ int ScreenDpi();
 // The process's current directory (absolute). Read, never changed.
 std::string CurrentDirectory();
 
+// The absolute path of the running program's own file, links resolved; ""
+// when the system cannot tell.
+std::string ExecutablePath();
+
 }  // namespace corvelle

@@ -10,6 +10,7 @@
 #include "cli/bundled_templates.h"
 #include "cli/commands.h"
 #include "cli/warnings.h"
+#include "platform/paths.h"
 
 namespace corvelle {
 
@@ -38,8 +39,8 @@ void FillInBundledTemplates(AlbumSettings& settings, bool index_given, bool pict
     throw Error("The bundled templates are not in " + looked_in +
                 "; give --index-template and --picture-template");
   }
-  if (!index_given) settings.index_template = *folder + "/" + kBundledIndexTemplate;
-  if (!picture_given) settings.picture_template = *folder + "/" + kBundledPictureTemplate;
+  if (!index_given) settings.index_template = JoinPath(*folder, kBundledIndexTemplate);
+  if (!picture_given) settings.picture_template = JoinPath(*folder, kBundledPictureTemplate);
 }
 
 }  // namespace

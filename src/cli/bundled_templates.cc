@@ -25,8 +25,8 @@ std::vector<std::string> BundledTemplateCandidates() {
 
 std::optional<std::string> BundledTemplateFolder() {
   for (const std::string& folder : BundledTemplateCandidates()) {
-    if (FileExists(folder + "/" + kBundledIndexTemplate) &&
-        FileExists(folder + "/" + kBundledPictureTemplate))
+    if (FileExists(JoinPath(folder, kBundledIndexTemplate)) &&
+        FileExists(JoinPath(folder, kBundledPictureTemplate)))
       return folder;
   }
   return std::nullopt;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "corvelle_version.h"
+#include "platform/paths.h"
 #include "platform/user_folders.h"
 #include "settings/config_file.h"
 
@@ -52,7 +53,7 @@ std::string SettingsFileFor(int argc, char** argv) {
     xdg_config = true;
   }
   if (!xdg_config) return kConfigFileName;
-  return ProgramConfigFolder("corvelle") + "/" + kConfigFileName;
+  return JoinPath(ProgramConfigFolder("corvelle"), kConfigFileName);
 }
 
 }  // namespace corvelle

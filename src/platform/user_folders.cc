@@ -10,6 +10,7 @@
 
 #include "platform/errors.h"
 #include "platform/file.h"
+#include "platform/paths.h"
 
 namespace corvelle {
 namespace {
@@ -54,9 +55,9 @@ void CreateFolderPath(const std::string& path, mode_t mode) {
 std::string ProgramConfigFolder(std::string_view program) {
   std::string base = NonEmptyVariable("XDG_CONFIG_HOME");
   // The XDG rule: a relative value is invalid and is ignored.
-  if (base.empty() || base.front() != '/') base = HomeFolder() + "/.config";
+  if (base.empty() || base.front() != '/') base = JoinPath(HomeFolder(), ".config");
   while (base.size() > 1 && base.back() == '/') base.pop_back();
-  const std::string folder = (base == "/" ? base : base + "/") + std::string(program);
+  const std::string folder = JoinPath(base, program);
   CreateFolderPath(folder, 0700);
   return folder;
 }

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstring>
 
-#include "image/numeric.h"
+#include "image/rounding.h"
 #include "image/pixel_access.h"
 #include "platform/system.h"
 

@@ -1,7 +1,5 @@
 #include "image/progress.h"
 
-#include "image/numeric.h"
-
 namespace corvelle {
 
 int ReportProgress(const void* sender, int value, int min, int max, std::int8_t last_percent,

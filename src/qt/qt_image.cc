@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "image/numeric.h"
+#include "image/rounding.h"
 
 namespace corvelle {
 namespace {

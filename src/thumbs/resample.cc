@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "image/numeric.h"
+#include "image/rounding.h"
 #include "image/progress.h"
 #include "thumbs/image_transform.h"
 

@@ -9,8 +9,9 @@
 
 #include "image/dib_graphic.h"
 #include "image/errors.h"
-#include "image/numeric.h"
+#include "image/integer_math.h"
 #include "image/registry.h"
+#include "image/rounding.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
 
@@ -43,7 +44,7 @@ std::string ThumbnailCreator::GetThumbName(const std::string& file_name) {
   } else {
     thumb_name = WithoutExtension(file_name) + Suffix + ExtensionOf(file_name);
   }
-  if (!output_folder_.empty()) thumb_name = AddBackslash(output_folder_) + FileNamePart(thumb_name);
+  if (!output_folder_.empty()) thumb_name = JoinPath(output_folder_, FileNamePart(thumb_name));
   return thumb_name;
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "image/numeric.h"
+#include "image/rounding.h"
 
 namespace corvelle {
 namespace {

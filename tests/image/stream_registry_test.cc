@@ -9,9 +9,10 @@
 #include <filesystem>
 #include <limits>
 
-#include "image/numeric.h"
+#include "image/integer_math.h"
 #include "image/progress.h"
 #include "image/registry.h"
+#include "image/rounding.h"
 #include "image/stream.h"
 #include "support/as_nobody.h"
 #include "support/error_of.h"
@@ -319,7 +320,7 @@ TEST(Progress, PercentsAndCalls) {
   EXPECT_EQ(calls, (std::vector<int>{0, 11, 22, 33, 44, 55, 66, 77, 88, 100, 100}));
 }
 
-TEST(Numeric, ClampOddTruncAndPaths) {
+TEST(Numeric, ClampOddAndTrunc) {
   EXPECT_EQ(Clamp(5, 10, 0), 0);
   EXPECT_EQ(Clamp(-1, 0, 100), 0);
   EXPECT_EQ(Clamp(101, 0, 100), 100);
@@ -348,10 +349,6 @@ TEST(Numeric, ClampOddTruncAndPaths) {
   }
   // A result beyond 32 bits is refused, not wrapped.
   EXPECT_EQ(ErrorOf<Error>([] { CeilInt(3e9L); }), "Numeric unit: Error in SafeTrunc.");
-
-  EXPECT_EQ(AddBackslash(""), "/");
-  EXPECT_EQ(AddBackslash("/out/"), "/out/");
-  EXPECT_EQ(AddBackslash("/pics"), "/pics/");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "codecs/bmp_reader.h"
 #include "codecs/bmp_extended_reader.h"
+#include "image/resolution.h"
 #include "image/stream.h"
 
 namespace corvelle {
@@ -32,18 +33,10 @@ class LittleEndianBytes {
   std::vector<std::uint8_t> bytes_;
 };
 
-// Pixels per metre to dots per inch: ppm × 0.0254 = ppm × 127 / 5000, rounded
-// to the nearest integer with halves to even, kept to the setters' 16 bits.
-std::uint16_t DpiFromPixelsPerMetre(std::int32_t pels_per_metre) {
-  const std::int64_t scaled = std::int64_t{pels_per_metre} * 127;
-  std::int64_t quotient = scaled / 5000;
-  std::int64_t remainder = scaled % 5000;
-  if (remainder < 0) {
-    remainder += 5000;
-    --quotient;
-  }
-  if (remainder > 2500 || (remainder == 2500 && quotient % 2 != 0)) ++quotient;
-  return static_cast<std::uint16_t>(quotient);
+// A header's pixels per metre in dots per inch, kept to the low 16 bits
+// that the setters take.
+std::uint16_t DpiFromPixelsPerMetre(std::int32_t pixels_per_metre) {
+  return static_cast<std::uint16_t>(PixelsPerMetreToDpi(pixels_per_metre));
 }
 
 // Everything from the stream's position to its end, as a stream of its own.

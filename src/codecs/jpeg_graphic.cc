@@ -5,27 +5,23 @@
 
 #include "codecs/jpeg_adapters.h"
 #include "image/progress.h"
+#include "image/resolution.h"
 #include "image/stream.h"
 
 namespace corvelle {
 
 namespace {
 
-// A JFIF density in dots per inch. Dots per centimetre are scaled by 2.54
-// exactly (in hundredths), rounded to the nearest with halves to even and
-// kept to 16 bits; a unit other than inch or centimetre gives only the
-// aspect ratio, and 0 then stands for the screen's resolution.
+// A JFIF density in dots per inch. Dots per centimetre are 100 times as many
+// per metre, converted like any resolution (x 2.54, halves to even) and kept
+// to 16 bits; a unit other than inch or centimetre gives only the aspect
+// ratio, and 0 then stands for the screen's resolution.
 std::uint16_t DensityToDpi(int unit, unsigned density) {
   switch (unit) {
     case 1:
       return static_cast<std::uint16_t>(density);
-    case 2: {
-      const std::uint32_t hundredths = density * 254u;
-      std::uint32_t dpi = hundredths / 100;
-      const std::uint32_t rest = hundredths % 100;
-      if (rest > 50 || (rest == 50 && dpi % 2 == 1)) ++dpi;
-      return static_cast<std::uint16_t>(dpi);
-    }
+    case 2:
+      return static_cast<std::uint16_t>(PixelsPerMetreToDpi(100 * std::int64_t{density}));
     default:
       return 0;
   }

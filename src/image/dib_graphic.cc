@@ -6,15 +6,12 @@
 #include <climits>
 #include <cstring>
 
-#include "image/rounding.h"
+#include "image/resolution.h"
 #include "image/pixel_access.h"
 #include "platform/system.h"
 
 namespace corvelle {
 namespace {
-
-// Pixels per metre in one dot per inch (100 / 2.54).
-constexpr long double kPelsPerMeterPerDpi = 39.37007874015748L;
 
 // The largest pixel memory an image may have: every offset into it then fits
 // the 32-bit header fields and int arithmetic.
@@ -23,14 +20,6 @@ constexpr std::int64_t kMaxImageBytes = INT32_MAX;
 [[noreturn]] void OutOfResources() { throw ImageError("Out of resources"); }
 
 [[noreturn]] void NoPalette() { throw ImageError("The image does not have a palette"); }
-
-std::int32_t DpiToPelsPerMeter(std::uint16_t dpi) {
-  return static_cast<std::int32_t>(RoundHalfEven(dpi * kPelsPerMeterPerDpi));
-}
-
-int PelsPerMeterToDpi(std::int32_t pels) {
-  return static_cast<int>(RoundHalfEven(pels / kPelsPerMeterPerDpi));
-}
 
 }  // namespace
 
@@ -234,15 +223,20 @@ void Image::Fill(ColourRGB colour) {
 // ---------------------------------------------------------------------------
 // Resolution
 
-int Image::XDpi() const { return PelsPerMeterToDpi(bitmap_info_.header.x_pels_per_meter); }
-int Image::YDpi() const { return PelsPerMeterToDpi(bitmap_info_.header.y_pels_per_meter); }
+int Image::XDpi() const {
+  return static_cast<int>(PixelsPerMetreToDpi(bitmap_info_.header.x_pels_per_meter));
+}
+
+int Image::YDpi() const {
+  return static_cast<int>(PixelsPerMetreToDpi(bitmap_info_.header.y_pels_per_meter));
+}
 
 void Image::SetXDpi(std::uint16_t dpi) {
-  bitmap_info_.header.x_pels_per_meter = DpiToPelsPerMeter(dpi);
+  bitmap_info_.header.x_pels_per_meter = static_cast<std::int32_t>(DpiToPixelsPerMetre(dpi));
 }
 
 void Image::SetYDpi(std::uint16_t dpi) {
-  bitmap_info_.header.y_pels_per_meter = DpiToPelsPerMeter(dpi);
+  bitmap_info_.header.y_pels_per_meter = static_cast<std::int32_t>(DpiToPixelsPerMetre(dpi));
 }
 
 void SwapRedBlue(std::uint8_t* row, int byte_count) {

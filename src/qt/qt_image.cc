@@ -6,18 +6,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "image/rounding.h"
+#include "image/resolution.h"
 
 namespace corvelle {
 namespace {
 
-constexpr long double kPelsPerMeterPerDpi = 39.37007874015748L;
-
 // Dots per inch of a QImage's dots per metre, as a bitmap header's
 // resolution is read: rounded when positive, else 0, and 0 above 65535.
-std::uint16_t DpiOf(int dots_per_meter) {
-  if (dots_per_meter <= 0) return 0;
-  std::int64_t dpi = RoundHalfEven(dots_per_meter / kPelsPerMeterPerDpi);
+std::uint16_t DpiOf(int dots_per_metre) {
+  if (dots_per_metre <= 0) return 0;
+  const std::int64_t dpi = PixelsPerMetreToDpi(dots_per_metre);
   return static_cast<std::uint16_t>(dpi > 65535 ? 0 : dpi);
 }
 

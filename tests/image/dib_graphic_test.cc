@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "image/resolution.h"
 #include "image/rounding.h"
 
 namespace corvelle {
@@ -333,6 +334,27 @@ TEST(Resolution, DotsPerInchRoundHalvesToEven) {
   EXPECT_EQ(RoundHalfEven(3.5L), 4);
   EXPECT_EQ(RoundHalfEven(-2.5L), -2);
   EXPECT_EQ(RoundHalfEven(-2.6L), -3);
+}
+
+// The one conversion between pixels per metre and dots per inch: exact, with
+// halves to even, for every 32-bit value.
+TEST(Resolution, ConversionIsExactWithHalvesToEven) {
+  const std::pair<std::int64_t, std::int64_t> to_dpi[] = {
+      {2835, 72},   {3780, 96},    {11811, 300},        {2834, 72},          {19, 0},
+      {20, 1},      {0, 0},        {7500, 190},  // 190.5
+      {17500, 444},  // 444.5
+      {-7500, -190}, {-2835, -72}, {INT32_MAX, 54546085}, {INT32_MIN, -54546085},
+  };
+  for (auto [pixels_per_metre, dpi] : to_dpi)
+    EXPECT_EQ(PixelsPerMetreToDpi(pixels_per_metre), dpi) << pixels_per_metre;
+  const std::pair<std::int64_t, std::int64_t> to_pixels[] = {
+      {72, 2835}, {96, 3780}, {300, 11811}, {1, 39}, {0, 0}, {65535, 2580118}};
+  for (auto [dpi, pixels_per_metre] : to_pixels)
+    EXPECT_EQ(DpiToPixelsPerMetre(dpi), pixels_per_metre) << dpi;
+  // Every dpi the setters take reads back unchanged.
+  for (std::int64_t dpi = 0; dpi <= 65535; ++dpi)
+    ASSERT_EQ(PixelsPerMetreToDpi(DpiToPixelsPerMetre(dpi)), dpi);
+  static_assert(PixelsPerMetreToDpi(2835) == 72);
 }
 
 TEST(DibGraphic, SizeChangesOnlyThroughNewImage) {

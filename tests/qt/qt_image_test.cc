@@ -104,16 +104,19 @@ TEST(QImageAdapter, EdgeCases) {
   EXPECT_EQ(image.Width(), 2);  // unchanged
 
   // No colour table: the indices are gray levels. A huge resolution is
-  // unknown, so the screen's is taken.
+  // unknown, so the screen's is taken. 7500 dots per metre are exactly
+  // 190.5 dpi, which rounds to the even 190.
   QImage bare(3, 1, QImage::Format_Indexed8);
   bare.setColorCount(0);
   bare.fill(0);
   bare.scanLine(0)[2] = 77;
   bare.setDotsPerMeterX(3000000);
+  bare.setDotsPerMeterY(7500);
   AssignFromQImage(image, bare);
   EXPECT_EQ(image.Format(), ImageFormat::Gray8);
   EXPECT_EQ(image.GetPixelColor(2, 0), MakeColour(77, 77, 77));
   EXPECT_EQ(image.XDpi(), 96);
+  EXPECT_EQ(image.YDpi(), 190);
 
   // Indices past the palette's count are black in the QImage too.
   Palette two{};

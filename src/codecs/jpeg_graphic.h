@@ -13,9 +13,11 @@
 
 namespace corvelle {
 
-// The codec's own checks: a component count other than 1 or 3 on reading,
-// and an image that is neither gray scale nor true colour on writing. Fatal
-// libjpeg errors are raised as Error with libjpeg's own message.
+// The errors of JPEG data and of the codec: every fatal libjpeg error, with
+// libjpeg's own message ("Not a JPEG file: starts with 0x89 0x50", ...), a
+// component count other than 1 or 3 on reading, and an image that is neither
+// gray scale nor true colour on writing. What the stream throws reaches the
+// caller unchanged.
 class JpegError : public ImageError {
  public:
   using ImageError::ImageError;

@@ -398,9 +398,9 @@ TEST(JpegGraphic, FatalLibjpegErrorsCarryLibjpegsText) {
       Load(image, c.bytes);
       ADD_FAILURE() << "no error";
     } catch (const JpegError& error) {
-      ADD_FAILURE() << "EJpegError " << error.what();
-    } catch (const Error& error) {
       EXPECT_EQ(error.what(), c.message);
+    } catch (const Error& error) {
+      ADD_FAILURE() << "not a JpegError: " << error.what();
     }
     // The failure came before the new image was made.
     EXPECT_EQ(image.Width(), 5);

@@ -50,6 +50,27 @@ AxisWeights MeasureAxis(int source_length, int target_length) {
   return axis;
 }
 
+// The high 64 bits of the 128-bit product a x b: with the compiler's 128-bit
+// integers where it has them, otherwise from the four 32 x 32-bit partial
+// products. Defining CORVELLE_PORTABLE_PIXEL_CODE picks the latter anywhere.
+std::uint64_t MultiplyHigh(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__) && !defined(CORVELLE_PORTABLE_PIXEL_CODE)
+  using Wide = unsigned __int128;
+  return static_cast<std::uint64_t>((static_cast<Wide>(a) * b) >> 64);
+#else
+  constexpr std::uint64_t kLow = 0xFFFFFFFFu;
+  const std::uint64_t a_low = a & kLow, a_high = a >> 32;
+  const std::uint64_t b_low = b & kLow, b_high = b >> 32;
+  const std::uint64_t low_low = a_low * b_low;
+  const std::uint64_t high_low = a_high * b_low;
+  const std::uint64_t low_high = a_low * b_high;
+  // The middle column: the carry out of the low word plus both cross
+  // products' low halves, which cannot overflow 64 bits.
+  const std::uint64_t middle = (low_low >> 32) + (high_low & kLow) + (low_high & kLow);
+  return a_high * b_high + (high_low >> 32) + (low_high >> 32) + (middle >> 32);
+#endif
+}
+
 // numerator / denominator rounded to the nearest integer, halves up, for
 // quotients of at most 255, without a 64-bit division per colour byte. As
 // floor(n / d + 1/2) = floor((2n + d) / 2d), it divides 2n + d by 2d: by
@@ -70,10 +91,7 @@ class RoundingDivider {
 
   std::uint8_t operator()(std::uint64_t numerator) const {
     const std::uint64_t n = 2 * numerator + denominator_;
-    if (reciprocal_ != 0) {
-      using Wide = unsigned __int128;
-      return static_cast<std::uint8_t>((static_cast<Wide>(reciprocal_) * n) >> 64);
-    }
+    if (reciprocal_ != 0) return static_cast<std::uint8_t>(MultiplyHigh(reciprocal_, n));
     auto q = static_cast<std::uint64_t>(static_cast<double>(n) * inverse_);
     if (q * twice_ > n) {
       --q;

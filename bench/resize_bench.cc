@@ -10,7 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include "codecs/codecs.h"
-#include "image/dib_graphic.h"
+#include "image/draw.h"
+#include "image/image.h"
 #include "thumbs/resize_transform.h"
 
 namespace corvelle {

@@ -45,10 +45,11 @@ std::string Lowered(std::string text) {
 }
 
 void RunResize(const ResizeOptions& options) {
-  // Both classes first: an unknown extension fails before any work.
-  std::unique_ptr<Image> picture = CreateGraphicForFile(options.input);
-  std::unique_ptr<Image> result = CreateGraphicForFile(options.output);
-  picture->LoadFromFile(options.input);
+  // Both codecs first: an unknown extension fails before any work.
+  const std::shared_ptr<const Codec> reader = CodecForFile(options.input);
+  const std::shared_ptr<const Codec> writer = CodecForFile(options.output);
+  Image picture;
+  reader->ReadFile(options.input, picture);
 
   ResizeTransform resize;
   resize.NewWidth = options.width;
@@ -57,10 +58,9 @@ void RunResize(const ResizeOptions& options) {
   resize.FilterKind = options.filter;
   resize.ForceFormat = options.force_format;
   resize.TargetFormat = options.format;
-  resize.Apply(*picture);
+  resize.Apply(picture);
 
-  result->Assign(picture.get());
-  SaveReplacing(*result, options.output);
+  SaveReplacing(picture, *writer, options.output);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <jerror.h>
 
-#include "codecs/jpeg_graphic.h"
+#include "codecs/jpeg_codec.h"
 #include "image/stream.h"
 
 namespace corvelle {

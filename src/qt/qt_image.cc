@@ -120,8 +120,8 @@ QImage ToQImage(const Image& source) {
     result.setColorTable(table);
   }
   const BitmapInfoHeader& header = source.GetBitmapInfo().header;
-  result.setDotsPerMeterX(header.x_pels_per_meter);
-  result.setDotsPerMeterY(header.y_pels_per_meter);
+  result.setDotsPerMeterX(header.x_pixels_per_metre);
+  result.setDotsPerMeterY(header.y_pixels_per_metre);
   return result;
 }
 

@@ -5,7 +5,7 @@
 
 #include <QImage>
 
-#include "image/dib_graphic.h"
+#include "image/image.h"
 
 namespace corvelle {
 

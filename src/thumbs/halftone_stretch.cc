@@ -232,7 +232,7 @@ void StretchRows(const Image& source, Image& dest, const AxisWeights& across,
     if (!direct) {
       for (int i = 0; i < dest_width; ++i) {
         const std::uint8_t* pixel = colours.data() + 3 * static_cast<std::size_t>(i);
-        dest.SetPixelColor(i, k, MakeColour(pixel[2], pixel[1], pixel[0]));
+        dest.SetPixelColour(i, k, MakeColour(pixel[2], pixel[1], pixel[0]));
       }
     }
   }

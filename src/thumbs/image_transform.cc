@@ -1,11 +1,13 @@
 #include "thumbs/image_transform.h"
 
+#include "image/draw.h"
+
 namespace corvelle {
 
 void ImageTransform::Apply(Image& graphic) {
   Image result;
   ApplyOnDest(graphic, result);
-  graphic.Assign(&result);
+  Assign(graphic, &result);
 }
 
 void ImageTransform::ApplyOnDest(const Image&, Image&) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "image/dib_graphic.h"
+#include "image/image.h"
 #include "image/progress.h"
 
 namespace corvelle {

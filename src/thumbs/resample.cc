@@ -448,7 +448,7 @@ void StageRows(const Image& source, int k0, int rows, const ListGroup& group,
   for (int x = group.first; x <= group.last; ++x) {
     double* lanes = staged[x - group.first].lanes;
     for (int r = 0; r < kBlock; ++r) {
-      const ColourRGB colour = source.GetPixelColor(x, k0 + std::min(r, rows - 1));
+      const ColourRGB colour = source.GetPixelColour(x, k0 + std::min(r, rows - 1));
       for (int b = 0; b < 3; ++b) lanes[3 * r + b] = kByteValues[colour >> (8 * b) & 0xFF];
     }
   }
@@ -576,7 +576,7 @@ void Resample(const Image& source, Image& dest, FilterFunction kernel, float sup
           std::memcpy(dest_rows[static_cast<std::size_t>(i)] + 3 * static_cast<std::size_t>(k), bgr,
                       3);
         } else {
-          dest.SetPixelColor(k, i, MakeColour(bgr[2], bgr[1], bgr[0]));
+          dest.SetPixelColour(k, i, MakeColour(bgr[2], bgr[1], bgr[0]));
         }
       }
     }

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "image/dib_graphic.h"
+#include "image/image.h"
 
 namespace corvelle {
 

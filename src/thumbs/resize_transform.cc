@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "image/draw.h"
 #include "thumbs/halftone_stretch.h"
 
 namespace corvelle {

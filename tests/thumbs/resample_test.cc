@@ -94,7 +94,7 @@ TEST(Resample, SameSizeKernelsSpreadAPeakRow) {
     Image result;
     FilteredResize(source, result, 5, 5, filter);
     for (int x = 0; x < 5; ++x) EXPECT_EQ(ColumnLevels(result, x), expected) << int(filter);
-    EXPECT_EQ(result.GetPixelColor(3, 2), MakeColour(expected[2], expected[2], expected[2]));
+    EXPECT_EQ(result.GetPixelColour(3, 2), MakeColour(expected[2], expected[2], expected[2]));
   }
 }
 
@@ -161,7 +161,7 @@ TEST(Resample, SizeLimits) {
     } catch (const ImageError& e) {
       EXPECT_STREQ(e.what(), "Destination graphic too small");
     }
-    EXPECT_EQ(dest.GetPixelColor(0, 0), 0x123456u);  // untouched
+    EXPECT_EQ(dest.GetPixelColour(0, 0), 0x123456u);  // untouched
   }
 
   // The source is checked first.
@@ -182,7 +182,7 @@ TEST(Resample, PaletteSourcesAndDestinationsGoThroughColours) {
   fixtures::MakeRandomImage(source, 9, 7, ImageFormat::Palette8, random);
   Image as_rgb;
   MakeImage(as_rgb, 9, 7, ImageFormat::Rgb24,
-            [&](int x, int y) { return source.GetPixelColor(x, y); });
+            [&](int x, int y) { return source.GetPixelColour(x, y); });
 
   Image expected;
   FilteredResize(as_rgb, expected, 5, 11, ResizeFilter::Mitchell);
@@ -193,7 +193,7 @@ TEST(Resample, PaletteSourcesAndDestinationsGoThroughColours) {
   for (int y = 0; y < 11; ++y) {
     for (int x = 0; x < 5; ++x) {
       EXPECT_EQ(from_palette.GetPixelIndex(x, y),
-                fixtures::NearestEntry(source.GetPalette(), expected.GetPixelColor(x, y)))
+                fixtures::NearestEntry(source.GetPalette(), expected.GetPixelColour(x, y)))
           << x << "," << y;
     }
   }
@@ -292,7 +292,7 @@ std::vector<ColourRGB> ReferenceResample(const Image& source, int width, int hei
     for (int i = 0; i < width; ++i) {
       work[static_cast<std::size_t>(k) * width + i] =
           apply(rows[static_cast<std::size_t>(i)],
-                [&](int x) { return split(source.GetPixelColor(x, k)); });
+                [&](int x) { return split(source.GetPixelColour(x, k)); });
     }
   }
   std::vector<ColourRGB> colours(static_cast<std::size_t>(width) * height);
@@ -511,7 +511,7 @@ TEST(Resample, ProgressErrorStopsBeforeTheColumnItReports) {
   EXPECT_THROW(Resample(source, dest, TriangleFilter, 1.0f, transform), ImageError);
   for (int y = 0; y < 3; ++y) {
     for (int x = 0; x < 20; ++x) {
-      EXPECT_EQ(dest.GetPixelColor(x, y), x < 10 ? 0x0A0A0Au * x : 0x123456u) << x << "," << y;
+      EXPECT_EQ(dest.GetPixelColour(x, y), x < 10 ? 0x0A0A0Au * x : 0x123456u) << x << "," << y;
     }
   }
 }

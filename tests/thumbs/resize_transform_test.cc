@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "codecs/bitmap_graphic.h"
-#include "codecs/jpeg_graphic.h"
+#include "codecs/bmp_codec.h"
+#include "codecs/jpeg_codec.h"
 #include "image/stream.h"
 #include "thumbs/image_fixtures.h"
 
@@ -15,17 +15,6 @@ namespace corvelle {
 namespace {
 
 using fixtures::MakeImage;
-
-// An image class of its own, to see that Apply keeps the object's class.
-class TMarkedGraphic : public Image {
- public:
-  std::string ClassName() const override { return "TMarkedGraphic"; }
-  int assigns = 0;
-  void Assign(const Drawable* source) override {
-    ++assigns;
-    Image::Assign(source);
-  }
-};
 
 Palette GrayRamp(int count) {
   Palette palette;
@@ -51,7 +40,7 @@ TEST(ImageTransform, BaseHasNoTransform) {
   // Apply fails the same way and leaves the image alone.
   EXPECT_THROW(transform.Apply(source), ImageError);
   EXPECT_EQ(source.Width(), 3);
-  EXPECT_EQ(source.GetPixelColor(2, 1), 0x010203u);
+  EXPECT_EQ(source.GetPixelColour(2, 1), 0x010203u);
   EXPECT_EQ(transform.LastPercent, 255);
 }
 
@@ -163,9 +152,9 @@ TEST(ResizeTransform, FormatAndPaletteOfTheResult) {
       if (filtered) continue;
       for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 7; ++x) {
-          const ColourRGB original = source.GetPixelColor(x * 20 / 7, y * 10 / 5);
+          const ColourRGB original = source.GetPixelColour(x * 20 / 7, y * 10 / 5);
           if (c.palette == nullptr) {
-            EXPECT_EQ(dest.GetPixelColor(x, y), original);
+            EXPECT_EQ(dest.GetPixelColour(x, y), original);
           } else {
             EXPECT_EQ(dest.GetPixelIndex(x, y),
                       fixtures::NearestEntry(dest.GetPalette(), original));
@@ -222,8 +211,8 @@ TEST(ResizeTransform, ProgressReports) {
   EXPECT_EQ(dest.Width(), 1);  // the blank image of the new size
 }
 
-TEST(ResizeTransform, ApplyKeepsTheClassAndFailsWithoutChange) {
-  TMarkedGraphic picture;
+TEST(ResizeTransform, ApplyChangesTheImageInPlaceAndFailsWithoutChange) {
+  Image picture;
   MakeImage(picture, 64, 48, ImageFormat::Rgb24, [](int x, int y) { return MakeColour(x, y, 9); });
   picture.SetXDpi(300);
   picture.SetYDpi(300);
@@ -232,14 +221,13 @@ TEST(ResizeTransform, ApplyKeepsTheClassAndFailsWithoutChange) {
   resize.NewWidth = 16;
   resize.NewHeight = 12;
   resize.Apply(picture);
-  EXPECT_EQ(picture.ClassName(), "TMarkedGraphic");
-  EXPECT_EQ(picture.assigns, 1);
+  const std::uint8_t* const pixels = picture.Bits();
   EXPECT_EQ(picture.Width(), 16);
   EXPECT_EQ(picture.Height(), 12);
   EXPECT_EQ(picture.Format(), ImageFormat::Rgb24);
   EXPECT_EQ(picture.XDpi(), 300);
   // Each target pixel averages a 4 x 4 block: x from 4i to 4i + 3 -> 4i + 1.5.
-  EXPECT_EQ(picture.GetPixelColor(2, 1), MakeColour(10, 6, 9));
+  EXPECT_EQ(picture.GetPixelColour(2, 1), MakeColour(10, 6, 9));
 
   resize.Filtered = true;
   resize.NewWidth = 1;
@@ -247,34 +235,35 @@ TEST(ResizeTransform, ApplyKeepsTheClassAndFailsWithoutChange) {
   resize.Filtered = false;
   resize.NewWidth = 0;
   EXPECT_ANY_THROW(resize.Apply(picture));
-  EXPECT_EQ(picture.assigns, 1);
+  EXPECT_EQ(picture.Bits(), pixels);  // not even replaced by a copy
   EXPECT_EQ(picture.Width(), 16);
-  EXPECT_EQ(picture.GetPixelColor(2, 1), MakeColour(10, 6, 9));
+  EXPECT_EQ(picture.GetPixelColour(2, 1), MakeColour(10, 6, 9));
 }
 
-TEST(ResizeTransform, AppliedCodecImagesSaveInTheirOwnFormat) {
-  std::vector<std::unique_ptr<Image>> pictures;
-  pictures.push_back(std::make_unique<BmpImage>());
-  pictures.push_back(std::make_unique<JpegImage>());
-  for (const auto& picture : pictures) {
-    SCOPED_TRACE(picture->ClassName());
-    MakeImage(*picture, 50, 40, ImageFormat::Rgb24,
+TEST(ResizeTransform, AppliedImagesSaveWithEitherCodec) {
+  std::vector<std::unique_ptr<Codec>> codecs;
+  codecs.push_back(std::make_unique<BmpCodec>());
+  codecs.push_back(std::make_unique<JpegCodec>());
+  for (const auto& codec : codecs) {
+    SCOPED_TRACE(codec->Name());
+    Image picture;
+    MakeImage(picture, 50, 40, ImageFormat::Rgb24,
               [](int x, int y) { return MakeColour(x, y, 1); });
     ResizeTransform resize;
     resize.NewWidth = 25;
     resize.NewHeight = 20;
-    resize.Apply(*picture);
+    resize.Apply(picture);
 
     MemoryStream stream;
-    picture->SaveToStream(stream);
+    codec->Write(picture, stream);
     ASSERT_GE(stream.Data().size(), 2u);
-    const bool bitmap = picture->ClassName() == "TBitmapGraphic";
+    const bool bitmap = codec->Name() == "TBitmapGraphic";
     EXPECT_EQ(stream.Data()[0], bitmap ? 'B' : 0xFF);
     EXPECT_EQ(stream.Data()[1], bitmap ? 'M' : 0xD8);
     stream.SetPosition(0);
-    picture->LoadFromStream(stream);
-    EXPECT_EQ(picture->Width(), 25);
-    EXPECT_EQ(picture->Height(), 20);
+    codec->Read(stream, picture);
+    EXPECT_EQ(picture.Width(), 25);
+    EXPECT_EQ(picture.Height(), 20);
   }
 }
 

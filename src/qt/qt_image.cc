@@ -1,8 +1,5 @@
 #include "qt/qt_image.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-
 #include <algorithm>
 #include <cstring>
 
@@ -123,26 +120,6 @@ QImage ToQImage(const Image& source) {
   result.setDotsPerMeterX(header.x_pixels_per_metre);
   result.setDotsPerMeterY(header.y_pixels_per_metre);
   return result;
-}
-
-namespace {
-
-QClipboard& Clipboard() {
-  if (!qGuiApp) throw Error("The clipboard needs a running Qt GUI application");
-  return *QGuiApplication::clipboard();
-}
-
-}  // namespace
-
-void CopyToClipboard(const Image& image) {
-  if (image.Empty()) throw ImageError("CopyBitmap: CreateBitmap failed");
-  Clipboard().setImage(ToQImage(image));
-}
-
-void LoadFromClipboard(Image& image) {
-  QImage picture = Clipboard().image();
-  if (picture.isNull()) throw ImageError("Unknown clipboard format, 2");
-  AssignFromQImage(image, picture);
 }
 
 }  // namespace corvelle

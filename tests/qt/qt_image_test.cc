@@ -7,10 +7,11 @@
 
 #include <cstdlib>
 
+#include "image/test_codec.h"
+#include "qt/clipboard.h"
 #include "qt/frame_timer.h"
 #include "qt/qt_image.h"
 #include "support/error_of.h"
-#include "image/test_codec.h"
 
 namespace corvelle {
 namespace {

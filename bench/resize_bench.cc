@@ -62,10 +62,9 @@ void BenchTransform(benchmark::State& state, Mode mode, Resize resize) {
   source.NewImage(resize.source_width, resize.source_height, ImageFormat::Rgb24, nullptr, 96, 96);
   FillNoise(source);
   ResizeTransform transform;
-  transform.Filtered = mode.filtered;
-  transform.FilterKind = mode.filter;
-  transform.NewWidth = resize.width;
-  transform.NewHeight = resize.height;
+  transform.SetFiltered(mode.filtered);
+  transform.SetFilter(mode.filter);
+  transform.SetSize(resize.width, resize.height);
   Image dest;
   for (auto _ : state) {
     transform.ApplyOnDest(source, dest);

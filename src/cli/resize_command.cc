@@ -52,12 +52,11 @@ void RunResize(const ResizeOptions& options) {
   reader->ReadFile(options.input, picture);
 
   ResizeTransform resize;
-  resize.NewWidth = options.width;
-  resize.NewHeight = options.height;
-  resize.Filtered = options.filtered;
-  resize.FilterKind = options.filter;
-  resize.ForceFormat = options.force_format;
-  resize.TargetFormat = options.format;
+  resize.SetSize(options.width, options.height);
+  resize.SetFiltered(options.filtered);
+  resize.SetFilter(options.filter);
+  resize.SetForceFormat(options.force_format);
+  resize.SetTargetFormat(options.format);
   resize.Apply(picture);
 
   SaveReplacing(picture, *writer, options.output);

@@ -556,7 +556,7 @@ void Resample(const Image& source, Image& dest, FilterFunction kernel, float sup
   std::vector<LaneValues> staged(StagedRoom(groups));
   // Without a progress callback nothing can look at Dest between two column
   // reports, so the block is stored row by row, which suits the cache.
-  const bool by_rows = direct && !transform.OnProgress;
+  const bool by_rows = direct && !transform.OnProgress();
   for (int k0 = 0; k0 < dest_width; k0 += kBlock) {
     const int columns = std::min(kBlock, dest_width - k0);
     for (const ListGroup& group : groups) {

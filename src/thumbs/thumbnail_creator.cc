@@ -49,7 +49,7 @@ std::string ThumbnailCreator::GetThumbName(const std::string& file_name) {
   return thumb_name;
 }
 
-void ThumbnailCreator::SetForceFormat(bool value) { Resizer.ForceFormat = value; }
+void ThumbnailCreator::SetForceFormat(bool value) { Resizer.SetForceFormat(value); }
 
 void ThumbnailCreator::SetOutputFolder(const std::string& folder) {
   if (!DirectoryExists(folder)) throw ImageError("Directory does not exist, " + folder);
@@ -135,8 +135,8 @@ void ThumbnailCreator::Fit(Image& source) {
   const float ratio = width > height
                           ? static_cast<float>(static_cast<long double>(Width) / width)
                           : static_cast<float>(static_cast<long double>(Height) / height);
-  Resizer.NewWidth = EvenShortSide(ScaledSide(width, ratio), Width);
-  Resizer.NewHeight = EvenShortSide(ScaledSide(height, ratio), Height);
+  Resizer.SetSize(EvenShortSide(ScaledSide(width, ratio), Width),
+                  EvenShortSide(ScaledSide(height, ratio), Height));
   Resizer.Apply(source);
 }
 

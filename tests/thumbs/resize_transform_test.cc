@@ -41,19 +41,20 @@ TEST(ImageTransform, BaseHasNoTransform) {
   EXPECT_THROW(transform.Apply(source), ImageError);
   EXPECT_EQ(source.Width(), 3);
   EXPECT_EQ(source.GetPixelColour(2, 1), 0x010203u);
-  EXPECT_EQ(transform.LastPercent, 255);
+  EXPECT_EQ(transform.LastPercent(), kNoPercent);
 }
 
 TEST(ResizeTransform, Defaults) {
   ResizeTransform resize;
   EXPECT_EQ(resize.ClassName(), "TResizeTransform");
-  EXPECT_EQ(resize.NewWidth, 300);
-  EXPECT_EQ(resize.NewHeight, 200);
-  EXPECT_FALSE(resize.Filtered);
-  EXPECT_FALSE(resize.ForceFormat);
-  EXPECT_EQ(resize.TargetFormat, ImageFormat::Rgb24);
-  EXPECT_EQ(resize.FilterKind, ResizeFilter::Triangle);
-  EXPECT_FALSE(resize.OnProgress);
+  EXPECT_EQ(resize.Width(), 300);
+  EXPECT_EQ(resize.Height(), 200);
+  EXPECT_FALSE(resize.Filtered());
+  EXPECT_FALSE(resize.ForceFormat());
+  EXPECT_EQ(resize.TargetFormat(), ImageFormat::Rgb24);
+  EXPECT_EQ(resize.Filter(), ResizeFilter::Triangle);
+  EXPECT_FALSE(resize.OnProgress());
+  EXPECT_EQ(resize.LastPercent(), kNoPercent);
 
   Image source;
   Image dest;
@@ -73,11 +74,11 @@ TEST(ResizeTransform, StretchModeFollowsSizeAndFormat) {
   };
   const std::vector<Case> cases = {
       {33, 32, ImageFormat::Rgb24, StretchMode::Halftone},
-      {32, 32, ImageFormat::Rgb24, StretchMode::ColorOnColor},
+      {32, 32, ImageFormat::Rgb24, StretchMode::ColourOnColour},
       {1025, 1, ImageFormat::Rgb24, StretchMode::Halftone},
-      {300, 200, ImageFormat::Gray8, StretchMode::ColorOnColor},
-      {300, 200, ImageFormat::Palette8, StretchMode::ColorOnColor},
-      {300, 200, ImageFormat::Mono1, StretchMode::ColorOnColor},
+      {300, 200, ImageFormat::Gray8, StretchMode::ColourOnColour},
+      {300, 200, ImageFormat::Palette8, StretchMode::ColourOnColour},
+      {300, 200, ImageFormat::Mono1, StretchMode::ColourOnColour},
   };
   for (const Case& c : cases) {
     Image source;
@@ -93,8 +94,7 @@ TEST(ResizeTransform, StretchModeFollowsSizeAndFormat) {
     MakeImage(source, width, height, ImageFormat::Rgb24,
               [](int x, int) { return x % 3 == 0 ? 0xFFFFFFu : 0u; });
     ResizeTransform resize;
-    resize.NewWidth = width / 3;
-    resize.NewHeight = height;
+    resize.SetSize(width / 3, height);
     Image dest;
     resize.ApplyOnDest(source, dest);
     const ColourRGB expected = width == 33 ? 0x555555u : 0xFFFFFFu;
@@ -126,11 +126,10 @@ TEST(ResizeTransform, FormatAndPaletteOfTheResult) {
   for (bool filtered : {false, true}) {
     for (const Case& c : cases) {
       ResizeTransform resize;
-      resize.Filtered = filtered;
-      resize.ForceFormat = c.force;
-      resize.TargetFormat = c.target;
-      resize.NewWidth = 7;
-      resize.NewHeight = 5;
+      resize.SetFiltered(filtered);
+      resize.SetForceFormat(c.force);
+      resize.SetTargetFormat(c.target);
+      resize.SetSize(7, 5);
       Image dest;
       resize.ApplyOnDest(source, dest);
       SCOPED_TRACE(FormatName(c.target) + (filtered ? " filtered" : " stretched"));
@@ -178,14 +177,13 @@ TEST(ResizeTransform, ProgressReports) {
   MakeImage(source, 2, 2, ImageFormat::Rgb24, [](int, int) { return 0u; });
   for (const Case& c : cases) {
     ResizeTransform resize;
-    resize.Filtered = c.filtered;
-    resize.NewWidth = 2;
-    resize.NewHeight = 2;
+    resize.SetFiltered(c.filtered);
+    resize.SetSize(2, 2);
     std::vector<int> percents;
-    resize.OnProgress = [&](const void* sender, int percent) {
+    resize.SetOnProgress([&](const void* sender, int percent) {
       EXPECT_EQ(sender, &resize);
       percents.push_back(percent);
-    };
+    });
     Image dest;
     resize.ApplyOnDest(source, dest);
     resize.ApplyOnDest(source, dest);  // every call starts afresh
@@ -196,12 +194,11 @@ TEST(ResizeTransform, ProgressReports) {
 
   // A 1-pixel result: the stretch makes it, the resampler refuses it.
   ResizeTransform resize;
-  resize.NewWidth = 1;
-  resize.NewHeight = 2;
+  resize.SetSize(1, 2);
   Image dest;
   resize.ApplyOnDest(source, dest);
   EXPECT_EQ(dest.Width(), 1);
-  resize.Filtered = true;
+  resize.SetFiltered(true);
   try {
     resize.ApplyOnDest(source, dest);
     ADD_FAILURE();
@@ -218,8 +215,7 @@ TEST(ResizeTransform, ApplyChangesTheImageInPlaceAndFailsWithoutChange) {
   picture.SetYDpi(300);
 
   ResizeTransform resize;
-  resize.NewWidth = 16;
-  resize.NewHeight = 12;
+  resize.SetSize(16, 12);
   resize.Apply(picture);
   const std::uint8_t* const pixels = picture.Bits();
   EXPECT_EQ(picture.Width(), 16);
@@ -229,11 +225,11 @@ TEST(ResizeTransform, ApplyChangesTheImageInPlaceAndFailsWithoutChange) {
   // Each target pixel averages a 4 x 4 block: x from 4i to 4i + 3 -> 4i + 1.5.
   EXPECT_EQ(picture.GetPixelColour(2, 1), MakeColour(10, 6, 9));
 
-  resize.Filtered = true;
-  resize.NewWidth = 1;
+  resize.SetFiltered(true);
+  resize.SetSize(1, 12);
   EXPECT_THROW(resize.Apply(picture), ImageError);
-  resize.Filtered = false;
-  resize.NewWidth = 0;
+  resize.SetFiltered(false);
+  resize.SetSize(0, 12);
   EXPECT_ANY_THROW(resize.Apply(picture));
   EXPECT_EQ(picture.Bits(), pixels);  // not even replaced by a copy
   EXPECT_EQ(picture.Width(), 16);
@@ -250,8 +246,7 @@ TEST(ResizeTransform, AppliedImagesSaveWithEitherCodec) {
     MakeImage(picture, 50, 40, ImageFormat::Rgb24,
               [](int x, int y) { return MakeColour(x, y, 1); });
     ResizeTransform resize;
-    resize.NewWidth = 25;
-    resize.NewHeight = 20;
+    resize.SetSize(25, 20);
     resize.Apply(picture);
 
     MemoryStream stream;
@@ -271,8 +266,7 @@ TEST(ResizeTransform, SourceAndDestMayBeOneImage) {
   Image picture;
   MakeImage(picture, 4, 4, ImageFormat::Gray8, [](int x, int) { return x * 50; });
   ResizeTransform resize;
-  resize.NewWidth = 8;
-  resize.NewHeight = 2;
+  resize.SetSize(8, 2);
   resize.ApplyOnDest(picture, picture);
   EXPECT_EQ(picture.Width(), 8);
   EXPECT_EQ(fixtures::RowLevels(picture, 1), (std::vector<int>{0, 0, 50, 50, 100, 100, 150, 150}));

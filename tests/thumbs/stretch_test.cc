@@ -156,10 +156,9 @@ TEST(HalftoneStretch, PaletteAndGrayDestinationsTakeTheNearestEntry) {
   // Through the transform: a 24-bit picture of more than 1024 pixels forced
   // into 256 colours.
   ResizeTransform resize;
-  resize.ForceFormat = true;
-  resize.TargetFormat = ImageFormat::Palette8;
-  resize.NewWidth = 10;
-  resize.NewHeight = 14;
+  resize.SetForceFormat(true);
+  resize.SetTargetFormat(ImageFormat::Palette8);
+  resize.SetSize(10, 14);
   Image dest;
   resize.ApplyOnDest(source, dest);
   EXPECT_EQ(dest.Format(), ImageFormat::Palette8);
@@ -179,7 +178,7 @@ TEST(HalftoneStretch, TallSourcesDoNotOverflowTheColumnSums) {
   EXPECT_EQ(dest.GetPixelColour(1, 0), MakeColour(255, 254, 1));
 }
 
-TEST(ColorOnColorStretch, TakesTheNearestPixelInEveryFormat) {
+TEST(ColourOnColourStretch, TakesTheNearestPixelInEveryFormat) {
   const std::vector<Size> targets = {{4, 3}, {23, 15}, {11, 7}, {1, 1}, {32, 2}};
   std::mt19937 random(5);
   for (ImageFormat format : {ImageFormat::Mono1, ImageFormat::Gray4, ImageFormat::Gray8,
@@ -191,9 +190,8 @@ TEST(ColorOnColorStretch, TakesTheNearestPixelInEveryFormat) {
         SCOPED_TRACE(::testing::Message() << FormatName(format) << " -> " << target.width << "x"
                                           << target.height << (to_rgb ? " as Rgb24" : ""));
         ResizeTransform resize;
-        resize.NewWidth = target.width;
-        resize.NewHeight = target.height;
-        resize.ForceFormat = to_rgb;
+        resize.SetSize(target.width, target.height);
+        resize.SetForceFormat(to_rgb);
         Image dest;
         resize.ApplyOnDest(source, dest);
         ASSERT_EQ(dest.Format(), to_rgb ? ImageFormat::Rgb24 : format);

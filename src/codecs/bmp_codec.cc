@@ -105,8 +105,8 @@ void BmpCodec::Read(Stream& stream, Image& image, const ProgressEvent& progress)
   } catch (const std::exception&) {
     LoadExtended(*source, image, progress);
   }
-  image.SetXDpi(DpiFromPixelsPerMetre(resolution.x_pels_per_metre));
-  image.SetYDpi(DpiFromPixelsPerMetre(resolution.y_pels_per_metre));
+  image.SetXDpi(DpiFromPixelsPerMetre(resolution.x_pixels_per_metre));
+  image.SetYDpi(DpiFromPixelsPerMetre(resolution.y_pixels_per_metre));
   ReportBmpProgress(image, 100, progress);
 }
 

@@ -443,10 +443,12 @@ BmpResolution ReadRawResolution(Stream& source) {
   const std::uint32_t header_size = ReadLe32At(source, base + 14).value_or(0);
   BmpResolution resolution;
   if (header_size > 24) {
-    resolution.x_pels_per_metre = static_cast<std::int32_t>(ReadLe32At(source, base + 38).value_or(0));
+    resolution.x_pixels_per_metre =
+        static_cast<std::int32_t>(ReadLe32At(source, base + 38).value_or(0));
   }
   if (header_size > 28) {
-    resolution.y_pels_per_metre = static_cast<std::int32_t>(ReadLe32At(source, base + 42).value_or(0));
+    resolution.y_pixels_per_metre =
+        static_cast<std::int32_t>(ReadLe32At(source, base + 42).value_or(0));
   }
   source.SetPosition(0);
   return resolution;

@@ -27,8 +27,8 @@ class BmpReadError : public ImageError {
 void ReadBmpImage(Stream& source, Image& image, const ProgressEvent& progress);
 
 struct BmpResolution {
-  std::int32_t x_pels_per_metre = 0;
-  std::int32_t y_pels_per_metre = 0;
+  std::int32_t x_pixels_per_metre = 0;
+  std::int32_t y_pixels_per_metre = 0;
 };
 
 // The resolution fields of the info header of the BMP at offset 0 of

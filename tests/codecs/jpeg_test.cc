@@ -62,7 +62,7 @@ struct Encoding {
   J_COLOR_SPACE stored = JCS_UNKNOWN;  // JCS_UNKNOWN: libjpeg's default for `input`
   int quality = 80;
   bool progressive = false;
-  bool optimize = false;
+  bool optimise = false;
   unsigned restart_interval = 0;
   int density_unit = -1;  // -1: libjpeg's default header
   int x_density = 1;
@@ -91,7 +91,7 @@ Bytes Encode(const Samples& samples, const Encoding& encoding = {}) {
   }
   jpeg_set_quality(&info, encoding.quality, TRUE);
   if (encoding.progressive) jpeg_simple_progression(&info);
-  info.optimize_coding = encoding.optimize;
+  info.optimize_coding = encoding.optimise;
   info.restart_interval = encoding.restart_interval;
   if (encoding.exif) info.write_JFIF_header = FALSE;
   jpeg_start_compress(&info, TRUE);
@@ -218,7 +218,7 @@ TEST(JpegCodec, DecodesEveryCommonKindToLibjpegsPixels) {
   const Case cases[] = {
       {"baseline", colour, {}, ImageFormat::Rgb24},
       {"progressive", colour, {.progressive = true}, ImageFormat::Rgb24},
-      {"optimized", colour, {.optimize = true}, ImageFormat::Rgb24},
+      {"optimised", colour, {.optimise = true}, ImageFormat::Rgb24},
       {"restart markers", colour, {.restart_interval = 1}, ImageFormat::Rgb24},
       {"stored as RGB", colour, {.stored = JCS_RGB}, ImageFormat::Rgb24},
       {"Exif first", colour, {.exif = true}, ImageFormat::Rgb24},
@@ -294,13 +294,13 @@ TEST(JpegCodec, WritesWhatLibjpegWritesAndReadsItBack) {
     int components;
     int quality;
     bool progressive;
-    bool optimize;
+    bool optimise;
   };
   const Case cases[] = {
       {"colour, defaults", 3, 80, false, false},
       {"gray, defaults", 1, 80, false, false},
       {"colour, progressive", 3, 80, true, false},
-      {"colour, optimized, quality 50", 3, 50, false, true},
+      {"colour, optimised, quality 50", 3, 50, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -308,7 +308,7 @@ TEST(JpegCodec, WritesWhatLibjpegWritesAndReadsItBack) {
     Image image;
     SetSamples(image, samples, 300, 150);
     const JpegCodec codec(
-        {.quality = c.quality, .progressive = c.progressive, .optimise_coding = c.optimize});
+        {.quality = c.quality, .progressive = c.progressive, .optimise_coding = c.optimise});
     const Bytes before = PixelMemory(image);
 
     const Bytes written = Save(image, {}, codec);
@@ -316,7 +316,7 @@ TEST(JpegCodec, WritesWhatLibjpegWritesAndReadsItBack) {
     EXPECT_EQ(written, Encode(samples, {.input = c.components == 3 ? JCS_RGB : JCS_GRAYSCALE,
                                         .quality = c.quality,
                                         .progressive = c.progressive,
-                                        .optimize = c.optimize,
+                                        .optimise = c.optimise,
                                         .density_unit = 1,
                                         .x_density = 300,
                                         .y_density = 150}));

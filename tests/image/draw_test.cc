@@ -106,7 +106,8 @@ TEST(Draw, NearestPixelStretch) {
   picture.Draw(canvas, Rect{0, 0, 6, 4});
   EXPECT_EQ(calls, 1);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 6; ++x) EXPECT_EQ(target.GetPixelColour(x, y), source.GetPixelColour(x / 2, y / 2));
+    for (int x = 0; x < 6; ++x)
+      EXPECT_EQ(target.GetPixelColour(x, y), source.GetPixelColour(x / 2, y / 2));
   // An inverted rectangle draws nothing, but the drawing still ends.
   picture.Draw(canvas, Rect{6, 0, 0, 4});
   EXPECT_EQ(calls, 2);

@@ -10,7 +10,7 @@
 
 namespace corvelle::fixtures {
 
-// A new image whose pixel (x, y) is set through SetPixelColor (Rgb24) or
+// A new image whose pixel (x, y) is set through SetPixelColour (Rgb24) or
 // SetPixelIndex (palette formats) from `value(x, y)`.
 inline void MakeImage(Image& image, int width, int height, ImageFormat format,
                       const std::function<std::uint32_t(int x, int y)>& value,

@@ -110,16 +110,25 @@ class RoundingDivider {
 
 // Row loops in blocks of 16 with a fixed inner count and unaliased
 // pointers, which the compiler turns into vector code; the rest of a row
-// goes one by one.
+// goes one by one. "Unaliased" is a promise in GCC's, Clang's and MSVC's
+// own keyword; other compilers get plain pointers.
 constexpr std::size_t kBlock = 16;
 
+#if (defined(__GNUC__) || defined(_MSC_VER)) && !defined(CORVELLE_PORTABLE_PIXEL_CODE)
+#define CORVELLE_RESTRICT __restrict
+#else
+#define CORVELLE_RESTRICT
+#endif
+
 template <typename Acc>
-void CopyRow(Acc* __restrict sums, const std::uint8_t* __restrict row, std::size_t length) {
+void CopyRow(Acc* CORVELLE_RESTRICT sums, const std::uint8_t* CORVELLE_RESTRICT row,
+             std::size_t length) {
   for (std::size_t x = 0; x < length; ++x) sums[x] = row[x];
 }
 
 template <typename Acc>
-void AddRow(Acc* __restrict sums, const std::uint8_t* __restrict row, std::size_t length) {
+void AddRow(Acc* CORVELLE_RESTRICT sums, const std::uint8_t* CORVELLE_RESTRICT row,
+            std::size_t length) {
   std::size_t x = 0;
   for (; x + kBlock <= length; x += kBlock) {
     for (std::size_t k = 0; k < kBlock; ++k) sums[x + k] += row[x + k];
@@ -137,8 +146,8 @@ void ScaleRow(Acc* sums, Acc factor, std::size_t length) {
 }
 
 template <typename Acc>
-void SetWeightedRow(Acc* __restrict sums, const std::uint8_t* __restrict row, Acc weight,
-                    std::size_t length) {
+void SetWeightedRow(Acc* CORVELLE_RESTRICT sums, const std::uint8_t* CORVELLE_RESTRICT row,
+                    Acc weight, std::size_t length) {
   std::size_t x = 0;
   for (; x + kBlock <= length; x += kBlock) {
     for (std::size_t k = 0; k < kBlock; ++k) sums[x + k] = weight * row[x + k];
@@ -147,8 +156,8 @@ void SetWeightedRow(Acc* __restrict sums, const std::uint8_t* __restrict row, Ac
 }
 
 template <typename Acc>
-void AddWeightedRow(Acc* __restrict sums, const std::uint8_t* __restrict row, Acc weight,
-                    std::size_t length) {
+void AddWeightedRow(Acc* CORVELLE_RESTRICT sums, const std::uint8_t* CORVELLE_RESTRICT row,
+                    Acc weight, std::size_t length) {
   std::size_t x = 0;
   for (; x + kBlock <= length; x += kBlock) {
     for (std::size_t k = 0; k < kBlock; ++k) sums[x + k] += weight * row[x + k];

@@ -11,7 +11,7 @@ namespace corvelle {
 
 void SaveReplacing(const Image& picture, const Codec& codec, const std::string& file_name) {
   MemoryStream stream;
-  codec.Write(picture, stream);
+  codec.Write(picture, stream, {});
   const std::vector<std::uint8_t>& bytes = stream.Data();
   try {
     ReplaceFileContents(

@@ -24,10 +24,9 @@ class BmpCodec : public Codec {
   // Fails with ImageError "Cannot read bitmap: ..." when neither reader can
   // read it. Progress goes to `progress` at fixed points, every report
   // reaching it.
-  void Read(Stream& stream, Image& image, const ProgressEvent& progress = {}) const override;
+  void Read(Stream& stream, Image& image, const ProgressEvent& progress) const override;
   // Writes the image at the stream's position (see the layout in the .cc).
-  void Write(const Image& image, Stream& stream,
-             const ProgressEvent& progress = {}) const override;
+  void Write(const Image& image, Stream& stream, const ProgressEvent& progress) const override;
 };
 
 // Registers "BMP" ("Bitmap file") for a BmpCodec.

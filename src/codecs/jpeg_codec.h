@@ -42,12 +42,11 @@ class JpegCodec : public Codec {
   // gray palette) or Rgb24 image, with the JFIF density as resolution.
   // Progress: 0, then once per row when the percent changes, then 100 (not
   // after a failure).
-  void Read(Stream& stream, Image& image, const ProgressEvent& progress = {}) const override;
+  void Read(Stream& stream, Image& image, const ProgressEvent& progress) const override;
   // Writes the image as a JFIF file at the stream's position, with the
   // image's resolution in dots per inch and the options of this codec.
   // Progress as for Read.
-  void Write(const Image& image, Stream& stream,
-             const ProgressEvent& progress = {}) const override;
+  void Write(const Image& image, Stream& stream, const ProgressEvent& progress) const override;
 
  private:
   JpegOptions options_;

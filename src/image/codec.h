@@ -30,12 +30,11 @@ class Codec {
   // it held. Fails with the format's own error (and whatever the stream
   // throws); `image` then holds what the reader had made of it so far.
   // Progress goes to `progress` with `image` as sender.
-  virtual void Read(Stream& stream, Image& image, const ProgressEvent& progress = {}) const = 0;
+  virtual void Read(Stream& stream, Image& image, const ProgressEvent& progress) const = 0;
 
   // Writes `image` at the stream's position. A failure leaves in the stream
   // whatever had been written. Progress as for Read.
-  virtual void Write(const Image& image, Stream& stream,
-                     const ProgressEvent& progress = {}) const = 0;
+  virtual void Write(const Image& image, Stream& stream, const ProgressEvent& progress) const = 0;
 
   // Multi-image streams. A format of one image per stream keeps the
   // defaults: ImageCount is 1 without reading, ReadFrame reads the one

@@ -267,7 +267,7 @@ TEST(BmpReader, ReadsFromWhereTheStreamStands) {
   MemoryStream stream(bytes.bytes());
   stream.SetPosition(10);
   Image image;
-  BmpCodec().Read(stream, image);
+  BmpCodec().Read(stream, image, {});
   EXPECT_EQ(image.GetPixelColour(0, 0), 0x102030u);
   EXPECT_EQ(image.XDpi(), 300);
 }

@@ -416,7 +416,7 @@ TEST(JpegCodec, OnlyGrayAndTrueColourImagesAreWritten) {
     image.NewImage(10, 10, format, nullptr, 0, 0);
     MemoryStream stream;
     try {
-      JpegCodec().Write(image, stream);
+      JpegCodec().Write(image, stream, {});
       ADD_FAILURE() << "no error";
     } catch (const JpegError& error) {
       EXPECT_STREQ(error.what(), "JPEG image must be gray scale or true color");
@@ -553,7 +553,7 @@ TEST(JpegCodec, StreamErrorsReachTheCallerUnchanged) {
     SetSamples(image, c.samples, 96, 96);
     FullStream stream(c.capacity);
     try {
-      JpegCodec().Write(image, stream);
+      JpegCodec().Write(image, stream, {});
       ADD_FAILURE() << "no error";
     } catch (const FileError& error) {
       EXPECT_STREQ(error.what(), "Stream write error");
@@ -565,7 +565,7 @@ TEST(JpegCodec, StreamErrorsReachTheCallerUnchanged) {
   FailingReadStream stream(jpeg, 4096);
   Image image;
   try {
-    JpegCodec().Read(stream, image);
+    JpegCodec().Read(stream, image, {});
     ADD_FAILURE() << "no error";
   } catch (const FileError& error) {
     EXPECT_STREQ(error.what(), "Input/output error");

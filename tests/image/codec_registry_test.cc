@@ -37,8 +37,8 @@ class EmptyCodec : public Codec {
  public:
   std::string Name() const override { return "TOther"; }
   bool CanRead(Stream&) const override { return false; }
-  void Read(Stream&, Image&, const ProgressEvent& = {}) const override {}
-  void Write(const Image&, Stream&, const ProgressEvent& = {}) const override {}
+  void Read(Stream&, Image&, const ProgressEvent&) const override {}
+  void Write(const Image&, Stream&, const ProgressEvent&) const override {}
 };
 
 const auto kTestCodec = std::make_shared<const TestCodec>();

@@ -26,7 +26,7 @@ class TestCodec : public Codec {
   int ImageCount(Stream& stream) const override {
     return static_cast<int>(stream.Size() - stream.Position()) - 1;
   }
-  void Read(Stream& stream, Image& image, const ProgressEvent& progress = {}) const override {
+  void Read(Stream& stream, Image& image, const ProgressEvent& progress) const override {
     ReadFrame(stream, 1, image, progress);
   }
   std::optional<std::uint32_t> ReadFrame(Stream& stream, int index, Image& image,
@@ -41,7 +41,7 @@ class TestCodec : public Codec {
     image.SetPixelIndex(0, 0, value);
     return 10u * value;
   }
-  void Write(const Image& image, Stream& stream, const ProgressEvent& = {}) const override {
+  void Write(const Image& image, Stream& stream, const ProgressEvent&) const override {
     stream.WriteBuffer("T", 1);
     std::uint8_t value = image.GetPixelIndex(0, 0);
     stream.WriteBuffer(&value, 1);

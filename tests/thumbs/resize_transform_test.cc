@@ -250,13 +250,13 @@ TEST(ResizeTransform, AppliedImagesSaveWithEitherCodec) {
     resize.Apply(picture);
 
     MemoryStream stream;
-    codec->Write(picture, stream);
+    codec->Write(picture, stream, {});
     ASSERT_GE(stream.Data().size(), 2u);
     const bool bitmap = codec->Name() == "TBitmapGraphic";
     EXPECT_EQ(stream.Data()[0], bitmap ? 'B' : 0xFF);
     EXPECT_EQ(stream.Data()[1], bitmap ? 'M' : 0xD8);
     stream.SetPosition(0);
-    codec->Read(stream, picture);
+    codec->Read(stream, picture, {});
     EXPECT_EQ(picture.Width(), 25);
     EXPECT_EQ(picture.Height(), 20);
   }

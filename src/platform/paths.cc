@@ -41,6 +41,12 @@ std::string AddPathDelimiter(std::string_view path) {
   return result;
 }
 
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string result = AddPathDelimiter(folder);
+  result += name;
+  return result;
+}
+
 static char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 std::string AsciiUpper(std::string_view text) {

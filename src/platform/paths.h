@@ -31,6 +31,11 @@ std::string WithoutExtension(std::string_view path);
 // Appends the delimiter unless `path` already ends with one; "" gives "/".
 std::string AddPathDelimiter(std::string_view path);
 
+// `name` inside `folder`: the folder with the delimiter appended unless it
+// ends with one, then the name ("/pics" and "a.jpg" give "/pics/a.jpg"; an
+// empty folder gives "/a.jpg").
+std::string JoinPath(std::string_view folder, std::string_view name);
+
 // ASCII-only case conversion; other bytes are left as they are.
 std::string AsciiUpper(std::string_view text);
 bool SameTextAscii(std::string_view a, std::string_view b);

@@ -7,10 +7,12 @@
 #include <memory>
 #include <optional>
 
-#include "image/dib_graphic.h"
+#include "image/draw.h"
 #include "image/errors.h"
-#include "image/numeric.h"
+#include "image/image.h"
+#include "image/integer_math.h"
 #include "image/registry.h"
+#include "image/rounding.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
 
@@ -43,11 +45,11 @@ std::string ThumbnailCreator::GetThumbName(const std::string& file_name) {
   } else {
     thumb_name = WithoutExtension(file_name) + Suffix + ExtensionOf(file_name);
   }
-  if (!output_folder_.empty()) thumb_name = AddBackslash(output_folder_) + FileNamePart(thumb_name);
+  if (!output_folder_.empty()) thumb_name = JoinPath(output_folder_, FileNamePart(thumb_name));
   return thumb_name;
 }
 
-void ThumbnailCreator::SetForceFormat(bool value) { Resizer.ForceFormat = value; }
+void ThumbnailCreator::SetForceFormat(bool value) { Resizer.SetForceFormat(value); }
 
 void ThumbnailCreator::SetOutputFolder(const std::string& folder) {
   if (!DirectoryExists(folder)) throw ImageError("Directory does not exist, " + folder);
@@ -77,7 +79,7 @@ void ThumbnailCreator::AddIfPicture(const std::string& folder, const DirEntry& e
   if ((entry.attributes & ~kAcceptedAttributes) != 0) return;
   // A name without an extension would be looked up whole (a file named
   // "jpg"), and its thumbnail name could then not be written.
-  if (ExtensionOf(entry.name).empty() || FindGraphicClass(entry.name) == nullptr) return;
+  if (ExtensionOf(entry.name).empty() || FindCodec(entry.name) == nullptr) return;
   Files.push_back(folder + entry.name);
 }
 
@@ -98,8 +100,8 @@ void ThumbnailCreator::Execute() {
 
 void ThumbnailCreator::MakeThumbnail(const std::string& file_name) {
   const std::string thumb_name = GetThumbName(file_name);
-  std::unique_ptr<Image> source = CreateGraphicForFile(file_name);
-  std::unique_ptr<Image> dest = CreateGraphicForFile(thumb_name);
+  const std::shared_ptr<const Codec> reader = CodecForFile(file_name);
+  const std::shared_ptr<const Codec> writer = CodecForFile(thumb_name);
   // An empty suffix, an output folder that is the picture's own, or a name
   // callback can point the thumbnail at the picture itself: writing it would
   // destroy the original.
@@ -107,8 +109,9 @@ void ThumbnailCreator::MakeThumbnail(const std::string& file_name) {
   if (picture_identity && picture_identity == IdentityOf(thumb_name))
     throw ImageError("The thumbnail would replace its picture, " + file_name);
 
+  Image source;
   try {
-    source->LoadFromFile(file_name);
+    reader->ReadFile(file_name, source);
   } catch (const std::exception& error) {
     if (OnSkip) OnSkip(file_name, error.what());
     return;
@@ -117,9 +120,10 @@ void ThumbnailCreator::MakeThumbnail(const std::string& file_name) {
     return;
   }
 
-  if (source->Width() >= Width || source->Height() >= Height || Enlarge) Fit(*source);
-  Compose(*source, *dest);
-  dest->SaveToFile(thumb_name);
+  if (source.Width() >= Width || source.Height() >= Height || Enlarge) Fit(source);
+  Image thumbnail;
+  Compose(source, thumbnail);
+  writer->WriteFile(thumbnail, thumb_name);
 }
 
 // Scales the picture by the ratio of its longer side: landscape pictures by
@@ -131,8 +135,8 @@ void ThumbnailCreator::Fit(Image& source) {
   const float ratio = width > height
                           ? static_cast<float>(static_cast<long double>(Width) / width)
                           : static_cast<float>(static_cast<long double>(Height) / height);
-  Resizer.NewWidth = EvenShortSide(ScaledSide(width, ratio), Width);
-  Resizer.NewHeight = EvenShortSide(ScaledSide(height, ratio), Height);
+  Resizer.SetSize(EvenShortSide(ScaledSide(width, ratio), Width),
+                  EvenShortSide(ScaledSide(height, ratio), Height));
   Resizer.Apply(source);
 }
 
@@ -143,7 +147,7 @@ void ThumbnailCreator::Compose(const Image& source, Image& dest) const {
   dest.Fill(BackgroundColor);
   // Integer division truncates toward zero, so an overflowing side loses one
   // row or column more at its far end.
-  dest.GetCanvas()->Draw((Width - source.Width()) / 2, (Height - source.Height()) / 2, source);
+  Canvas(dest).Draw((Width - source.Width()) / 2, (Height - source.Height()) / 2, source);
 }
 
 // Every report reaches the callback: no previous percent is kept.

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/album.h"
-#include "image/dib_graphic.h"
+#include "image/image.h"
 #include "image/registry.h"
 #include "support/as_nobody.h"
 #include "support/files.h"
@@ -44,23 +44,23 @@ class AlbumThumbnailsTest : public ::testing::Test {
   // A photograph-like picture: a colour ramp, written by the codec of the
   // name's extension.
   static void WritePicture(const std::string& path, int width, int height, ImageFormat format) {
-    auto picture = CreateGraphicForFile(path);
+    auto picture = std::make_unique<Image>();
     picture->NewImage(width, height, format, nullptr, 72, 72);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
         if (format == ImageFormat::Rgb24)
-          picture->SetPixelColor(x, y, MakeColour(x % 256, y % 256, 128));
+          picture->SetPixelColour(x, y, MakeColour(x % 256, y % 256, 128));
         else
           picture->SetPixelIndex(x, y, static_cast<std::uint8_t>(x + y));
       }
-    picture->SaveToFile(path);
+    SaveImageFile(*picture, path);
   }
 
   // Reads a thumbnail through the codec of its extension: a file written in
   // another format fails here.
   static std::unique_ptr<Image> ReadPicture(const std::string& path) {
-    auto picture = CreateGraphicForFile(path);
-    picture->LoadFromFile(path);
+    auto picture = std::make_unique<Image>();
+    LoadImageFile(path, *picture);
     return picture;
   }
 

@@ -76,6 +76,9 @@ TEST(Paths, SplitAtTheLastDelimiter) {
   EXPECT_EQ(AddPathDelimiter(""), "/");
   EXPECT_EQ(AddPathDelimiter("/out"), "/out/");
   EXPECT_EQ(AddPathDelimiter("/out/"), "/out/");
+  EXPECT_EQ(JoinPath("", "a.jpg"), "/a.jpg");
+  EXPECT_EQ(JoinPath("/out/", "a.jpg"), "/out/a.jpg");
+  EXPECT_EQ(JoinPath("/pics", "a.jpg"), "/pics/a.jpg");
 }
 
 TEST(Paths, MasksMatchLikeWindows) {

@@ -16,7 +16,7 @@ PACKAGES := cmake ninja-build g++ make pkg-config \
             fonts-dejavu-core python3 python3-pil \
             dpkg-dev desktop-file-utils man-db groff-base
 
-.PHONY: all deps configure build test demo bench install package clean
+.PHONY: all deps configure build test demo bench install package sanitize clean
 
 all: build
 
@@ -55,5 +55,18 @@ install: build
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
+# The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
+# the first report ends the run.
+SANITIZE_DIR ?= build-sanitize
+SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+
+sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVELLE_BENCHMARKS=OFF \
+	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)"
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

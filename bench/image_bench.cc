@@ -2,7 +2,8 @@
 // makes, a stretched draw, Fill and per-pixel colour access.
 #include <benchmark/benchmark.h>
 
-#include "image/dib_graphic.h"
+#include "image/draw.h"
+#include "image/image.h"
 #include "image/registry.h"
 
 namespace corvelle {
@@ -26,7 +27,7 @@ void BM_DrawSameSize(benchmark::State& state) {
   Noise(source);
   target.NewImage(160, 160, format, nullptr, 0, 0);
   for (auto _ : state) {
-    target.GetCanvas()->Draw(5, 23, source);
+    Canvas(target).Draw(5, 23, source);
     benchmark::DoNotOptimize(target.Bits());
   }
 }
@@ -39,7 +40,7 @@ void BM_DrawStretchConvert(benchmark::State& state) {
   Noise(source);
   target.NewImage(160, 120, ImageFormat::Palette8, nullptr, 0, 0);
   for (auto _ : state) {
-    source.Draw(*target.GetCanvas(), Rect{0, 0, 160, 120});
+    StretchNearest(source, target, Rect{0, 0, 160, 120});
     benchmark::DoNotOptimize(target.Bits());
   }
 }
@@ -62,7 +63,7 @@ void BM_PixelColourRoundTrip(benchmark::State& state) {
   Noise(image);
   for (auto _ : state) {
     for (int y = 0; y < 256; ++y)
-      for (int x = 0; x < 256; ++x) image.SetPixelColor(255 - x, y, image.GetPixelColor(x, y));
+      for (int x = 0; x < 256; ++x) image.SetPixelColour(255 - x, y, image.GetPixelColour(x, y));
     benchmark::DoNotOptimize(image.Bits());
   }
   state.SetItemsProcessed(state.iterations() * 256 * 256);

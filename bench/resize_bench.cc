@@ -10,7 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include "codecs/codecs.h"
-#include "image/dib_graphic.h"
+#include "image/draw.h"
+#include "image/image.h"
 #include "thumbs/resize_transform.h"
 
 namespace corvelle {
@@ -61,10 +62,9 @@ void BenchTransform(benchmark::State& state, Mode mode, Resize resize) {
   source.NewImage(resize.source_width, resize.source_height, ImageFormat::Rgb24, nullptr, 96, 96);
   FillNoise(source);
   ResizeTransform transform;
-  transform.Filtered = mode.filtered;
-  transform.FilterKind = mode.filter;
-  transform.NewWidth = resize.width;
-  transform.NewHeight = resize.height;
+  transform.SetFiltered(mode.filtered);
+  transform.SetFilter(mode.filter);
+  transform.SetSize(resize.width, resize.height);
   Image dest;
   for (auto _ : state) {
     transform.ApplyOnDest(source, dest);

@@ -1,5 +1,5 @@
-// corvelle-cli convert: reads a picture with the image class registered for
-// its extension and writes it with the class registered for the target's.
+// corvelle-cli convert: reads a picture with the codec registered for its
+// extension and writes it with the codec registered for the target's.
 #include <memory>
 #include <string>
 
@@ -25,13 +25,13 @@ void AddConvertCommand(CLI::App& app) {
   convert->add_option("OUT", *out_file, "Picture to write (created or replaced)")->required();
 
   convert->callback([in_file, out_file] {
-    // Both classes first, so that an unknown target format fails before any work.
-    std::unique_ptr<Image> source = CreateGraphicForFile(*in_file);
-    std::unique_ptr<Image> target = CreateGraphicForFile(*out_file);
-    source->LoadFromFile(*in_file);
-    target->Assign(source.get());
+    // Both codecs first, so that an unknown target format fails before any work.
+    const std::shared_ptr<const Codec> reader = CodecForFile(*in_file);
+    const std::shared_ptr<const Codec> writer = CodecForFile(*out_file);
+    Image picture;
+    reader->ReadFile(*in_file, picture);
 
-    SaveReplacing(*target, *out_file);
+    SaveReplacing(picture, *writer, *out_file);
   });
 }
 

@@ -1,7 +1,6 @@
 // corvelle-cli info: size, pixel format and resolution of picture files in
 // every registered format.
 #include <iostream>
-#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -25,9 +24,9 @@ std::string DescribeImage(const std::string& file_name, const Image& image) {
 }
 
 std::string DescribeFile(const std::string& file_name) {
-  std::unique_ptr<Image> image = CreateGraphicForFile(file_name);
-  image->LoadFromFile(file_name);
-  return DescribeImage(file_name, *image);
+  Image image;
+  LoadImageFile(file_name, image);
+  return DescribeImage(file_name, image);
 }
 
 }  // namespace

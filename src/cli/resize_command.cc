@@ -61,22 +61,21 @@ Value ValueNamed(const NameTable<Value>& table, const std::string& text) {
 }
 
 void RunResize(const ResizeOptions& options) {
-  // Both classes first: an unknown extension fails before any work.
-  std::unique_ptr<Image> picture = CreateGraphicForFile(options.input);
-  std::unique_ptr<Image> result = CreateGraphicForFile(options.output);
-  picture->LoadFromFile(options.input);
+  // Both codecs first: an unknown extension fails before any work.
+  const std::shared_ptr<const Codec> reader = CodecForFile(options.input);
+  const std::shared_ptr<const Codec> writer = CodecForFile(options.output);
+  Image picture;
+  reader->ReadFile(options.input, picture);
 
   ResizeTransform resize;
-  resize.NewWidth = options.width;
-  resize.NewHeight = options.height;
-  resize.Filtered = options.filtered;
-  resize.FilterKind = options.filter;
-  resize.ForceFormat = options.force_format;
-  resize.TargetFormat = options.format;
-  resize.Apply(*picture);
+  resize.SetSize(options.width, options.height);
+  resize.SetFiltered(options.filtered);
+  resize.SetFilter(options.filter);
+  resize.SetForceFormat(options.force_format);
+  resize.SetTargetFormat(options.format);
+  resize.Apply(picture);
 
-  result->Assign(picture.get());
-  SaveReplacing(*result, options.output);
+  SaveReplacing(picture, *writer, options.output);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 
 namespace corvelle {
 
-void SaveReplacing(const Image& picture, const std::string& file_name) {
+void SaveReplacing(const Image& picture, const Codec& codec, const std::string& file_name) {
   MemoryStream stream;
-  picture.SaveToStream(stream);
+  codec.Write(picture, stream, {});
   const std::vector<std::uint8_t>& bytes = stream.Data();
   try {
     ReplaceFileContents(

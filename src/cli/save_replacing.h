@@ -4,14 +4,15 @@
 
 #include <string>
 
-#include "image/dib_graphic.h"
+#include "image/codec.h"
+#include "image/image.h"
 
 namespace corvelle {
 
-// Encodes `picture` with its own class's writer into memory, then puts the
-// bytes in place of `file_name` in one step (a temporary file renamed over
-// it). After a failure the file is as it was, and a picture may be written
-// over the file it was read from.
-void SaveReplacing(const Image& picture, const std::string& file_name);
+// Encodes `picture` with `codec` into memory, then puts the bytes in place
+// of `file_name` in one step (a temporary file renamed over it). After a
+// failure the file is as it was, and a picture may be written over the file
+// it was read from.
+void SaveReplacing(const Image& picture, const Codec& codec, const std::string& file_name);
 
 }  // namespace corvelle

@@ -416,12 +416,12 @@ void ReadPixels(Stream& source, const BmpHeaderInfo& info, Image& image) {
 
 }  // namespace
 
-void ReportBmpProgress(const Image& image, int percent) {
-  ReportProgress(&image, percent, 0, 100, kNoPercent, image.OnProgress);
+void ReportBmpProgress(const Image& image, int percent, const ProgressEvent& progress) {
+  ReportProgress(&image, percent, 0, 100, kNoPercent, progress);
 }
 
-void ReadBmpImage(Stream& source, Image& image) {
-  ReportBmpProgress(image, 0);
+void ReadBmpImage(Stream& source, Image& image, const ProgressEvent& progress) {
+  ReportBmpProgress(image, 0, progress);
   const BmpHeaderInfo info = ReadHeader(source);
   const ImageFormat format = FormatFor(info.bits_per_pixel);
   std::optional<Palette> palette;
@@ -429,10 +429,10 @@ void ReadBmpImage(Stream& source, Image& image) {
   const int height = info.height < 0 ? -info.height : info.height;
   image.NewImage(info.width, height, format, palette ? &*palette : nullptr, 0, 0);
 
-  ReportBmpProgress(image, 0);
+  ReportBmpProgress(image, 0, progress);
   ReadPixels(source, info, image);
-  ReportBmpProgress(image, 100);  // end of the data step
-  ReportBmpProgress(image, 100);  // end of the reader
+  ReportBmpProgress(image, 100, progress);  // end of the data step
+  ReportBmpProgress(image, 100, progress);  // end of the reader
 }
 
 BmpResolution ReadRawResolution(Stream& source) {
@@ -443,10 +443,12 @@ BmpResolution ReadRawResolution(Stream& source) {
   const std::uint32_t header_size = ReadLe32At(source, base + 14).value_or(0);
   BmpResolution resolution;
   if (header_size > 24) {
-    resolution.x_pels_per_metre = static_cast<std::int32_t>(ReadLe32At(source, base + 38).value_or(0));
+    resolution.x_pixels_per_metre =
+        static_cast<std::int32_t>(ReadLe32At(source, base + 38).value_or(0));
   }
   if (header_size > 28) {
-    resolution.y_pels_per_metre = static_cast<std::int32_t>(ReadLe32At(source, base + 42).value_or(0));
+    resolution.y_pixels_per_metre =
+        static_cast<std::int32_t>(ReadLe32At(source, base + 42).value_or(0));
   }
   source.SetPosition(0);
   return resolution;

@@ -1,4 +1,4 @@
-// The codec's own BMP reader, private to the BMP codec (BmpImage is
+// The codec's own BMP reader, private to the BMP codec (BmpCodec is
 // its only caller). It reads the 1-, 4-, 8- and 24-bit files with the 12-byte
 // OS/2 1.x header or an info header of 16 to 64 bytes, uncompressed, RLE8 or
 // RLE4, and refuses everything else with BmpReadError so that the caller can
@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-#include "image/dib_graphic.h"
+#include "image/image.h"
+#include "image/progress.h"
 #include "image/stream.h"
 
 namespace corvelle {
@@ -19,15 +20,15 @@ class BmpReadError : public ImageError {
 };
 
 // Reads the BMP whose first byte is at offset 0 of `source` into `image`
-// (through NewImage), reporting progress through the image's OnProgress.
+// (through NewImage), reporting progress to `progress`.
 // Never reads or writes outside the file data or the pixel memory, whatever
 // the header claims. Throws BmpReadError "bmp_read_header failed." or
 // "bmp_read_data failed.", or whatever NewImage or the stream raises.
-void ReadBmpImage(Stream& source, Image& image);
+void ReadBmpImage(Stream& source, Image& image, const ProgressEvent& progress);
 
 struct BmpResolution {
-  std::int32_t x_pels_per_metre = 0;
-  std::int32_t y_pels_per_metre = 0;
+  std::int32_t x_pixels_per_metre = 0;
+  std::int32_t y_pixels_per_metre = 0;
 };
 
 // The resolution fields of the info header of the BMP at offset 0 of
@@ -37,7 +38,8 @@ struct BmpResolution {
 // at offset 0.
 BmpResolution ReadRawResolution(Stream& source);
 
-// Reports `percent` through the image's OnProgress, every time it is called.
-void ReportBmpProgress(const Image& image, int percent);
+// Reports `percent` to `progress` with `image` as sender, every time it is
+// called.
+void ReportBmpProgress(const Image& image, int percent, const ProgressEvent& progress);
 
 }  // namespace corvelle

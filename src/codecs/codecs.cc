@@ -1,7 +1,7 @@
 #include "codecs/codecs.h"
 
-#include "codecs/bitmap_graphic.h"
-#include "codecs/jpeg_graphic.h"
+#include "codecs/bmp_codec.h"
+#include "codecs/jpeg_codec.h"
 #include "image/registry.h"
 
 namespace corvelle {
@@ -9,8 +9,8 @@ namespace corvelle {
 ImageLayer::ImageLayer() {
   InitializeImageLayer();
   // Each codec registers its extensions here, in this order.
-  RegisterBitmapGraphic();
-  RegisterJpegGraphic();
+  RegisterBmpCodec();
+  RegisterJpegCodec();
 }
 
 ImageLayer::~ImageLayer() { FinalizeImageLayer(); }

@@ -2,8 +2,8 @@
 
 #include <jerror.h>
 
+#include "codecs/jpeg_codec.h"
 #include "image/stream.h"
-#include "platform/errors.h"
 
 namespace corvelle {
 
@@ -158,7 +158,7 @@ jpeg_error_mgr* InitJpegErrorManager(JpegErrorManager& errors) {
 
 void ThrowJpegError(const JpegErrorManager& errors) {
   if (errors.pending) std::rethrow_exception(errors.pending);
-  throw Error(errors.message);
+  throw JpegError(errors.message);
 }
 
 // The structure and its buffer come from libjpeg's permanent pool and are

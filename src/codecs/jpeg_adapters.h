@@ -41,7 +41,7 @@ static_assert(std::is_standard_layout_v<JpegErrorManager>,
 jpeg_error_mgr* InitJpegErrorManager(JpegErrorManager& errors);
 
 // Throws what made libjpeg jump out: the stream's exception when a callback
-// kept one, otherwise Error with libjpeg's formatted message.
+// kept one, otherwise JpegError with libjpeg's formatted message.
 [[noreturn]] void ThrowJpegError(const JpegErrorManager& errors);
 
 // Runs `call` with a landing point for libjpeg's fatal errors and returns

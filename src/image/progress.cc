@@ -1,10 +1,10 @@
 #include "image/progress.h"
 
-#include "image/numeric.h"
+#include <cstdint>
 
 namespace corvelle {
 
-int ReportProgress(const void* sender, int value, int min, int max, std::int8_t last_percent,
+int ReportProgress(const void* sender, int value, int min, int max, int last_percent,
                    const ProgressEvent& on_progress) {
   if (!on_progress) return 0;
   int percent = 0;

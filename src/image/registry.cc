@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "image/errors.h"
 #include "image/palettes.h"
 #include "platform/paths.h"
 
@@ -12,7 +13,7 @@ namespace {
 struct RegisteredFormat {
   std::string extension;  // upper-cased, without the dot
   std::string description;
-  const GraphicClass* graphic_class;
+  std::shared_ptr<const Codec> codec;
 };
 
 // The registry is filled at start-up and read afterwards; the lock keeps a
@@ -27,27 +28,35 @@ int layer_users = 0;
 
 }  // namespace
 
-void RegisterGraphicFormat(const std::string& extension, const std::string& description,
-                           const GraphicClass& graphic_class) {
+void RegisterCodec(const std::string& extension, const std::string& description,
+                   std::shared_ptr<const Codec> codec) {
   std::lock_guard lock(registry_lock);
-  registry.push_back({AsciiUpper(extension), description, &graphic_class});
+  registry.push_back({AsciiUpper(extension), description, std::move(codec)});
 }
 
-const GraphicClass* FindGraphicClass(const std::string& file_name) {
+std::shared_ptr<const Codec> FindCodec(const std::string& file_name) {
   std::string ext = ExtensionOf(file_name);
   // A name without extension is looked up whole, so "jpg" works as a key.
   std::string key = ext.empty() ? file_name : ext.substr(1);
   std::lock_guard lock(registry_lock);
   for (const RegisteredFormat& entry : registry)
-    if (SameTextAscii(entry.extension, key)) return entry.graphic_class;
+    if (SameTextAscii(entry.extension, key)) return entry.codec;
   return nullptr;
 }
 
-std::unique_ptr<Image> CreateGraphicForFile(const std::string& file_name) {
-  if (const GraphicClass* graphic_class = FindGraphicClass(file_name))
-    return graphic_class->create();
+std::shared_ptr<const Codec> CodecForFile(const std::string& file_name) {
+  if (std::shared_ptr<const Codec> codec = FindCodec(file_name)) return codec;
   throw ImageError("Graphic files of " + ExtensionOf(file_name) +
-                       " format are not supported or not registered");
+                   " format are not supported or not registered");
+}
+
+void LoadImageFile(const std::string& file_name, Image& image, const ProgressEvent& progress) {
+  CodecForFile(file_name)->ReadFile(file_name, image, progress);
+}
+
+void SaveImageFile(const Image& image, const std::string& file_name,
+                   const ProgressEvent& progress) {
+  CodecForFile(file_name)->WriteFile(image, file_name, progress);
 }
 
 void InitializeImageLayer() {

@@ -1,40 +1,43 @@
-// The format registry: file-name extensions mapped to the image classes that
-// read and write them, and the image layer's set-up and tear-down.
+// The format registry: file-name extensions mapped to the codecs that read
+// and write them, the file-level load and save that pick a codec by
+// extension, and the image layer's set-up and tear-down.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "image/dib_graphic.h"
+#include "image/codec.h"
 
 namespace corvelle {
 
-// An image class as the registry knows it: its name and a factory that
-// stands in for the virtual constructor.
-struct GraphicClass {
-  const char* name;
-  std::unique_ptr<Image> (*create)();
-};
+// Appends (upper-cased extension without the dot, codec); earlier entries
+// win look-ups, and one codec may serve several extensions.
+void RegisterCodec(const std::string& extension, const std::string& description,
+                   std::shared_ptr<const Codec> codec);
 
-// Appends (upper-cased extension, class); earlier entries win look-ups. The
-// registry keeps the address of `graphic_class`, which must therefore live
-// as long as the program (codecs define theirs as constants).
-void RegisterGraphicFormat(const std::string& extension, const std::string& description,
-                           const GraphicClass& graphic_class);
+// The codec registered for a file name's extension (the part from the last
+// dot after the last "/"), or for the whole name when it has none, so that
+// "jpg" works as a key; null when there is none.
+std::shared_ptr<const Codec> FindCodec(const std::string& file_name);
 
-// The class registered for a file name's extension (or for the whole name
-// when it has none), or null.
-const GraphicClass* FindGraphicClass(const std::string& file_name);
+// FindCodec's codec; ImageError "Graphic files of %s format are not
+// supported or not registered" (%s the extension with its dot, as written)
+// when there is none.
+std::shared_ptr<const Codec> CodecForFile(const std::string& file_name);
 
-// A new, empty object of the registered class; ImageError "Graphic files
-// of %s format are not supported or not registered" otherwise.
-std::unique_ptr<Image> CreateGraphicForFile(const std::string& file_name);
+// Reads a picture file with the codec of its extension into `image`.
+void LoadImageFile(const std::string& file_name, Image& image,
+                   const ProgressEvent& progress = {});
+// Writes `image` into a file in the format of the file's extension; the
+// codec is found before the file is created.
+void SaveImageFile(const Image& image, const std::string& file_name,
+                   const ProgressEvent& progress = {});
 
 // Builds the default palettes. Call once before any image is made; the codecs
 // register their formats after it (see codecs/codecs.h). Calls may nest:
 // only the FinalizeImageLayer that matches the first set-up tears down.
 void InitializeImageLayer();
-// Frees the registry and the default palettes.
+// Empties the registry and frees the default palettes.
 void FinalizeImageLayer();
 
 }  // namespace corvelle

@@ -32,9 +32,9 @@ std::string WithoutExtension(std::string_view path);
 std::string AddPathDelimiter(std::string_view path);
 
 // The path of `name` inside `folder`: the two joined by one delimiter (none
-// is added when `folder` ends with one). An empty folder stands for the
-// current directory and gives `name` alone. Every path built from a folder
-// and a name goes through here.
+// is added when `folder` ends with one; "/pics" and "a.jpg" give
+// "/pics/a.jpg"). An empty folder stands for the current directory and gives
+// `name` alone. Every path built from a folder and a name goes through here.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
 // The one case rule for names, extensions and options: ASCII letters a-z

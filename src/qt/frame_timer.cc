@@ -27,7 +27,7 @@ void QtFrameTimer::SetEnabled(bool enabled) {
 
 bool QtFrameTimer::Enabled() const { return timer_->isActive(); }
 
-void InstallQtFrameTimer(Image& image) {
+void InstallQtFrameTimer(AnimatedImage& image) {
   image.SetFrameTimer(std::make_unique<QtFrameTimer>([&image] { image.FrameTimerTick(); }));
 }
 

@@ -1,5 +1,5 @@
-// The frame timer of animated images, driven by a QTimer on the thread that
-// runs the Qt event loop.
+// The frame timer of animated images (AnimatedImage), driven by a QTimer on
+// the thread that runs the Qt event loop.
 #pragma once
 
 #include <QTimer>
@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "image/dib_graphic.h"
+#include "image/animated_image.h"
 
 namespace corvelle {
 
@@ -24,6 +24,6 @@ class QtFrameTimer : public FrameTimer {
 };
 
 // Gives `image` a QTimer-driven frame timer that advances its frames.
-void InstallQtFrameTimer(Image& image);
+void InstallQtFrameTimer(AnimatedImage& image);
 
 }  // namespace corvelle

@@ -1,23 +1,18 @@
 #include "qt/qt_image.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-
 #include <algorithm>
 #include <cstring>
 
-#include "image/numeric.h"
+#include "image/resolution.h"
 
 namespace corvelle {
 namespace {
 
-constexpr long double kPelsPerMeterPerDpi = 39.37007874015748L;
-
 // Dots per inch of a QImage's dots per metre, as a bitmap header's
 // resolution is read: rounded when positive, else 0, and 0 above 65535.
-std::uint16_t DpiOf(int dots_per_meter) {
-  if (dots_per_meter <= 0) return 0;
-  std::int64_t dpi = RoundHalfEven(dots_per_meter / kPelsPerMeterPerDpi);
+std::uint16_t DpiOf(int dots_per_metre) {
+  if (dots_per_metre <= 0) return 0;
+  const std::int64_t dpi = PixelsPerMetreToDpi(dots_per_metre);
   return static_cast<std::uint16_t>(dpi > 65535 ? 0 : dpi);
 }
 
@@ -122,29 +117,9 @@ QImage ToQImage(const Image& source) {
     result.setColorTable(table);
   }
   const BitmapInfoHeader& header = source.GetBitmapInfo().header;
-  result.setDotsPerMeterX(header.x_pels_per_meter);
-  result.setDotsPerMeterY(header.y_pels_per_meter);
+  result.setDotsPerMeterX(header.x_pixels_per_metre);
+  result.setDotsPerMeterY(header.y_pixels_per_metre);
   return result;
-}
-
-namespace {
-
-QClipboard& Clipboard() {
-  if (!qGuiApp) throw Error("The clipboard needs a running Qt GUI application");
-  return *QGuiApplication::clipboard();
-}
-
-}  // namespace
-
-void CopyToClipboard(const Image& image) {
-  if (image.Empty()) throw ImageError("CopyBitmap: CreateBitmap failed");
-  Clipboard().setImage(ToQImage(image));
-}
-
-void LoadFromClipboard(Image& image) {
-  QImage picture = Clipboard().image();
-  if (picture.isNull()) throw ImageError("Unknown clipboard format, 2");
-  AssignFromQImage(image, picture);
 }
 
 }  // namespace corvelle

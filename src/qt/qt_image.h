@@ -1,11 +1,11 @@
-// Conversions between Image and Qt's QImage, and the system clipboard
-// through Qt. The only place besides the frame timer where the image layer
-// meets the toolkit; the core library never includes Qt.
+// Conversions between Image and Qt's QImage. With the clipboard and the frame
+// timer the only places where the image library meets the toolkit; the core
+// library never includes Qt.
 #pragma once
 
 #include <QImage>
 
-#include "image/dib_graphic.h"
+#include "image/image.h"
 
 namespace corvelle {
 
@@ -22,14 +22,5 @@ void AssignFromQImage(Image& dest, const QImage& source);
 // past the palette's count are black), BGR888 for Rgb24. A null QImage for
 // an empty image.
 QImage ToQImage(const Image& source);
-
-// Puts the image on the system clipboard; an empty image fails with
-// ImageError "CopyBitmap: CreateBitmap failed".
-void CopyToClipboard(const Image& image);
-
-// Replaces `image` by the clipboard's picture; ImageError "Unknown
-// clipboard format, 2" when the clipboard holds none. Both clipboard calls
-// need a QGuiApplication.
-void LoadFromClipboard(Image& image);
 
 }  // namespace corvelle

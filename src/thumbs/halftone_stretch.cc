@@ -50,6 +50,27 @@ AxisWeights MeasureAxis(int source_length, int target_length) {
   return axis;
 }
 
+// The high 64 bits of the 128-bit product a x b: with the compiler's 128-bit
+// integers where it has them, otherwise from the four 32 x 32-bit partial
+// products. Defining CORVELLE_PORTABLE_PIXEL_CODE picks the latter anywhere.
+std::uint64_t MultiplyHigh(std::uint64_t a, std::uint64_t b) {
+#if defined(__SIZEOF_INT128__) && !defined(CORVELLE_PORTABLE_PIXEL_CODE)
+  using Wide = unsigned __int128;
+  return static_cast<std::uint64_t>((static_cast<Wide>(a) * b) >> 64);
+#else
+  constexpr std::uint64_t kLow = 0xFFFFFFFFu;
+  const std::uint64_t a_low = a & kLow, a_high = a >> 32;
+  const std::uint64_t b_low = b & kLow, b_high = b >> 32;
+  const std::uint64_t low_low = a_low * b_low;
+  const std::uint64_t high_low = a_high * b_low;
+  const std::uint64_t low_high = a_low * b_high;
+  // The middle column: the carry out of the low word plus both cross
+  // products' low halves, which cannot overflow 64 bits.
+  const std::uint64_t middle = (low_low >> 32) + (high_low & kLow) + (low_high & kLow);
+  return a_high * b_high + (high_low >> 32) + (low_high >> 32) + (middle >> 32);
+#endif
+}
+
 // numerator / denominator rounded to the nearest integer, halves up, for
 // quotients of at most 255, without a 64-bit division per colour byte. As
 // floor(n / d + 1/2) = floor((2n + d) / 2d), it divides 2n + d by 2d: by
@@ -70,10 +91,7 @@ class RoundingDivider {
 
   std::uint8_t operator()(std::uint64_t numerator) const {
     const std::uint64_t n = 2 * numerator + denominator_;
-    if (reciprocal_ != 0) {
-      using Wide = unsigned __int128;
-      return static_cast<std::uint8_t>((static_cast<Wide>(reciprocal_) * n) >> 64);
-    }
+    if (reciprocal_ != 0) return static_cast<std::uint8_t>(MultiplyHigh(reciprocal_, n));
     auto q = static_cast<std::uint64_t>(static_cast<double>(n) * inverse_);
     if (q * twice_ > n) {
       --q;
@@ -92,16 +110,25 @@ class RoundingDivider {
 
 // Row loops in blocks of 16 with a fixed inner count and unaliased
 // pointers, which the compiler turns into vector code; the rest of a row
-// goes one by one.
+// goes one by one. "Unaliased" is a promise in GCC's, Clang's and MSVC's
+// own keyword; other compilers get plain pointers.
 constexpr std::size_t kBlock = 16;
 
+#if (defined(__GNUC__) || defined(_MSC_VER)) && !defined(CORVELLE_PORTABLE_PIXEL_CODE)
+#define CORVELLE_RESTRICT __restrict
+#else
+#define CORVELLE_RESTRICT
+#endif
+
 template <typename Acc>
-void CopyRow(Acc* __restrict sums, const std::uint8_t* __restrict row, std::size_t length) {
+void CopyRow(Acc* CORVELLE_RESTRICT sums, const std::uint8_t* CORVELLE_RESTRICT row,
+             std::size_t length) {
   for (std::size_t x = 0; x < length; ++x) sums[x] = row[x];
 }
 
 template <typename Acc>
-void AddRow(Acc* __restrict sums, const std::uint8_t* __restrict row, std::size_t length) {
+void AddRow(Acc* CORVELLE_RESTRICT sums, const std::uint8_t* CORVELLE_RESTRICT row,
+            std::size_t length) {
   std::size_t x = 0;
   for (; x + kBlock <= length; x += kBlock) {
     for (std::size_t k = 0; k < kBlock; ++k) sums[x + k] += row[x + k];
@@ -119,8 +146,8 @@ void ScaleRow(Acc* sums, Acc factor, std::size_t length) {
 }
 
 template <typename Acc>
-void SetWeightedRow(Acc* __restrict sums, const std::uint8_t* __restrict row, Acc weight,
-                    std::size_t length) {
+void SetWeightedRow(Acc* CORVELLE_RESTRICT sums, const std::uint8_t* CORVELLE_RESTRICT row,
+                    Acc weight, std::size_t length) {
   std::size_t x = 0;
   for (; x + kBlock <= length; x += kBlock) {
     for (std::size_t k = 0; k < kBlock; ++k) sums[x + k] = weight * row[x + k];
@@ -129,8 +156,8 @@ void SetWeightedRow(Acc* __restrict sums, const std::uint8_t* __restrict row, Ac
 }
 
 template <typename Acc>
-void AddWeightedRow(Acc* __restrict sums, const std::uint8_t* __restrict row, Acc weight,
-                    std::size_t length) {
+void AddWeightedRow(Acc* CORVELLE_RESTRICT sums, const std::uint8_t* CORVELLE_RESTRICT row,
+                    Acc weight, std::size_t length) {
   std::size_t x = 0;
   for (; x + kBlock <= length; x += kBlock) {
     for (std::size_t k = 0; k < kBlock; ++k) sums[x + k] += weight * row[x + k];
@@ -214,7 +241,7 @@ void StretchRows(const Image& source, Image& dest, const AxisWeights& across,
     if (!direct) {
       for (int i = 0; i < dest_width; ++i) {
         const std::uint8_t* pixel = colours.data() + 3 * static_cast<std::size_t>(i);
-        dest.SetPixelColor(i, k, MakeColour(pixel[2], pixel[1], pixel[0]));
+        dest.SetPixelColour(i, k, MakeColour(pixel[2], pixel[1], pixel[0]));
       }
     }
   }

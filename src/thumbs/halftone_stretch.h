@@ -5,7 +5,7 @@
 // still exact (the true mean, rounded to the nearest, halves up).
 #pragma once
 
-#include "image/dib_graphic.h"
+#include "image/image.h"
 
 namespace corvelle {
 

@@ -1,11 +1,13 @@
 #include "thumbs/image_transform.h"
 
+#include "image/draw.h"
+
 namespace corvelle {
 
-void ImageTransform::Apply(Image& graphic) {
+void ImageTransform::Apply(Image& image) {
   Image result;
-  ApplyOnDest(graphic, result);
-  graphic.Assign(&result);
+  ApplyOnDest(image, result);
+  Assign(image, &result);
 }
 
 void ImageTransform::ApplyOnDest(const Image&, Image&) {
@@ -13,8 +15,7 @@ void ImageTransform::ApplyOnDest(const Image&, Image&) {
 }
 
 void ImageTransform::Report(int value, int max) {
-  LastPercent = static_cast<std::uint8_t>(
-      ReportProgress(this, value, 0, max, static_cast<std::int8_t>(LastPercent), OnProgress));
+  last_percent_ = ReportProgress(this, value, 0, max, last_percent_, on_progress_);
 }
 
 }  // namespace corvelle

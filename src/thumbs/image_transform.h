@@ -1,13 +1,13 @@
-// ImageTransform: the base of the small objects that change a Image.
-// A transform writes its result into a separate image (ApplyOnDest) and
-// builds the in-place change (Apply) on that. It is no image itself and
-// holds nothing between calls but its progress state.
+// ImageTransform: the base of the small objects that change an Image. A
+// transform writes its result into a separate image (ApplyOnDest) and builds
+// the in-place change (Apply) on that. It is no image itself and holds
+// nothing between calls but its progress callback and the percent it last
+// reported.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-#include "image/dib_graphic.h"
+#include "image/image.h"
 #include "image/progress.h"
 
 namespace corvelle {
@@ -19,27 +19,36 @@ class ImageTransform {
   ImageTransform(const ImageTransform&) = delete;
   ImageTransform& operator=(const ImageTransform&) = delete;
 
+  // The transform's kind, as messages name it.
   virtual std::string ClassName() const { return "TImageTransform"; }
 
-  // Changes `graphic` in place: the result is made in a temporary image and
-  // assigned back, so `graphic` keeps its class (a JPEG image stays one).
-  // When the transform fails, `graphic` is left as it was.
-  virtual void Apply(Image& graphic);
+  // Changes `image` in place: the result is made in a temporary image and
+  // copied back. When the transform fails, `image` is left as it was.
+  virtual void Apply(Image& image);
 
   // Writes the transformed `source` into `dest`. The base has no transform
   // and fails with ImageError: Method "ApplyOnDest" not implemented for
   // <class name> class.
   virtual void ApplyOnDest(const Image& source, Image& dest);
 
-  // Progress (sender: this transform). LastPercent is the percent last
-  // reported within the current operation; 255 (-1 as a signed byte) means
-  // none yet.
-  ProgressEvent OnProgress;
-  std::uint8_t LastPercent = 255;
+  // Progress, optional; the sender is this transform.
+  void SetOnProgress(ProgressEvent on_progress) { on_progress_ = std::move(on_progress); }
+  const ProgressEvent& OnProgress() const { return on_progress_; }
+  // The percent last reported within the current operation; kNoPercent
+  // before its first report (and 0 after reports without a callback).
+  int LastPercent() const { return last_percent_; }
 
   // One ReportProgress call with this transform as sender and its kept
   // percent; the returned percent becomes the kept one.
   void Report(int value, int max);
+
+ protected:
+  // Starts the reports of a new operation.
+  void ResetProgress() { last_percent_ = kNoPercent; }
+
+ private:
+  ProgressEvent on_progress_;
+  int last_percent_ = kNoPercent;
 };
 
 }  // namespace corvelle

@@ -9,11 +9,20 @@
 #include <limits>
 #include <vector>
 
-#if defined(__SSE2__)
+// The fast paths use GCC's and Clang's vector types and, on x86, SSE2; other
+// compilers (or a build that defines CORVELLE_PORTABLE_PIXEL_CODE) take the
+// plain C++ versions, which give the same bits.
+#if defined(__has_builtin) && !defined(CORVELLE_PORTABLE_PIXEL_CODE)
+#if __has_builtin(__builtin_convertvector)
+#define CORVELLE_VECTOR_PAIRS 1
+#endif
+#endif
+#if defined(CORVELLE_VECTOR_PAIRS) && defined(__SSE2__)
+#define CORVELLE_SSE2_STORE 1
 #include <emmintrin.h>
 #endif
 
-#include "image/numeric.h"
+#include "image/rounding.h"
 #include "image/progress.h"
 #include "thumbs/image_transform.h"
 
@@ -22,8 +31,18 @@ namespace corvelle {
 namespace {
 
 // Intermediate results are formed at extended precision and rounded to
-// 32-bit floats only where a value is stored.
+// 32-bit floats only where a value is stored. The results are defined by the
+// x87 extended format (long double with a 64-bit significand, as GCC and
+// Clang have it on x86); the double-precision shortcut below leans on it too.
+// Where long double is another type (plain double with MSVC and on 32-bit
+// ARM, 113 bits on AArch64) the resampler still works, but some pixels may
+// differ in their last bit, so such a build has to ask for it by defining
+// CORVELLE_INEXACT_EXTENDED.
 using Extended = long double;
+#if !defined(CORVELLE_INEXACT_EXTENDED)
+static_assert(std::numeric_limits<Extended>::digits == 64,
+              "the resampling kernels are defined by x87 extended precision");
+#endif
 
 constexpr Extended kPi = 3.141592653589793238462643383279502884L;
 constexpr Extended kTwoThirds = 2.0L / 3.0L;
@@ -283,9 +302,33 @@ constexpr int kBlock = 8;
 constexpr int kLanes = 3 * kBlock;  // blue, green, red of line 0, then of line 1, ...
 constexpr int kPairs = kLanes / 2;
 
+#if defined(CORVELLE_VECTOR_PAIRS)
 // Vectors of the compiler (one SSE2 register for two doubles).
 using DoublePair = double __attribute__((vector_size(16)));
 using FloatPair = float __attribute__((vector_size(8)));
+
+// Each lane rounded to a float and widened again.
+inline DoublePair RoundToFloats(DoublePair pair) {
+  return __builtin_convertvector(__builtin_convertvector(pair, FloatPair), DoublePair);
+}
+#else
+// Two doubles with the few operations the filter loop needs.
+struct DoublePair {
+  double lanes[2];
+
+  double operator[](int i) const { return lanes[i]; }
+  friend DoublePair operator+(const DoublePair& a, const DoublePair& b) {
+    return {a.lanes[0] + b.lanes[0], a.lanes[1] + b.lanes[1]};
+  }
+  friend DoublePair operator*(const DoublePair& a, double factor) {
+    return {a.lanes[0] * factor, a.lanes[1] * factor};
+  }
+};
+
+inline DoublePair RoundToFloats(DoublePair pair) {
+  return {static_cast<float>(pair.lanes[0]), static_cast<float>(pair.lanes[1])};
+}
+#endif
 
 // The colour bytes of the block's lines at one position along the pass.
 struct alignas(16) LaneValues {
@@ -307,7 +350,7 @@ constexpr std::array<double, 256> kByteValues = [] {
 
 // Each lane clamped to 0..255 (NaN gives 0) and rounded to the nearest,
 // halves to even.
-#if defined(__SSE2__)
+#if defined(CORVELLE_SSE2_STORE)
 // Four lanes at a time: the minimum keeps NaN, which converts like every
 // negative or huge value to the "integer indefinite" INT_MIN; the conversion
 // rounds halves to even, and the packs saturate what is left to 0..255.
@@ -372,8 +415,7 @@ void FilterLanes(const ContributorList& list, const LaneValues* values, int firs
     const LaneValues& bytes = values[tap->index - first];
 #pragma GCC unroll 12
     for (int p = 0; p < kPairs; ++p) {
-      const DoublePair sum = sums[p] + bytes.Pair(p) * weight;
-      sums[p] = __builtin_convertvector(__builtin_convertvector(sum, FloatPair), DoublePair);
+      sums[p] = RoundToFloats(sums[p] + bytes.Pair(p) * weight);
     }
   }
   if (exact_end != list.taps.end()) {
@@ -406,7 +448,7 @@ void StageRows(const Image& source, int k0, int rows, const ListGroup& group,
   for (int x = group.first; x <= group.last; ++x) {
     double* lanes = staged[x - group.first].lanes;
     for (int r = 0; r < kBlock; ++r) {
-      const ColourRGB colour = source.GetPixelColor(x, k0 + std::min(r, rows - 1));
+      const ColourRGB colour = source.GetPixelColour(x, k0 + std::min(r, rows - 1));
       for (int b = 0; b < 3; ++b) lanes[3 * r + b] = kByteValues[colour >> (8 * b) & 0xFF];
     }
   }
@@ -514,7 +556,7 @@ void Resample(const Image& source, Image& dest, FilterFunction kernel, float sup
   std::vector<LaneValues> staged(StagedRoom(groups));
   // Without a progress callback nothing can look at Dest between two column
   // reports, so the block is stored row by row, which suits the cache.
-  const bool by_rows = direct && !transform.OnProgress;
+  const bool by_rows = direct && !transform.OnProgress();
   for (int k0 = 0; k0 < dest_width; k0 += kBlock) {
     const int columns = std::min(kBlock, dest_width - k0);
     for (const ListGroup& group : groups) {
@@ -534,7 +576,7 @@ void Resample(const Image& source, Image& dest, FilterFunction kernel, float sup
           std::memcpy(dest_rows[static_cast<std::size_t>(i)] + 3 * static_cast<std::size_t>(k), bgr,
                       3);
         } else {
-          dest.SetPixelColor(k, i, MakeColour(bgr[2], bgr[1], bgr[0]));
+          dest.SetPixelColour(k, i, MakeColour(bgr[2], bgr[1], bgr[0]));
         }
       }
     }

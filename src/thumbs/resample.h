@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "image/dib_graphic.h"
+#include "image/image.h"
 
 namespace corvelle {
 
@@ -43,7 +43,7 @@ extern const std::array<FilterEntry, 6> ResizeFilterTable;
 // `source`. Fails with ImageError "Source graphic too small" for a source
 // without pixels and "Destination graphic too small" for a destination
 // narrower or lower than 2 pixels, before anything is touched. Progress goes
-// through `transform`'s OnProgress and LastPercent.
+// through `transform` (its Report).
 void Resample(const Image& source, Image& dest, FilterFunction kernel, float support,
               ImageTransform& transform);
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "image/draw.h"
 #include "thumbs/halftone_stretch.h"
 
 namespace corvelle {
@@ -9,7 +10,7 @@ namespace corvelle {
 StretchMode ChooseStretchMode(const Image& source) {
   const auto pixels = static_cast<std::int64_t>(source.Width()) * source.Height();
   if (pixels > 1024 && source.Format() == ImageFormat::Rgb24) return StretchMode::Halftone;
-  return StretchMode::ColorOnColor;
+  return StretchMode::ColourOnColour;
 }
 
 void ResizeTransform::ApplyOnDest(const Image& source, Image& dest) {
@@ -18,16 +19,16 @@ void ResizeTransform::ApplyOnDest(const Image& source, Image& dest) {
     ImageTransform::Apply(dest);
     return;
   }
-  LastPercent = 255;
+  ResetProgress();
   Report(0, 100);
 
-  const ImageFormat format = ForceFormat ? TargetFormat : source.Format();
+  const ImageFormat format = force_format_ ? target_format_ : source.Format();
   const Palette* palette = format == source.Format() ? &source.GetPalette() : nullptr;
-  dest.NewImage(NewWidth, NewHeight, format, palette, static_cast<std::uint16_t>(source.XDpi()),
+  dest.NewImage(width_, height_, format, palette, static_cast<std::uint16_t>(source.XDpi()),
                 static_cast<std::uint16_t>(source.YDpi()));
 
-  if (Filtered) {
-    const auto kind = static_cast<std::size_t>(FilterKind);
+  if (filtered_) {
+    const auto kind = static_cast<std::size_t>(filter_);
     if (kind >= ResizeFilterTable.size()) throw ImageError("Unknown resize filter");
     Resample(source, dest, ResizeFilterTable[kind].kernel, ResizeFilterTable[kind].support, *this);
     Report(100, 100);
@@ -40,7 +41,7 @@ void ResizeTransform::ApplyOnDest(const Image& source, Image& dest) {
     if (ChooseStretchMode(source) == StretchMode::Halftone) {
       StretchHalftone(source, dest);
     } else {
-      StretchNearest(source, dest, Rect{0, 0, NewWidth, NewHeight});
+      StretchNearest(source, dest, Rect{0, 0, width_, height_});
     }
   }
   Report(100, 100);

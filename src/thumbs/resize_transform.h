@@ -1,11 +1,10 @@
-// ResizeTransform: scales an image to NewWidth x NewHeight. By default it
-// stretches (averaging 24-bit pictures of more than 1024 pixels, taking the
-// nearest pixel otherwise); with Filtered set it resamples with one of the
-// six kernels of ResizeFilterTable. The result keeps the source's format
-// (or takes TargetFormat when ForceFormat is set) and its resolution.
+// ResizeTransform: scales an image to Width x Height. By default it stretches
+// (averaging 24-bit pictures of more than 1024 pixels, taking the nearest
+// pixel otherwise); when Filtered it resamples with one of the six kernels
+// of ResizeFilterTable. The result keeps the source's format (or takes
+// TargetFormat when ForceFormat is set) and its resolution.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "image/image_format.h"
@@ -18,22 +17,43 @@ class ResizeTransform : public ImageTransform {
  public:
   std::string ClassName() const override { return "TResizeTransform"; }
 
-  // Re-creates `dest` at the new size and fills it from `source`. Errors of
-  // NewImage and of the resampler propagate; `dest` then holds the blank
-  // image of the new size (or is empty when NewImage failed).
+  // Re-creates `dest` at the new size and fills it from `source` (which may
+  // be `dest` itself). Errors of NewImage and of the resampler propagate;
+  // `dest` then holds the blank image of the new size (or is empty when
+  // NewImage failed). Progress starts afresh with every call.
   void ApplyOnDest(const Image& source, Image& dest) override;
 
-  std::int32_t NewWidth = 300;
-  std::int32_t NewHeight = 200;
-  bool Filtered = false;
-  bool ForceFormat = false;
-  ImageFormat TargetFormat = ImageFormat::Rgb24;
-  ResizeFilter FilterKind = ResizeFilter::Triangle;
+  // The size of the result; 300 x 200 unless set.
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+  }
+  // Resample with Filter instead of stretching; off unless set.
+  bool Filtered() const { return filtered_; }
+  void SetFiltered(bool value) { filtered_ = value; }
+  ResizeFilter Filter() const { return filter_; }
+  void SetFilter(ResizeFilter filter) { filter_ = filter; }
+  // Give the result TargetFormat (Rgb24 unless set) instead of the source's
+  // format; off unless set.
+  bool ForceFormat() const { return force_format_; }
+  void SetForceFormat(bool value) { force_format_ = value; }
+  ImageFormat TargetFormat() const { return target_format_; }
+  void SetTargetFormat(ImageFormat format) { target_format_ = format; }
+
+ private:
+  int width_ = 300;
+  int height_ = 200;
+  bool filtered_ = false;
+  ResizeFilter filter_ = ResizeFilter::Triangle;
+  bool force_format_ = false;
+  ImageFormat target_format_ = ImageFormat::Rgb24;
 };
 
 // The stretch that the unfiltered mode uses for a source: averaging for
 // 24-bit pictures of more than 1024 pixels, nearest pixel for all others.
-enum class StretchMode { ColorOnColor = 3, Halftone = 4 };
+enum class StretchMode { ColourOnColour = 3, Halftone = 4 };
 StretchMode ChooseStretchMode(const Image& source);
 
 }  // namespace corvelle

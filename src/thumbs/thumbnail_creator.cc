@@ -7,10 +7,12 @@
 #include <memory>
 #include <optional>
 
-#include "image/dib_graphic.h"
+#include "image/draw.h"
 #include "image/errors.h"
-#include "image/numeric.h"
+#include "image/image.h"
+#include "image/integer_math.h"
 #include "image/registry.h"
+#include "image/rounding.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
 
@@ -65,7 +67,7 @@ std::string ThumbnailCreator::ThumbnailPath(const std::string& picture) {
   return thumb_name;
 }
 
-void ThumbnailCreator::SetForceFormat(bool value) { resizer_.ForceFormat = value; }
+void ThumbnailCreator::SetForceFormat(bool value) { resizer_.SetForceFormat(value); }
 
 void ThumbnailCreator::SetOutputFolder(const std::string& folder) {
   if (!DirectoryExists(folder)) throw ImageError("Directory does not exist, " + folder);
@@ -94,8 +96,8 @@ void ThumbnailCreator::Execute() {
 }
 
 bool ThumbnailCreator::MakeThumbnail(const std::string& picture, const std::string& thumbnail) {
-  std::unique_ptr<Image> source = CreateGraphicForFile(picture);
-  std::unique_ptr<Image> dest = CreateGraphicForFile(thumbnail);
+  const std::shared_ptr<const Codec> reader = CodecForFile(picture);
+  const std::shared_ptr<const Codec> writer = CodecForFile(thumbnail);
   // An empty suffix, an output folder that is the picture's own, or a name
   // handler can point the thumbnail at the picture itself: writing it would
   // destroy the original.
@@ -103,8 +105,9 @@ bool ThumbnailCreator::MakeThumbnail(const std::string& picture, const std::stri
   if (picture_identity && picture_identity == IdentityOf(thumbnail))
     throw ImageError("The thumbnail would replace its picture, " + picture);
 
+  Image source;
   try {
-    source->LoadFromFile(picture);
+    reader->ReadFile(picture, source);
   } catch (const std::exception& error) {
     if (on_skip_) on_skip_(picture, error.what());
     return false;
@@ -113,9 +116,10 @@ bool ThumbnailCreator::MakeThumbnail(const std::string& picture, const std::stri
     return false;
   }
 
-  if (source->Width() >= width_ || source->Height() >= height_ || enlarge_) Fit(*source);
-  Compose(*source, *dest);
-  dest->SaveToFile(thumbnail);
+  if (source.Width() >= width_ || source.Height() >= height_ || enlarge_) Fit(source);
+  Image result;
+  Compose(source, result);
+  writer->WriteFile(result, thumbnail);
   return true;
 }
 
@@ -128,8 +132,8 @@ void ThumbnailCreator::Fit(Image& source) {
   const float ratio = width > height
                           ? static_cast<float>(static_cast<long double>(width_) / width)
                           : static_cast<float>(static_cast<long double>(height_) / height);
-  resizer_.NewWidth = EvenShortSide(ScaledSide(width, ratio), width_);
-  resizer_.NewHeight = EvenShortSide(ScaledSide(height, ratio), height_);
+  resizer_.SetSize(EvenShortSide(ScaledSide(width, ratio), width_),
+                   EvenShortSide(ScaledSide(height, ratio), height_));
   resizer_.Apply(source);
 }
 
@@ -140,7 +144,7 @@ void ThumbnailCreator::Compose(const Image& source, Image& dest) const {
   dest.Fill(background_colour_);
   // Integer division truncates toward zero, so an overflowing side loses one
   // row or column more at its far end.
-  dest.GetCanvas()->Draw((width_ - source.Width()) / 2, (height_ - source.Height()) / 2, source);
+  Canvas(dest).Draw((width_ - source.Width()) / 2, (height_ - source.Height()) / 2, source);
 }
 
 // Every report reaches the callback: no previous percent is kept.

@@ -29,7 +29,7 @@ bool HasThumbnailSuffix(std::string_view path, std::string_view suffix) {
 bool IsPictureName(const std::string& name) {
   // The registry looks a name without an extension up whole (a file named
   // "jpg"); such a file could not be given a thumbnail name of its format.
-  return !ExtensionOf(name).empty() && FindGraphicClass(name) != nullptr;
+  return !ExtensionOf(name).empty() && FindCodec(name) != nullptr;
 }
 
 bool IsPictureFile(const DirEntry& entry) {

@@ -12,7 +12,7 @@
 
 #include "app/album.h"
 #include "app/thumbnail_step.h"
-#include "image/dib_graphic.h"
+#include "image/image.h"
 #include "support/as_nobody.h"
 #include "support/error_of.h"
 #include "support/files.h"

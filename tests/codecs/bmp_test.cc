@@ -1,13 +1,15 @@
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "codecs/bitmap_graphic.h"
+#include "codecs/bmp_codec.h"
 #include "codecs/bmp_builder.h"
 #include "image/registry.h"
 #include "image/stream.h"
+#include "support/error_of.h"
 #include "support/temp_dir.h"
 
 namespace corvelle {
@@ -29,26 +31,24 @@ std::uint32_t Le32(const Bytes& bytes, std::size_t at) {
 }
 
 // Loads `bytes` into `image` and returns the progress reports.
-std::vector<int> Load(BmpImage& image, const Bytes& bytes) {
+std::vector<int> Load(Image& image, const Bytes& bytes) {
   std::vector<int> reports;
-  image.OnProgress = [&](const void* sender, int percent) {
+  MemoryStream stream(bytes);
+  BmpCodec().Read(stream, image, [&](const void* sender, int percent) {
     EXPECT_EQ(sender, &image);
     reports.push_back(percent);
-  };
-  MemoryStream stream(bytes);
-  image.LoadFromStream(stream);
-  image.OnProgress = nullptr;
+  });
   return reports;
 }
 
 // Loads a file that the codec's own reader must read, without the fallback.
-void LoadOwn(BmpImage& image, const Bytes& bytes) {
+void LoadOwn(Image& image, const Bytes& bytes) {
   EXPECT_EQ(Load(image, bytes), kOwnReaderReports);
 }
 
-Bytes Save(const Image& image) {
+Bytes Save(const Image& image, const ProgressEvent& progress = {}) {
   MemoryStream stream;
-  image.SaveToStream(stream);
+  BmpCodec().Write(image, stream, progress);
   return stream.Data();
 }
 
@@ -58,7 +58,7 @@ std::vector<std::vector<std::uint32_t>> Pixels(const Image& image) {
   std::vector<std::vector<std::uint32_t>> rows(image.Height());
   for (int y = 0; y < image.Height(); ++y) {
     for (int x = 0; x < image.Width(); ++x) {
-      rows[y].push_back(image.Format() == ImageFormat::Rgb24 ? image.GetPixelColor(x, y)
+      rows[y].push_back(image.Format() == ImageFormat::Rgb24 ? image.GetPixelColour(x, y)
                                                              : image.GetPixelIndex(x, y));
     }
   }
@@ -66,7 +66,7 @@ std::vector<std::vector<std::uint32_t>> Pixels(const Image& image) {
 }
 
 std::string LoadError(const Bytes& bytes) {
-  BmpImage image;
+  Image image;
   try {
     Load(image, bytes);
   } catch (const Error& error) {
@@ -79,14 +79,14 @@ std::string LoadError(const Bytes& bytes) {
 // Writing
 
 TEST(BmpWriter, TwoByTwoRgb24IsSeventyBytesInTheDocumentedLayout) {
-  BmpImage image;
+  Image image;
   image.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 72, 96);
-  image.SetPixelColor(0, 0, 0x112233);
-  image.SetPixelColor(1, 0, 0x445566);
-  image.SetPixelColor(0, 1, 0x778899);
-  image.SetPixelColor(1, 1, 0xAABBCC);
+  image.SetPixelColour(0, 0, 0x112233);
+  image.SetPixelColour(1, 0, 0x445566);
+  image.SetPixelColour(0, 1, 0x778899);
+  image.SetPixelColour(1, 1, 0xAABBCC);
   std::vector<int> reports;
-  image.OnProgress = [&](const void*, int percent) { reports.push_back(percent); };
+  const ProgressEvent record = [&](const void*, int percent) { reports.push_back(percent); };
 
   ByteWriter expected;
   expected.Text("BM").U32(70).U16(0).U16(0).U32(54);
@@ -94,7 +94,7 @@ TEST(BmpWriter, TwoByTwoRgb24IsSeventyBytesInTheDocumentedLayout) {
   // Bottom row first, blue-green-red, each row padded to 8 bytes.
   expected.U8(0x99).U8(0x88).U8(0x77).U8(0xCC).U8(0xBB).U8(0xAA).U16(0);
   expected.U8(0x33).U8(0x22).U8(0x11).U8(0x66).U8(0x55).U8(0x44).U16(0);
-  EXPECT_EQ(Save(image), expected.bytes());
+  EXPECT_EQ(Save(image, record), expected.bytes());
   EXPECT_EQ(reports, (std::vector<int>{0, 5, 10, 100}));
 }
 
@@ -107,7 +107,7 @@ TEST(BmpWriter, PaletteFormatsWriteTheirWholePalette) {
                         Case{ImageFormat::Palette4, 16}, Case{ImageFormat::Gray8, 256},
                         Case{ImageFormat::Palette8, 256}}) {
     SCOPED_TRACE(FormatName(c.format));
-    BmpImage image;
+    Image image;
     image.NewImage(5, 3, c.format, nullptr, 300, 300);
     image.SetPixelIndex(4, 0, 1);
     const Bytes file = Save(image);
@@ -134,9 +134,9 @@ TEST(BmpWriter, PaletteFormatsWriteTheirWholePalette) {
 TEST(BmpWriter, EmptyImageIsBareHeaders) {
   ByteWriter expected;
   expected.Text("BM").U32(54).U16(0).U16(0).U32(54).Zeros(40);
-  EXPECT_EQ(Save(BmpImage()), expected.bytes());
+  EXPECT_EQ(Save(Image()), expected.bytes());
 
-  BmpImage emptied;  // held a palette image before
+  Image emptied;  // held a palette image before
   emptied.NewImage(4, 4, ImageFormat::Palette8, nullptr, 0, 0);
   emptied.FreeImage();
   EXPECT_EQ(Save(emptied), expected.bytes());
@@ -148,15 +148,15 @@ TEST(BmpFile, EveryFormatSurvivesSaveAndLoadThroughFiles) {
                                  ImageFormat::Gray8, ImageFormat::Palette8, ImageFormat::Rgb24};
   for (ImageFormat format : formats) {
     SCOPED_TRACE(FormatName(format));
-    BmpImage original;
+    Image original;
     original.NewImage(7, 3, format, nullptr, 72, 150);
     for (int y = 0; y < 3; ++y) {
-      for (int x = 0; x < 7; ++x) original.SetPixelColor(x, y, 0x10305F * (x + 7 * y));
+      for (int x = 0; x < 7; ++x) original.SetPixelColour(x, y, 0x10305F * (x + 7 * y));
     }
     const std::string path = folder / "picture.bmp";
-    original.SaveToFile(path);
-    BmpImage copy;
-    copy.LoadFromFile(path);
+    BmpCodec().WriteFile(original, path);
+    Image copy;
+    BmpCodec().ReadFile(path, copy);
 
     // 4- and 8-bit files always read as colour formats, with the palette kept.
     ImageFormat expected = format;
@@ -167,7 +167,7 @@ TEST(BmpFile, EveryFormatSurvivesSaveAndLoadThroughFiles) {
     EXPECT_EQ(copy.YDpi(), 150);
     EXPECT_EQ(Pixels(copy), Pixels(original));
     for (int y = 0; y < 3; ++y) {
-      for (int x = 0; x < 7; ++x) ASSERT_EQ(copy.GetPixelColor(x, y), original.GetPixelColor(x, y));
+      for (int x = 0; x < 7; ++x) ASSERT_EQ(copy.GetPixelColour(x, y), original.GetPixelColour(x, y));
     }
     EXPECT_EQ(Save(copy), Save(original));
   }
@@ -183,15 +183,15 @@ TEST(BmpReader, ColoursUsedThreeGivesSixteenEntriesWithBlackTail) {
   spec.colours_used = 3;
   spec.palette = {0xFF0000, 0x00FF00, 0x0000FF};
   spec.pixels = {0x01, 0x23, 0, 0};
-  BmpImage image;
+  Image image;
   LoadOwn(image, BuildBmp(spec));
 
   ASSERT_EQ(image.Format(), ImageFormat::Palette4);
   EXPECT_EQ(image.GetPalette().count, 16);
-  EXPECT_EQ(image.GetPixelColor(0, 0), 0xFF0000u);
-  EXPECT_EQ(image.GetPixelColor(1, 0), 0x00FF00u);
-  EXPECT_EQ(image.GetPixelColor(2, 0), 0x0000FFu);
-  EXPECT_EQ(image.GetPixelColor(3, 0), 0u);
+  EXPECT_EQ(image.GetPixelColour(0, 0), 0xFF0000u);
+  EXPECT_EQ(image.GetPixelColour(1, 0), 0x00FF00u);
+  EXPECT_EQ(image.GetPixelColour(2, 0), 0x0000FFu);
+  EXPECT_EQ(image.GetPixelColour(3, 0), 0u);
   for (int i = 3; i < 16; ++i) {
     const PaletteEntry& entry = image.GetPalette().entries[i];
     EXPECT_EQ(entry.red | entry.green | entry.blue, 0) << "entry " << i;
@@ -208,12 +208,12 @@ TEST(BmpReader, OneBitPaletteKeepsItsStoredOrder) {
   spec.bits = 1;
   spec.palette = {0xFFFFFF, 0x000000};
   spec.pixels = {0b01000000, 0, 0, 0};
-  BmpImage image;
+  Image image;
   LoadOwn(image, BuildBmp(spec));
   ASSERT_EQ(image.Format(), ImageFormat::Mono1);
-  EXPECT_EQ(image.GetPixelColor(0, 0), 0xFFFFFFu);
-  EXPECT_EQ(image.GetPixelColor(1, 0), 0u);
-  EXPECT_EQ(image.GetPixelColor(2, 0), 0xFFFFFFu);
+  EXPECT_EQ(image.GetPixelColour(0, 0), 0xFFFFFFu);
+  EXPECT_EQ(image.GetPixelColour(1, 0), 0u);
+  EXPECT_EQ(image.GetPixelColour(2, 0), 0xFFFFFFu);
 }
 
 TEST(BmpReader, Os2CoreHeaderReadsThreeBytePaletteAndNoResolution) {
@@ -226,12 +226,12 @@ TEST(BmpReader, Os2CoreHeaderReadsThreeBytePaletteAndNoResolution) {
   spec.palette[1] = 0x123456;
   spec.palette[15] = 0xABCDEF;
   spec.pixels = {0xF1, 0, 0, 0, 0x1F, 0, 0, 0};
-  BmpImage image;
+  Image image;
   LoadOwn(image, BuildBmp(spec));
   ASSERT_EQ(image.Format(), ImageFormat::Palette4);
   EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{{1, 15}, {15, 1}}));
-  EXPECT_EQ(image.GetPixelColor(0, 0), 0x123456u);
-  EXPECT_EQ(image.GetPixelColor(1, 0), 0xABCDEFu);
+  EXPECT_EQ(image.GetPixelColour(0, 0), 0x123456u);
+  EXPECT_EQ(image.GetPixelColour(1, 0), 0xABCDEFu);
   EXPECT_EQ(image.XDpi(), 0);
   EXPECT_EQ(image.YDpi(), 0);
 }
@@ -246,7 +246,7 @@ TEST(BmpReader, ResolutionIsReadFromTheHeaderAndWrittenBack) {
     spec.x_pels_per_metre = 2835;
     spec.y_pels_per_metre = 3780;
     spec.pixels = {1, 2, 3, 4, 5, 6, 0, 0};
-    BmpImage image;
+    Image image;
     LoadOwn(image, BuildBmp(spec));
     EXPECT_EQ(image.XDpi(), 72);
     EXPECT_EQ(image.YDpi(), 96);
@@ -266,9 +266,9 @@ TEST(BmpReader, ReadsFromWhereTheStreamStands) {
   bytes.Text("other data").Append(BuildBmp(spec));
   MemoryStream stream(bytes.bytes());
   stream.SetPosition(10);
-  BmpImage image;
-  image.LoadFromStream(stream);
-  EXPECT_EQ(image.GetPixelColor(0, 0), 0x102030u);
+  Image image;
+  BmpCodec().Read(stream, image, {});
+  EXPECT_EQ(image.GetPixelColour(0, 0), 0x102030u);
   EXPECT_EQ(image.XDpi(), 300);
 }
 
@@ -287,11 +287,11 @@ TEST(BmpReader, AcceptsEveryInfoHeaderSizeFromSixteenToSixtyFour) {
     spec.palette = {0x010203, 0x040506};
     if (size <= 32) spec.palette.resize(256, 0x777777);
     spec.pixels = {1, 0, 0, 0};
-    BmpImage image;
+    Image image;
     LoadOwn(image, BuildBmp(spec));
     ASSERT_EQ(image.Format(), ImageFormat::Palette8);
-    EXPECT_EQ(image.GetPixelColor(0, 0), 0x040506u);
-    EXPECT_EQ(image.GetPixelColor(1, 0), 0x010203u);
+    EXPECT_EQ(image.GetPixelColour(0, 0), 0x040506u);
+    EXPECT_EQ(image.GetPixelColour(1, 0), 0x010203u);
     EXPECT_EQ(image.GetPalette().entries[2].red, size <= 32 ? 0x77 : 0);
   }
 }
@@ -314,7 +314,7 @@ TEST(BmpReader, RowsStoredEitherWayReadTopRowFirst) {
       pixels.Append(bottom).Append(middle).Append(top);
     }
     spec.pixels = pixels.bytes();
-    BmpImage image;
+    Image image;
     LoadOwn(image, BuildBmp(spec));
     EXPECT_EQ(image.Height(), 3);
     EXPECT_EQ(Pixels(image), expected);
@@ -328,7 +328,7 @@ TEST(BmpReader, TruncatedPixelDataLeavesTheRestBlack) {
   spec.pixels = {1, 1, 1, 2, 2, 2, 0, 0, 3, 3};  // bottom row and a bit
   for (bool top_down : {false, true}) {
     spec.height = top_down ? -3 : 3;
-    BmpImage image;
+    Image image;
     LoadOwn(image, BuildBmp(spec));
     std::vector<std::vector<std::uint32_t>> expected = {
         {0, 0}, {0x000303, 0}, {0x010101, 0x020202}};
@@ -352,7 +352,7 @@ TEST(BmpReader, Rle8RunsBlocksDeltasAndRowSpills) {
       3, 0x33,                    // run past the row end: lands in the row above
       0, 1,                       // end of bitmap
   };
-  BmpImage image;
+  Image image;
   LoadOwn(image, BuildBmp(spec));
   EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{
                                {0x33, 0x33, 0x33, 0, 0, 0, 0, 0},
@@ -372,7 +372,7 @@ TEST(BmpReader, Rle8EndOfRowBlanksTheRestOfTheRow) {
   // A run of six on the bottom row leaves two bytes in the top row; the top
   // row's end-of-row then blanks what follows its first pixel.
   spec.pixels = {6, 9, 0, 0, 1, 5, 0, 0};
-  BmpImage image;
+  Image image;
   LoadOwn(image, BuildBmp(spec));
   EXPECT_EQ(Pixels(image),
             (std::vector<std::vector<std::uint32_t>>{{5, 0, 0, 0}, {9, 9, 9, 9}}));
@@ -394,7 +394,7 @@ TEST(BmpReader, Rle4RunsBlocksAndDeltas) {
       0, 3, 0xCD, 0xEF,           // three pixels in two bytes; the F is unused
       0, 1,                       // end of bitmap
   };
-  BmpImage image;
+  Image image;
   LoadOwn(image, BuildBmp(spec));
   EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{
                                {0, 0xA, 0xB, 0xC, 0xD, 0xE, 0, 0},
@@ -411,7 +411,7 @@ TEST(BmpReader, RleDataEndingEarlyKeepsWhatWasDecoded) {
   spec.compression = 1;
   spec.palette.assign(256, 0);
   spec.pixels = {4, 7, 0, 0, 0, 5, 1, 2};  // the block lacks three of its bytes
-  BmpImage image;
+  Image image;
   LoadOwn(image, BuildBmp(spec));
   EXPECT_EQ(Pixels(image),
             (std::vector<std::vector<std::uint32_t>>{{1, 2, 0, 0}, {7, 7, 7, 7}}));
@@ -450,7 +450,7 @@ TEST(BmpReader, RleNeverWritesPastThePixelMemory) {
     spec.compression = c.compression;
     spec.palette.assign(c.bits == 8 ? 256 : 16, 0);
     spec.pixels = c.data;
-    BmpImage image;
+    Image image;
     LoadOwn(image, BuildBmp(spec));
     EXPECT_EQ(Pixels(image), c.expected);
   }
@@ -505,7 +505,7 @@ TEST(BmpFallback, SixteenAndThirtyTwoBitFilesArriveAsRgb24) {
     spec.header_tail = c.header_tail;
     spec.after_header = c.after_header;
     spec.pixels = c.pixels;
-    BmpImage image;
+    Image image;
     const std::vector<int> reports = Load(image, BuildBmp(spec));
     EXPECT_EQ(reports, (std::vector<int>{0, 0, 5, 95, 100}));
     ASSERT_EQ(image.Format(), ImageFormat::Rgb24);
@@ -523,12 +523,12 @@ TEST(BmpFallback, IndexedFileWithLargeHeaderArrivesWithItsPalette) {
   spec.colours_used = 2;
   spec.palette = {0x102030, 0x405060};
   spec.pixels = {1, 0, 0, 0};
-  BmpImage image;
+  Image image;
   const std::vector<int> reports = Load(image, BuildBmp(spec));
   EXPECT_EQ(reports, (std::vector<int>{0, 0, 5, 95, 100}));
   EXPECT_NE(image.Format(), ImageFormat::Rgb24);
-  EXPECT_EQ(image.GetPixelColor(0, 0), 0x405060u);
-  EXPECT_EQ(image.GetPixelColor(1, 0), 0x102030u);
+  EXPECT_EQ(image.GetPixelColour(0, 0), 0x405060u);
+  EXPECT_EQ(image.GetPixelColour(1, 0), 0x102030u);
 }
 
 TEST(BmpFallback, UnreadableFilesFailWithAClearMessage) {
@@ -577,7 +577,7 @@ TEST(BmpReader, OffsetsPastTheEndReadAsBlack) {
   spec.palette = {0xFFFFFF};
   spec.pixels = {0, 0, 0, 0};
   spec.pixel_offset = 0xFFFFFFF0;
-  BmpImage image;
+  Image image;
   LoadOwn(image, BuildBmp(spec));
   EXPECT_EQ(image.GetPalette().count, 256);
   EXPECT_EQ(image.GetPalette().entries[0].red, 0xFF);
@@ -591,25 +591,29 @@ TEST(BmpReader, OffsetsPastTheEndReadAsBlack) {
 // ---------------------------------------------------------------------------
 // Signature test and registration
 
-TEST(BmpGraphic, CanLoadFromStreamLooksAtTwoBytesAndPutsThePositionBack) {
-  BmpImage image;
+TEST(BmpCodec, CanReadLooksAtTwoBytesAndPutsThePositionBack) {
+  const BmpCodec codec;
   MemoryStream bitmap(Bytes{'x', 'B', 'M', 0});
   bitmap.SetPosition(1);
-  EXPECT_TRUE(image.CanLoadFromStream(bitmap));
+  EXPECT_TRUE(codec.CanRead(bitmap));
   EXPECT_EQ(bitmap.Position(), 1);
   bitmap.SetPosition(0);
-  EXPECT_FALSE(image.CanLoadFromStream(bitmap));
+  EXPECT_FALSE(codec.CanRead(bitmap));
   EXPECT_EQ(bitmap.Position(), 0);
   MemoryStream one_byte(Bytes{'B'});
-  EXPECT_FALSE(image.CanLoadFromStream(one_byte));
+  EXPECT_FALSE(codec.CanRead(one_byte));
   EXPECT_EQ(one_byte.Position(), 0);
 }
 
-TEST(BmpGraphic, IsRegisteredForBmpFiles) {
-  const GraphicClass* graphic_class = FindGraphicClass("archive.tar.BMP");
-  ASSERT_NE(graphic_class, nullptr);
-  EXPECT_STREQ(graphic_class->name, "TBitmapGraphic");
-  EXPECT_EQ(CreateGraphicForFile("scan.bmp")->ClassName(), "TBitmapGraphic");
+TEST(BmpCodec, IsRegisteredForBmpFiles) {
+  const std::shared_ptr<const Codec> codec = FindCodec("archive.tar.BMP");
+  ASSERT_NE(codec, nullptr);
+  EXPECT_NE(dynamic_cast<const BmpCodec*>(codec.get()), nullptr);
+  EXPECT_EQ(codec->Name(), "TBitmapGraphic");
+  EXPECT_EQ(CodecForFile("scan.bmp"), codec);
+  MemoryStream stream;
+  EXPECT_EQ(test::ErrorOf<ImageError>([&] { codec->Append(Image(), stream, {}); }),
+            "The TBitmapGraphic format does not support multiple images");
 }
 
 }  // namespace

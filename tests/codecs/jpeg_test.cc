@@ -9,7 +9,7 @@
 #include <jpeglib.h>
 #include <gtest/gtest.h>
 
-#include "codecs/jpeg_graphic.h"
+#include "codecs/jpeg_codec.h"
 #include "image/registry.h"
 #include "image/stream.h"
 #include "platform/system.h"
@@ -62,7 +62,7 @@ struct Encoding {
   J_COLOR_SPACE stored = JCS_UNKNOWN;  // JCS_UNKNOWN: libjpeg's default for `input`
   int quality = 80;
   bool progressive = false;
-  bool optimize = false;
+  bool optimise = false;
   unsigned restart_interval = 0;
   int density_unit = -1;  // -1: libjpeg's default header
   int x_density = 1;
@@ -91,7 +91,7 @@ Bytes Encode(const Samples& samples, const Encoding& encoding = {}) {
   }
   jpeg_set_quality(&info, encoding.quality, TRUE);
   if (encoding.progressive) jpeg_simple_progression(&info);
-  info.optimize_coding = encoding.optimize;
+  info.optimize_coding = encoding.optimise;
   info.restart_interval = encoding.restart_interval;
   if (encoding.exif) info.write_JFIF_header = FALSE;
   jpeg_start_compress(&info, TRUE);
@@ -191,14 +191,15 @@ void SetSamples(Image& image, const Samples& samples, std::uint16_t xdpi,
   }
 }
 
-void Load(Image& image, const Bytes& bytes) {
+void Load(Image& image, const Bytes& bytes, const ProgressEvent& progress = {}) {
   MemoryStream stream(bytes);
-  image.LoadFromStream(stream);
+  JpegCodec().Read(stream, image, progress);
 }
 
-Bytes Save(const Image& image) {
+Bytes Save(const Image& image, const ProgressEvent& progress = {},
+           const JpegCodec& codec = JpegCodec()) {
   MemoryStream stream;
-  image.SaveToStream(stream);
+  codec.Write(image, stream, progress);
   return stream.Data();
 }
 
@@ -206,7 +207,7 @@ Bytes PixelMemory(const Image& image) {
   return Bytes(image.Bits(), image.Bits() + std::size_t(image.Height()) * image.RowBytes());
 }
 
-TEST(JpegGraphic, DecodesEveryCommonKindToLibjpegsPixels) {
+TEST(JpegCodec, DecodesEveryCommonKindToLibjpegsPixels) {
   const Samples colour = Pattern(37, 23, 3);
   struct Case {
     const char* name;
@@ -217,7 +218,7 @@ TEST(JpegGraphic, DecodesEveryCommonKindToLibjpegsPixels) {
   const Case cases[] = {
       {"baseline", colour, {}, ImageFormat::Rgb24},
       {"progressive", colour, {.progressive = true}, ImageFormat::Rgb24},
-      {"optimized", colour, {.optimize = true}, ImageFormat::Rgb24},
+      {"optimised", colour, {.optimise = true}, ImageFormat::Rgb24},
       {"restart markers", colour, {.restart_interval = 1}, ImageFormat::Rgb24},
       {"stored as RGB", colour, {.stored = JCS_RGB}, ImageFormat::Rgb24},
       {"Exif first", colour, {.exif = true}, ImageFormat::Rgb24},
@@ -228,7 +229,7 @@ TEST(JpegGraphic, DecodesEveryCommonKindToLibjpegsPixels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes jpeg = Encode(c.samples, c.encoding);
-    JpegImage image;
+    Image image;
     Load(image, jpeg);
     ASSERT_EQ(image.Format(), c.format);
     EXPECT_EQ(SamplesOf(image), Decode(jpeg));
@@ -247,9 +248,9 @@ TEST(JpegGraphic, DecodesEveryCommonKindToLibjpegsPixels) {
   }
 }
 
-TEST(JpegGraphic, FirstPixelOfAColourFileIsStoredBlueGreenRed) {
+TEST(JpegCodec, FirstPixelOfAColourFileIsStoredBlueGreenRed) {
   Samples pixel{1, 1, 3, {250, 128, 5}};
-  JpegImage image;
+  Image image;
   Load(image, Encode(pixel, {.quality = 100}));
   const std::uint8_t* bgr = image.ScanLine(0);
   EXPECT_NEAR(bgr[0], 5, 3);
@@ -257,7 +258,7 @@ TEST(JpegGraphic, FirstPixelOfAColourFileIsStoredBlueGreenRed) {
   EXPECT_NEAR(bgr[2], 250, 3);
 }
 
-TEST(JpegGraphic, ResolutionComesFromTheJfifDensity) {
+TEST(JpegCodec, ResolutionComesFromTheJfifDensity) {
   const int screen = ScreenDpi();
   struct Case {
     int unit, x_density, y_density, xdpi, ydpi;
@@ -277,7 +278,7 @@ TEST(JpegGraphic, ResolutionComesFromTheJfifDensity) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "unit " << c.unit << ", " << c.x_density << " x "
                                     << c.y_density);
-    JpegImage image;
+    Image image;
     Load(image, Encode(gray, {.input = JCS_GRAYSCALE,
                               .density_unit = c.unit,
                               .x_density = c.x_density,
@@ -287,41 +288,40 @@ TEST(JpegGraphic, ResolutionComesFromTheJfifDensity) {
   }
 }
 
-TEST(JpegGraphic, WritesWhatLibjpegWritesAndReadsItBack) {
+TEST(JpegCodec, WritesWhatLibjpegWritesAndReadsItBack) {
   struct Case {
     const char* name;
     int components;
     int quality;
     bool progressive;
-    bool optimize;
+    bool optimise;
   };
   const Case cases[] = {
       {"colour, defaults", 3, 80, false, false},
       {"gray, defaults", 1, 80, false, false},
       {"colour, progressive", 3, 80, true, false},
-      {"colour, optimized, quality 50", 3, 50, false, true},
+      {"colour, optimised, quality 50", 3, 50, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Samples samples = Pattern(45, 30, c.components);
-    JpegImage image;
+    Image image;
     SetSamples(image, samples, 300, 150);
-    image.Quality = static_cast<std::uint8_t>(c.quality);
-    image.Progressive = c.progressive;
-    image.OptimizeCoding = c.optimize;
+    const JpegCodec codec(
+        {.quality = c.quality, .progressive = c.progressive, .optimise_coding = c.optimise});
     const Bytes before = PixelMemory(image);
 
-    const Bytes written = Save(image);
+    const Bytes written = Save(image, {}, codec);
     EXPECT_EQ(PixelMemory(image), before) << "the image changed while it was written";
     EXPECT_EQ(written, Encode(samples, {.input = c.components == 3 ? JCS_RGB : JCS_GRAYSCALE,
                                         .quality = c.quality,
                                         .progressive = c.progressive,
-                                        .optimize = c.optimize,
+                                        .optimise = c.optimise,
                                         .density_unit = 1,
                                         .x_density = 300,
                                         .y_density = 150}));
 
-    JpegImage loaded;
+    Image loaded;
     Load(loaded, written);
     EXPECT_EQ(loaded.Format(), image.Format());
     EXPECT_EQ(loaded.XDpi(), 300);
@@ -336,7 +336,7 @@ TEST(JpegGraphic, WritesWhatLibjpegWritesAndReadsItBack) {
   }
 }
 
-TEST(JpegGraphic, DataThatEndsEarlyStillLoads) {
+TEST(JpegCodec, DataThatEndsEarlyStillLoads) {
   const Bytes jpeg = Encode(Noise(64, 64, 3));
   const Samples whole = Decode(jpeg);
   // Cut halfway between the start-of-scan marker and the end.
@@ -344,7 +344,7 @@ TEST(JpegGraphic, DataThatEndsEarlyStillLoads) {
   const auto scan = std::search(jpeg.begin(), jpeg.end(), kStartOfScan, kStartOfScan + 2);
   ASSERT_NE(scan, jpeg.end());
   const Bytes cut_file(jpeg.begin(), scan + (jpeg.end() - scan) / 2);
-  JpegImage image;
+  Image image;
   ASSERT_NO_THROW(Load(image, cut_file));
   ASSERT_EQ(image.Width(), 64);
   ASSERT_EQ(image.Height(), 64);
@@ -355,10 +355,10 @@ TEST(JpegGraphic, DataThatEndsEarlyStillLoads) {
 }
 
 // Whatever a broken file holds, a read ends in an image or in Error.
-TEST(JpegGraphic, BrokenFilesLoadOrFailCleanly) {
+TEST(JpegCodec, BrokenFilesLoadOrFailCleanly) {
   const Bytes jpeg = Encode(Pattern(16, 16, 3), {.restart_interval = 1});
   auto load = [](const Bytes& bytes) {
-    JpegImage image;
+    Image image;
     try {
       Load(image, bytes);
     } catch (const Error&) {
@@ -376,7 +376,7 @@ TEST(JpegGraphic, BrokenFilesLoadOrFailCleanly) {
   }
 }
 
-TEST(JpegGraphic, FatalLibjpegErrorsCarryLibjpegsText) {
+TEST(JpegCodec, FatalLibjpegErrorsCarryLibjpegsText) {
   Samples cmyk = Pattern(8, 8, 4);
   const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
   struct Case {
@@ -392,15 +392,15 @@ TEST(JpegGraphic, FatalLibjpegErrorsCarryLibjpegsText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    JpegImage image;
+    Image image;
     image.NewImage(5, 4, ImageFormat::Rgb24, nullptr, 72, 72);
     try {
       Load(image, c.bytes);
       ADD_FAILURE() << "no error";
     } catch (const JpegError& error) {
-      ADD_FAILURE() << "EJpegError " << error.what();
-    } catch (const Error& error) {
       EXPECT_EQ(error.what(), c.message);
+    } catch (const Error& error) {
+      ADD_FAILURE() << "not a JpegError: " << error.what();
     }
     // The failure came before the new image was made.
     EXPECT_EQ(image.Width(), 5);
@@ -408,15 +408,15 @@ TEST(JpegGraphic, FatalLibjpegErrorsCarryLibjpegsText) {
   }
 }
 
-TEST(JpegGraphic, OnlyGrayAndTrueColourImagesAreWritten) {
+TEST(JpegCodec, OnlyGrayAndTrueColourImagesAreWritten) {
   for (ImageFormat format : {ImageFormat::Mono1, ImageFormat::Gray4, ImageFormat::Palette4,
                              ImageFormat::Palette8}) {
     SCOPED_TRACE(FormatName(format));
-    JpegImage image;
+    Image image;
     image.NewImage(10, 10, format, nullptr, 0, 0);
     MemoryStream stream;
     try {
-      image.SaveToStream(stream);
+      JpegCodec().Write(image, stream, {});
       ADD_FAILURE() << "no error";
     } catch (const JpegError& error) {
       EXPECT_STREQ(error.what(), "JPEG image must be gray scale or true color");
@@ -425,7 +425,7 @@ TEST(JpegGraphic, OnlyGrayAndTrueColourImagesAreWritten) {
   }
 }
 
-TEST(JpegGraphic, CanLoadFromStreamLooksForAJfifHeader) {
+TEST(JpegCodec, CanLoadFromStreamLooksForAJfifHeader) {
   const Bytes jfif = Encode(Pattern(8, 8, 3));
   Bytes any_length = {0xFF, 0xD8, 0xFF, 0xE0, 0xAB, 0xCD, 'J', 'F', 'I', 'F', 0};
   struct Case {
@@ -447,12 +447,12 @@ TEST(JpegGraphic, CanLoadFromStreamLooksForAJfifHeader) {
     bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
     MemoryStream stream(bytes);
     stream.SetPosition(3);
-    EXPECT_EQ(JpegImage().CanLoadFromStream(stream), c.expected);
+    EXPECT_EQ(JpegCodec().CanRead(stream), c.expected);
     EXPECT_EQ(stream.Position(), 3);
   }
 }
 
-TEST(JpegGraphic, ReportsProgressWhenThePercentChanges) {
+TEST(JpegCodec, ReportsProgressWhenThePercentChanges) {
   struct Case {
     int width, height;
     std::vector<int> percents;
@@ -463,50 +463,48 @@ TEST(JpegGraphic, ReportsProgressWhenThePercentChanges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-    JpegImage image;
+    Image image;
     std::vector<int> percents;
-    image.OnProgress = [&](const void* sender, int percent) {
+    const ProgressEvent record = [&](const void* sender, int percent) {
       EXPECT_EQ(sender, &image);
       percents.push_back(percent);
     };
     SetSamples(image, Pattern(c.width, c.height, 3), 96, 96);
-    const Bytes written = Save(image);
+    const Bytes written = Save(image, record);
     EXPECT_EQ(percents, c.percents) << "writing";
     percents.clear();
-    Load(image, written);
+    Load(image, written, record);
     EXPECT_EQ(percents, c.percents) << "reading";
   }
 }
 
-TEST(JpegGraphic, FailedReadMakesNoClosingReport) {
-  JpegImage image;
+TEST(JpegCodec, FailedReadMakesNoClosingReport) {
+  Image image;
   std::vector<int> percents;
-  image.OnProgress = [&](const void*, int percent) { percents.push_back(percent); };
-  EXPECT_THROW(Load(image, {}), Error);
+  EXPECT_THROW(Load(image, {}, [&](const void*, int percent) { percents.push_back(percent); }),
+               Error);
   EXPECT_EQ(percents, std::vector<int>{0});
 }
 
 // An exception from the callback in the middle of the rows leaves the codec
 // the ordinary C++ way; the libjpeg object is released behind it.
-TEST(JpegGraphic, ExceptionFromTheProgressCallbackTravelsOn) {
+TEST(JpegCodec, ExceptionFromTheProgressCallbackTravelsOn) {
   const Samples samples = Pattern(8, 20, 3);
   const Bytes jpeg = Encode(samples);
   auto stop_halfway = [](const void*, int percent) {
     if (percent >= 50 && percent < 100) throw Error("stopped");
   };
-  JpegImage reader;
-  reader.OnProgress = stop_halfway;
+  Image reader;
   try {
-    Load(reader, jpeg);
+    Load(reader, jpeg, stop_halfway);
     ADD_FAILURE() << "no error while reading";
   } catch (const Error& error) {
     EXPECT_STREQ(error.what(), "stopped");
   }
-  JpegImage writer;
+  Image writer;
   SetSamples(writer, samples, 96, 96);
-  writer.OnProgress = stop_halfway;
   try {
-    Save(writer);
+    Save(writer, stop_halfway);
     ADD_FAILURE() << "no error while writing";
   } catch (const Error& error) {
     EXPECT_STREQ(error.what(), "stopped");
@@ -539,7 +537,7 @@ class FailingReadStream : public MemoryStream {
   std::int64_t limit_;
 };
 
-TEST(JpegGraphic, StreamErrorsReachTheCallerUnchanged) {
+TEST(JpegCodec, StreamErrorsReachTheCallerUnchanged) {
   struct Case {
     const char* name;
     Samples samples;
@@ -551,11 +549,11 @@ TEST(JpegGraphic, StreamErrorsReachTheCallerUnchanged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    JpegImage image;
+    Image image;
     SetSamples(image, c.samples, 96, 96);
     FullStream stream(c.capacity);
     try {
-      image.SaveToStream(stream);
+      JpegCodec().Write(image, stream, {});
       ADD_FAILURE() << "no error";
     } catch (const FileError& error) {
       EXPECT_STREQ(error.what(), "Stream write error");
@@ -565,9 +563,9 @@ TEST(JpegGraphic, StreamErrorsReachTheCallerUnchanged) {
   const Bytes jpeg = Encode(Noise(128, 128, 3));
   ASSERT_GT(jpeg.size(), 4096u);
   FailingReadStream stream(jpeg, 4096);
-  JpegImage image;
+  Image image;
   try {
-    image.LoadFromStream(stream);
+    JpegCodec().Read(stream, image, {});
     ADD_FAILURE() << "no error";
   } catch (const FileError& error) {
     EXPECT_STREQ(error.what(), "Input/output error");
@@ -575,22 +573,28 @@ TEST(JpegGraphic, StreamErrorsReachTheCallerUnchanged) {
   }
 }
 
-TEST(JpegGraphic, IsRegisteredForJpgAndJpegFiles) {
-  EXPECT_EQ(FindGraphicClass("photo.Jpg"), &kJpegGraphicClass);
-  EXPECT_EQ(FindGraphicClass("C:\\pics\\Beach.jpeg"), &kJpegGraphicClass);
+TEST(JpegCodec, IsRegisteredForJpgAndJpegFiles) {
+  const std::shared_ptr<const Codec> codec = FindCodec("photo.Jpg");
+  ASSERT_NE(dynamic_cast<const JpegCodec*>(codec.get()), nullptr);
+  EXPECT_EQ(FindCodec("C:\\pics\\Beach.jpeg"), codec);
+  EXPECT_EQ(codec->Name(), "TJpegGraphic");
+  // The registered codec writes with the default options.
+  const JpegOptions& options = static_cast<const JpegCodec&>(*codec).Options();
+  EXPECT_EQ(options.quality, 80);
+  EXPECT_FALSE(options.progressive);
+  EXPECT_FALSE(options.optimise_coding);
 
   const test::TempDir dir;
   const std::string file = dir / "picture.JPEG";
   {
-    auto image = CreateGraphicForFile(file);
-    EXPECT_EQ(image->ClassName(), "TJpegGraphic");
-    SetSamples(*image, Pattern(20, 10, 3), 240, 240);
-    image->SaveToFile(file);
+    Image image;
+    SetSamples(image, Pattern(20, 10, 3), 240, 240);
+    SaveImageFile(image, file);
   }
-  auto loaded = CreateGraphicForFile(file);
-  loaded->LoadFromFile(file);
-  EXPECT_EQ(loaded->Width(), 20);
-  EXPECT_EQ(loaded->XDpi(), 240);
+  Image loaded;
+  LoadImageFile(file, loaded);
+  EXPECT_EQ(loaded.Width(), 20);
+  EXPECT_EQ(loaded.XDpi(), 240);
 }
 
 }  // namespace

@@ -7,10 +7,11 @@
 
 #include <cstdlib>
 
+#include "image/test_codec.h"
+#include "qt/clipboard.h"
 #include "qt/frame_timer.h"
 #include "qt/qt_image.h"
 #include "support/error_of.h"
-#include "image/test_graphic.h"
 
 namespace corvelle {
 namespace {
@@ -35,7 +36,7 @@ void ExpectSamePixels(const Image& image, const QImage& q) {
   ASSERT_EQ(image.Height(), q.height());
   for (int y = 0; y < q.height(); ++y)
     for (int x = 0; x < q.width(); ++x)
-      ASSERT_EQ(image.GetPixelColor(x, y), FromQRgb(q.pixel(x, y))) << x << "," << y;
+      ASSERT_EQ(image.GetPixelColour(x, y), FromQRgb(q.pixel(x, y))) << x << "," << y;
 }
 
 QImage Pattern(QImage::Format format, int width, int height) {
@@ -82,7 +83,7 @@ TEST(QImageAdapter, FormatsPalettesAndPixels) {
     EXPECT_EQ(image.Format(), c.expected);
     EXPECT_EQ(image.GetPalette().count, c.colours);
     EXPECT_EQ(image.XDpi(), 72);
-    EXPECT_EQ(image.GetBitmapInfo().header.x_pels_per_meter, 2835);
+    EXPECT_EQ(image.GetBitmapInfo().header.x_pixels_per_metre, 2835);
     EXPECT_EQ(image.YDpi(), 300);
     ExpectSamePixels(image, q);
     if (c.expected == ImageFormat::Mono1) {  // the five unused bits stay clear
@@ -104,16 +105,19 @@ TEST(QImageAdapter, EdgeCases) {
   EXPECT_EQ(image.Width(), 2);  // unchanged
 
   // No colour table: the indices are gray levels. A huge resolution is
-  // unknown, so the screen's is taken.
+  // unknown, so the screen's is taken. 7500 dots per metre are exactly
+  // 190.5 dpi, which rounds to the even 190.
   QImage bare(3, 1, QImage::Format_Indexed8);
   bare.setColorCount(0);
   bare.fill(0);
   bare.scanLine(0)[2] = 77;
   bare.setDotsPerMeterX(3000000);
+  bare.setDotsPerMeterY(7500);
   AssignFromQImage(image, bare);
   EXPECT_EQ(image.Format(), ImageFormat::Gray8);
-  EXPECT_EQ(image.GetPixelColor(2, 0), MakeColour(77, 77, 77));
+  EXPECT_EQ(image.GetPixelColour(2, 0), MakeColour(77, 77, 77));
   EXPECT_EQ(image.XDpi(), 96);
+  EXPECT_EQ(image.YDpi(), 190);
 
   // Indices past the palette's count are black in the QImage too.
   Palette two{};
@@ -136,13 +140,13 @@ TEST(QImageAdapter, Clipboard) {
   Image image;
   image.NewImage(4, 3, ImageFormat::Rgb24, nullptr, 0, 0);
   image.Fill(0x204060);
-  image.SetPixelColor(3, 2, 0xFF8000);
+  image.SetPixelColour(3, 2, 0xFF8000);
   CopyToClipboard(image);
   Image pasted;
   LoadFromClipboard(pasted);
   EXPECT_EQ(pasted.Width(), 4);
-  EXPECT_EQ(pasted.GetPixelColor(0, 0), 0x204060u);
-  EXPECT_EQ(pasted.GetPixelColor(3, 2), 0xFF8000u);
+  EXPECT_EQ(pasted.GetPixelColour(0, 0), 0x204060u);
+  EXPECT_EQ(pasted.GetPixelColour(3, 2), 0xFF8000u);
 
   Image empty;
   EXPECT_EQ(ErrorOf<ImageError>([&] { CopyToClipboard(empty); }),
@@ -155,14 +159,16 @@ TEST(QImageAdapter, Clipboard) {
 
 TEST(QtFrameTimer, AnimatesTheFrames) {
   App();
-  TTestGraphic image;
+  AnimatedImage image;
   InstallQtFrameTimer(image);
   MemoryStream three(std::vector<std::uint8_t>{'T', 1, 2, 3});
   image.SetLoadAllImages(true);
-  image.LoadFromStream(three);
+  image.LoadFromStream(three, TestCodec());
   ASSERT_EQ(image.CurrentFrame(), 1);
   std::vector<int> shown;
-  image.OnChange = [&](const Image& sender) { shown.push_back(sender.GetPixelIndex(0, 0)); };
+  image.SetOnChange([&](const AnimatedImage& sender) {
+    shown.push_back(sender.Picture().GetPixelIndex(0, 0));
+  });
   image.SetAnimate(true);
   QElapsedTimer waited;
   waited.start();

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "image/dib_graphic.h"
+#include "image/image.h"
 #include "image/registry.h"
 
 namespace corvelle::test {
@@ -18,34 +18,34 @@ namespace corvelle::test {
 // other formats.
 inline void WritePicture(const std::string& path, int width, int height, ImageFormat format,
                          const std::function<std::uint32_t(int x, int y)>& pixel, int dpi = 96) {
-  std::unique_ptr<Image> picture = CreateGraphicForFile(path);
-  picture->NewImage(width, height, format, nullptr, static_cast<std::uint16_t>(dpi),
-                    static_cast<std::uint16_t>(dpi));
+  Image picture;
+  picture.NewImage(width, height, format, nullptr, static_cast<std::uint16_t>(dpi),
+                   static_cast<std::uint16_t>(dpi));
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       if (format == ImageFormat::Rgb24)
-        picture->SetPixelColor(x, y, pixel(x, y));
+        picture.SetPixelColour(x, y, pixel(x, y));
       else
-        picture->SetPixelIndex(x, y, static_cast<std::uint8_t>(pixel(x, y)));
+        picture.SetPixelIndex(x, y, static_cast<std::uint8_t>(pixel(x, y)));
     }
-  picture->SaveToFile(path);
+  SaveImageFile(picture, path);
 }
 
 // A picture of one colour (for palette formats, the default palette's
 // nearest entry), at 96 dpi.
 inline void WritePicture(const std::string& path, int width, int height,
                          ImageFormat format = ImageFormat::Palette8, ColourRGB colour = 0x000000) {
-  std::unique_ptr<Image> picture = CreateGraphicForFile(path);
-  picture->NewImage(width, height, format, nullptr, 96, 96);
-  picture->Fill(colour);
-  picture->SaveToFile(path);
+  Image picture;
+  picture.NewImage(width, height, format, nullptr, 96, 96);
+  picture.Fill(colour);
+  SaveImageFile(picture, path);
 }
 
 // The picture in `path`; a file in another format than its name says fails
 // here.
 inline std::unique_ptr<Image> ReadPicture(const std::string& path) {
-  std::unique_ptr<Image> picture = CreateGraphicForFile(path);
-  picture->LoadFromFile(path);
+  auto picture = std::make_unique<Image>();
+  LoadImageFile(path, *picture);
   return picture;
 }
 

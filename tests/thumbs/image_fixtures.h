@@ -6,11 +6,11 @@
 #include <random>
 #include <vector>
 
-#include "image/dib_graphic.h"
+#include "image/image.h"
 
 namespace corvelle::fixtures {
 
-// A new image whose pixel (x, y) is set through SetPixelColor (Rgb24) or
+// A new image whose pixel (x, y) is set through SetPixelColour (Rgb24) or
 // SetPixelIndex (palette formats) from `value(x, y)`.
 inline void MakeImage(Image& image, int width, int height, ImageFormat format,
                       const std::function<std::uint32_t(int x, int y)>& value,
@@ -19,7 +19,7 @@ inline void MakeImage(Image& image, int width, int height, ImageFormat format,
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       if (format == ImageFormat::Rgb24) {
-        image.SetPixelColor(x, y, value(x, y));
+        image.SetPixelColour(x, y, value(x, y));
       } else {
         image.SetPixelIndex(x, y, static_cast<std::uint8_t>(value(x, y)));
       }
@@ -48,7 +48,7 @@ inline void MakeRandomImage(Image& image, int width, int height, ImageFormat for
 inline std::vector<ColourRGB> Colours(const Image& image) {
   std::vector<ColourRGB> colours;
   for (int y = 0; y < image.Height(); ++y) {
-    for (int x = 0; x < image.Width(); ++x) colours.push_back(image.GetPixelColor(x, y));
+    for (int x = 0; x < image.Width(); ++x) colours.push_back(image.GetPixelColour(x, y));
   }
   return colours;
 }
@@ -56,14 +56,14 @@ inline std::vector<ColourRGB> Colours(const Image& image) {
 // The blue byte of every pixel of row y (the tests' gray levels).
 inline std::vector<int> RowLevels(const Image& image, int y) {
   std::vector<int> levels;
-  for (int x = 0; x < image.Width(); ++x) levels.push_back(int(image.GetPixelColor(x, y) & 0xFF));
+  for (int x = 0; x < image.Width(); ++x) levels.push_back(int(image.GetPixelColour(x, y) & 0xFF));
   return levels;
 }
 
 // The blue byte of every pixel of column x.
 inline std::vector<int> ColumnLevels(const Image& image, int x) {
   std::vector<int> levels;
-  for (int y = 0; y < image.Height(); ++y) levels.push_back(int(image.GetPixelColor(x, y) & 0xFF));
+  for (int y = 0; y < image.Height(); ++y) levels.push_back(int(image.GetPixelColour(x, y) & 0xFF));
   return levels;
 }
 

@@ -24,10 +24,9 @@ using fixtures::RowLevels;
 void FilteredResize(const Image& source, Image& result, int width, int height,
                     ResizeFilter filter) {
   ResizeTransform resize;
-  resize.Filtered = true;
-  resize.FilterKind = filter;
-  resize.NewWidth = width;
-  resize.NewHeight = height;
+  resize.SetFiltered(true);
+  resize.SetFilter(filter);
+  resize.SetSize(width, height);
   resize.ApplyOnDest(source, result);
 }
 
@@ -94,7 +93,7 @@ TEST(Resample, SameSizeKernelsSpreadAPeakRow) {
     Image result;
     FilteredResize(source, result, 5, 5, filter);
     for (int x = 0; x < 5; ++x) EXPECT_EQ(ColumnLevels(result, x), expected) << int(filter);
-    EXPECT_EQ(result.GetPixelColor(3, 2), MakeColour(expected[2], expected[2], expected[2]));
+    EXPECT_EQ(result.GetPixelColour(3, 2), MakeColour(expected[2], expected[2], expected[2]));
   }
 }
 
@@ -161,7 +160,7 @@ TEST(Resample, SizeLimits) {
     } catch (const ImageError& e) {
       EXPECT_STREQ(e.what(), "Destination graphic too small");
     }
-    EXPECT_EQ(dest.GetPixelColor(0, 0), 0x123456u);  // untouched
+    EXPECT_EQ(dest.GetPixelColour(0, 0), 0x123456u);  // untouched
   }
 
   // The source is checked first.
@@ -182,7 +181,7 @@ TEST(Resample, PaletteSourcesAndDestinationsGoThroughColours) {
   fixtures::MakeRandomImage(source, 9, 7, ImageFormat::Palette8, random);
   Image as_rgb;
   MakeImage(as_rgb, 9, 7, ImageFormat::Rgb24,
-            [&](int x, int y) { return source.GetPixelColor(x, y); });
+            [&](int x, int y) { return source.GetPixelColour(x, y); });
 
   Image expected;
   FilteredResize(as_rgb, expected, 5, 11, ResizeFilter::Mitchell);
@@ -193,7 +192,7 @@ TEST(Resample, PaletteSourcesAndDestinationsGoThroughColours) {
   for (int y = 0; y < 11; ++y) {
     for (int x = 0; x < 5; ++x) {
       EXPECT_EQ(from_palette.GetPixelIndex(x, y),
-                fixtures::NearestEntry(source.GetPalette(), expected.GetPixelColor(x, y)))
+                fixtures::NearestEntry(source.GetPalette(), expected.GetPixelColour(x, y)))
           << x << "," << y;
     }
   }
@@ -292,7 +291,7 @@ std::vector<ColourRGB> ReferenceResample(const Image& source, int width, int hei
     for (int i = 0; i < width; ++i) {
       work[static_cast<std::size_t>(k) * width + i] =
           apply(rows[static_cast<std::size_t>(i)],
-                [&](int x) { return split(source.GetPixelColor(x, k)); });
+                [&](int x) { return split(source.GetPixelColour(x, k)); });
     }
   }
   std::vector<ColourRGB> colours(static_cast<std::size_t>(width) * height);
@@ -357,11 +356,10 @@ TEST(Resample, MatchesThePlainExtendedPrecisionRules) {
       // with one the columns are stored one by one.
       for (bool watched : {false, true}) {
         ResizeTransform resize;
-        resize.Filtered = true;
-        resize.FilterKind = filter;
-        resize.NewWidth = c.width;
-        resize.NewHeight = c.height;
-        if (watched) resize.OnProgress = [](const void*, int) {};
+        resize.SetFiltered(true);
+        resize.SetFilter(filter);
+        resize.SetSize(c.width, c.height);
+        if (watched) resize.SetOnProgress([](const void*, int) {});
         Image result;
         resize.ApplyOnDest(source, result);
         ASSERT_EQ(fixtures::Colours(result), expected)
@@ -392,24 +390,22 @@ TEST(Resample, PaletteImagesMatchThePlainRulesToo) {
           << int(source->Format()) << ", filter " << int(filter);
 
       ResizeTransform resize;
-      resize.Filtered = true;
-      resize.FilterKind = filter;
-      resize.NewWidth = 11;
-      resize.NewHeight = 37;
-      resize.ForceFormat = true;
-      resize.TargetFormat = ImageFormat::Rgb24;
+      resize.SetFiltered(true);
+      resize.SetFilter(filter);
+      resize.SetSize(11, 37);
+      resize.SetForceFormat(true);
+      resize.SetTargetFormat(ImageFormat::Rgb24);
       Image rgb;
       resize.ApplyOnDest(*source, rgb);
       EXPECT_EQ(fixtures::Colours(rgb), expected)
           << int(source->Format()) << ", filter " << int(filter);
     }
     ResizeTransform resize;
-    resize.Filtered = true;
-    resize.FilterKind = filter;
-    resize.NewWidth = 40;
-    resize.NewHeight = 9;
-    resize.ForceFormat = true;
-    resize.TargetFormat = ImageFormat::Palette8;
+    resize.SetFiltered(true);
+    resize.SetFilter(filter);
+    resize.SetSize(40, 9);
+    resize.SetForceFormat(true);
+    resize.SetTargetFormat(ImageFormat::Palette8);
     Image palette_result;
     resize.ApplyOnDest(rgb_source, palette_result);
     EXPECT_EQ(fixtures::Colours(palette_result),
@@ -481,17 +477,16 @@ TEST(Resample, ProgressRunsThroughTheFourPhases) {
     Image result;
     MakeImage(source, c.size, c.size, ImageFormat::Rgb24, [](int, int) { return 0u; });
     ResizeTransform resize;
-    resize.Filtered = true;
-    resize.NewWidth = c.size;
-    resize.NewHeight = c.size;
+    resize.SetFiltered(true);
+    resize.SetSize(c.size, c.size);
     std::vector<int> percents;
-    resize.OnProgress = [&](const void* sender, int percent) {
+    resize.SetOnProgress([&](const void* sender, int percent) {
       EXPECT_EQ(sender, &resize);
       percents.push_back(percent);
-    };
+    });
     resize.ApplyOnDest(source, result);
     EXPECT_EQ(percents, c.percents) << c.size;
-    EXPECT_EQ(resize.LastPercent, 100);
+    EXPECT_EQ(resize.LastPercent(), 100);
   }
 }
 
@@ -505,13 +500,13 @@ TEST(Resample, ProgressErrorStopsBeforeTheColumnItReports) {
   dest.NewImage(20, 3, ImageFormat::Rgb24, nullptr, 0, 0);
   dest.Fill(0x123456);
   ImageTransform transform;
-  transform.OnProgress = [](const void*, int percent) {
+  transform.SetOnProgress([](const void*, int percent) {
     if (percent == 85) throw ImageError("stop");
-  };
+  });
   EXPECT_THROW(Resample(source, dest, TriangleFilter, 1.0f, transform), ImageError);
   for (int y = 0; y < 3; ++y) {
     for (int x = 0; x < 20; ++x) {
-      EXPECT_EQ(dest.GetPixelColor(x, y), x < 10 ? 0x0A0A0Au * x : 0x123456u) << x << "," << y;
+      EXPECT_EQ(dest.GetPixelColour(x, y), x < 10 ? 0x0A0A0Au * x : 0x123456u) << x << "," << y;
     }
   }
 }

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "codecs/bitmap_graphic.h"
-#include "codecs/jpeg_graphic.h"
+#include "codecs/bmp_codec.h"
+#include "codecs/jpeg_codec.h"
 #include "image/stream.h"
 #include "thumbs/image_fixtures.h"
 
@@ -15,17 +15,6 @@ namespace corvelle {
 namespace {
 
 using fixtures::MakeImage;
-
-// An image class of its own, to see that Apply keeps the object's class.
-class TMarkedGraphic : public Image {
- public:
-  std::string ClassName() const override { return "TMarkedGraphic"; }
-  int assigns = 0;
-  void Assign(const Drawable* source) override {
-    ++assigns;
-    Image::Assign(source);
-  }
-};
 
 Palette GrayRamp(int count) {
   Palette palette;
@@ -51,20 +40,21 @@ TEST(ImageTransform, BaseHasNoTransform) {
   // Apply fails the same way and leaves the image alone.
   EXPECT_THROW(transform.Apply(source), ImageError);
   EXPECT_EQ(source.Width(), 3);
-  EXPECT_EQ(source.GetPixelColor(2, 1), 0x010203u);
-  EXPECT_EQ(transform.LastPercent, 255);
+  EXPECT_EQ(source.GetPixelColour(2, 1), 0x010203u);
+  EXPECT_EQ(transform.LastPercent(), kNoPercent);
 }
 
 TEST(ResizeTransform, Defaults) {
   ResizeTransform resize;
   EXPECT_EQ(resize.ClassName(), "TResizeTransform");
-  EXPECT_EQ(resize.NewWidth, 300);
-  EXPECT_EQ(resize.NewHeight, 200);
-  EXPECT_FALSE(resize.Filtered);
-  EXPECT_FALSE(resize.ForceFormat);
-  EXPECT_EQ(resize.TargetFormat, ImageFormat::Rgb24);
-  EXPECT_EQ(resize.FilterKind, ResizeFilter::Triangle);
-  EXPECT_FALSE(resize.OnProgress);
+  EXPECT_EQ(resize.Width(), 300);
+  EXPECT_EQ(resize.Height(), 200);
+  EXPECT_FALSE(resize.Filtered());
+  EXPECT_FALSE(resize.ForceFormat());
+  EXPECT_EQ(resize.TargetFormat(), ImageFormat::Rgb24);
+  EXPECT_EQ(resize.Filter(), ResizeFilter::Triangle);
+  EXPECT_FALSE(resize.OnProgress());
+  EXPECT_EQ(resize.LastPercent(), kNoPercent);
 
   Image source;
   Image dest;
@@ -84,11 +74,11 @@ TEST(ResizeTransform, StretchModeFollowsSizeAndFormat) {
   };
   const std::vector<Case> cases = {
       {33, 32, ImageFormat::Rgb24, StretchMode::Halftone},
-      {32, 32, ImageFormat::Rgb24, StretchMode::ColorOnColor},
+      {32, 32, ImageFormat::Rgb24, StretchMode::ColourOnColour},
       {1025, 1, ImageFormat::Rgb24, StretchMode::Halftone},
-      {300, 200, ImageFormat::Gray8, StretchMode::ColorOnColor},
-      {300, 200, ImageFormat::Palette8, StretchMode::ColorOnColor},
-      {300, 200, ImageFormat::Mono1, StretchMode::ColorOnColor},
+      {300, 200, ImageFormat::Gray8, StretchMode::ColourOnColour},
+      {300, 200, ImageFormat::Palette8, StretchMode::ColourOnColour},
+      {300, 200, ImageFormat::Mono1, StretchMode::ColourOnColour},
   };
   for (const Case& c : cases) {
     Image source;
@@ -104,8 +94,7 @@ TEST(ResizeTransform, StretchModeFollowsSizeAndFormat) {
     MakeImage(source, width, height, ImageFormat::Rgb24,
               [](int x, int) { return x % 3 == 0 ? 0xFFFFFFu : 0u; });
     ResizeTransform resize;
-    resize.NewWidth = width / 3;
-    resize.NewHeight = height;
+    resize.SetSize(width / 3, height);
     Image dest;
     resize.ApplyOnDest(source, dest);
     const ColourRGB expected = width == 33 ? 0x555555u : 0xFFFFFFu;
@@ -137,11 +126,10 @@ TEST(ResizeTransform, FormatAndPaletteOfTheResult) {
   for (bool filtered : {false, true}) {
     for (const Case& c : cases) {
       ResizeTransform resize;
-      resize.Filtered = filtered;
-      resize.ForceFormat = c.force;
-      resize.TargetFormat = c.target;
-      resize.NewWidth = 7;
-      resize.NewHeight = 5;
+      resize.SetFiltered(filtered);
+      resize.SetForceFormat(c.force);
+      resize.SetTargetFormat(c.target);
+      resize.SetSize(7, 5);
       Image dest;
       resize.ApplyOnDest(source, dest);
       SCOPED_TRACE(FormatName(c.target) + (filtered ? " filtered" : " stretched"));
@@ -163,9 +151,9 @@ TEST(ResizeTransform, FormatAndPaletteOfTheResult) {
       if (filtered) continue;
       for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 7; ++x) {
-          const ColourRGB original = source.GetPixelColor(x * 20 / 7, y * 10 / 5);
+          const ColourRGB original = source.GetPixelColour(x * 20 / 7, y * 10 / 5);
           if (c.palette == nullptr) {
-            EXPECT_EQ(dest.GetPixelColor(x, y), original);
+            EXPECT_EQ(dest.GetPixelColour(x, y), original);
           } else {
             EXPECT_EQ(dest.GetPixelIndex(x, y),
                       fixtures::NearestEntry(dest.GetPalette(), original));
@@ -189,14 +177,13 @@ TEST(ResizeTransform, ProgressReports) {
   MakeImage(source, 2, 2, ImageFormat::Rgb24, [](int, int) { return 0u; });
   for (const Case& c : cases) {
     ResizeTransform resize;
-    resize.Filtered = c.filtered;
-    resize.NewWidth = 2;
-    resize.NewHeight = 2;
+    resize.SetFiltered(c.filtered);
+    resize.SetSize(2, 2);
     std::vector<int> percents;
-    resize.OnProgress = [&](const void* sender, int percent) {
+    resize.SetOnProgress([&](const void* sender, int percent) {
       EXPECT_EQ(sender, &resize);
       percents.push_back(percent);
-    };
+    });
     Image dest;
     resize.ApplyOnDest(source, dest);
     resize.ApplyOnDest(source, dest);  // every call starts afresh
@@ -207,12 +194,11 @@ TEST(ResizeTransform, ProgressReports) {
 
   // A 1-pixel result: the stretch makes it, the resampler refuses it.
   ResizeTransform resize;
-  resize.NewWidth = 1;
-  resize.NewHeight = 2;
+  resize.SetSize(1, 2);
   Image dest;
   resize.ApplyOnDest(source, dest);
   EXPECT_EQ(dest.Width(), 1);
-  resize.Filtered = true;
+  resize.SetFiltered(true);
   try {
     resize.ApplyOnDest(source, dest);
     ADD_FAILURE();
@@ -222,59 +208,57 @@ TEST(ResizeTransform, ProgressReports) {
   EXPECT_EQ(dest.Width(), 1);  // the blank image of the new size
 }
 
-TEST(ResizeTransform, ApplyKeepsTheClassAndFailsWithoutChange) {
-  TMarkedGraphic picture;
+TEST(ResizeTransform, ApplyChangesTheImageInPlaceAndFailsWithoutChange) {
+  Image picture;
   MakeImage(picture, 64, 48, ImageFormat::Rgb24, [](int x, int y) { return MakeColour(x, y, 9); });
   picture.SetXDpi(300);
   picture.SetYDpi(300);
 
   ResizeTransform resize;
-  resize.NewWidth = 16;
-  resize.NewHeight = 12;
+  resize.SetSize(16, 12);
   resize.Apply(picture);
-  EXPECT_EQ(picture.ClassName(), "TMarkedGraphic");
-  EXPECT_EQ(picture.assigns, 1);
+  const std::uint8_t* const pixels = picture.Bits();
   EXPECT_EQ(picture.Width(), 16);
   EXPECT_EQ(picture.Height(), 12);
   EXPECT_EQ(picture.Format(), ImageFormat::Rgb24);
   EXPECT_EQ(picture.XDpi(), 300);
   // Each target pixel averages a 4 x 4 block: x from 4i to 4i + 3 -> 4i + 1.5.
-  EXPECT_EQ(picture.GetPixelColor(2, 1), MakeColour(10, 6, 9));
+  EXPECT_EQ(picture.GetPixelColour(2, 1), MakeColour(10, 6, 9));
 
-  resize.Filtered = true;
-  resize.NewWidth = 1;
+  resize.SetFiltered(true);
+  resize.SetSize(1, 12);
   EXPECT_THROW(resize.Apply(picture), ImageError);
-  resize.Filtered = false;
-  resize.NewWidth = 0;
+  resize.SetFiltered(false);
+  resize.SetSize(0, 12);
   EXPECT_ANY_THROW(resize.Apply(picture));
-  EXPECT_EQ(picture.assigns, 1);
+  EXPECT_EQ(picture.Bits(), pixels);  // not even replaced by a copy
   EXPECT_EQ(picture.Width(), 16);
-  EXPECT_EQ(picture.GetPixelColor(2, 1), MakeColour(10, 6, 9));
+  EXPECT_EQ(picture.GetPixelColour(2, 1), MakeColour(10, 6, 9));
 }
 
-TEST(ResizeTransform, AppliedCodecImagesSaveInTheirOwnFormat) {
-  std::vector<std::unique_ptr<Image>> pictures;
-  pictures.push_back(std::make_unique<BmpImage>());
-  pictures.push_back(std::make_unique<JpegImage>());
-  for (const auto& picture : pictures) {
-    SCOPED_TRACE(picture->ClassName());
-    MakeImage(*picture, 50, 40, ImageFormat::Rgb24,
+TEST(ResizeTransform, AppliedImagesSaveWithEitherCodec) {
+  std::vector<std::unique_ptr<Codec>> codecs;
+  codecs.push_back(std::make_unique<BmpCodec>());
+  codecs.push_back(std::make_unique<JpegCodec>());
+  for (const auto& codec : codecs) {
+    SCOPED_TRACE(codec->Name());
+    Image picture;
+    MakeImage(picture, 50, 40, ImageFormat::Rgb24,
               [](int x, int y) { return MakeColour(x, y, 1); });
     ResizeTransform resize;
-    resize.NewWidth = 25;
-    resize.NewHeight = 20;
-    resize.Apply(*picture);
+    resize.SetSize(25, 20);
+    resize.Apply(picture);
 
     MemoryStream stream;
-    picture->SaveToStream(stream);
+    codec->Write(picture, stream, {});
     ASSERT_GE(stream.Data().size(), 2u);
-    const bool bitmap = picture->ClassName() == "TBitmapGraphic";
+    const bool bitmap = codec->Name() == "TBitmapGraphic";
     EXPECT_EQ(stream.Data()[0], bitmap ? 'B' : 0xFF);
     EXPECT_EQ(stream.Data()[1], bitmap ? 'M' : 0xD8);
     stream.SetPosition(0);
-    picture->LoadFromStream(stream);
-    EXPECT_EQ(picture->Width(), 25);
-    EXPECT_EQ(picture->Height(), 20);
+    codec->Read(stream, picture, {});
+    EXPECT_EQ(picture.Width(), 25);
+    EXPECT_EQ(picture.Height(), 20);
   }
 }
 
@@ -282,8 +266,7 @@ TEST(ResizeTransform, SourceAndDestMayBeOneImage) {
   Image picture;
   MakeImage(picture, 4, 4, ImageFormat::Gray8, [](int x, int) { return x * 50; });
   ResizeTransform resize;
-  resize.NewWidth = 8;
-  resize.NewHeight = 2;
+  resize.SetSize(8, 2);
   resize.ApplyOnDest(picture, picture);
   EXPECT_EQ(picture.Width(), 8);
   EXPECT_EQ(fixtures::RowLevels(picture, 1), (std::vector<int>{0, 0, 50, 50, 100, 100, 150, 150}));

@@ -33,7 +33,7 @@ std::vector<ColourRGB> ReferenceMeans(const Image& source, Size target) {
       std::uint64_t sum[3] = {0, 0, 0};
       for (int v = y * sh; v < (y + 1) * sh; ++v) {
         for (int u = x * sw; u < (x + 1) * sw; ++u) {
-          const ColourRGB colour = source.GetPixelColor(u / target.width, v / target.height);
+          const ColourRGB colour = source.GetPixelColour(u / target.width, v / target.height);
           for (int c = 0; c < 3; ++c) sum[c] += colour >> (8 * c) & 0xFF;
         }
       }
@@ -53,7 +53,7 @@ void ExpectMeans(const Image& source, const Image& dest) {
     for (int x = 0; x < dest.Width(); ++x) {
       const ColourRGB mean = means[std::size_t(y) * std::size_t(dest.Width()) + std::size_t(x)];
       if (dest.Format() == ImageFormat::Rgb24) {
-        ASSERT_EQ(dest.GetPixelColor(x, y), mean) << x << "," << y;
+        ASSERT_EQ(dest.GetPixelColour(x, y), mean) << x << "," << y;
       } else {
         ASSERT_EQ(dest.GetPixelIndex(x, y), fixtures::NearestEntry(dest.GetPalette(), mean))
             << x << "," << y;
@@ -115,7 +115,7 @@ TEST(HalftoneStretch, LargeDenominatorsRoundExactly) {
       const ColourRGB mean = MakeColour(std::uint8_t((2 * sum[2] + width) / (2 * width)),
                                         std::uint8_t((2 * sum[1] + width) / (2 * width)),
                                         std::uint8_t((2 * sum[0] + width) / (2 * width)));
-      for (int y = 0; y < target.height; ++y) ASSERT_EQ(dest.GetPixelColor(x, y), mean) << x;
+      for (int y = 0; y < target.height; ++y) ASSERT_EQ(dest.GetPixelColour(x, y), mean) << x;
     }
   }
 }
@@ -127,16 +127,16 @@ TEST(HalftoneStretch, RoundsHalvesUpAndRepeatsOnEnlarging) {
   Image dest;
   dest.NewImage(1, 1, ImageFormat::Rgb24, nullptr, 0, 0);
   StretchHalftone(source, dest);
-  EXPECT_EQ(dest.GetPixelColor(0, 0), MakeColour(128, 2, 255));
+  EXPECT_EQ(dest.GetPixelColour(0, 0), MakeColour(128, 2, 255));
 
   // 2 -> 3: the outer target pixels lie within one source pixel each, the
   // middle one straddles both.
   dest.NewImage(3, 2, ImageFormat::Rgb24, nullptr, 0, 0);
   StretchHalftone(source, dest);
   for (int y = 0; y < 2; ++y) {
-    EXPECT_EQ(dest.GetPixelColor(0, y), MakeColour(0, 1, 254));
-    EXPECT_EQ(dest.GetPixelColor(1, y), MakeColour(128, 2, 255));
-    EXPECT_EQ(dest.GetPixelColor(2, y), MakeColour(255, 2, 255));
+    EXPECT_EQ(dest.GetPixelColour(0, y), MakeColour(0, 1, 254));
+    EXPECT_EQ(dest.GetPixelColour(1, y), MakeColour(128, 2, 255));
+    EXPECT_EQ(dest.GetPixelColour(2, y), MakeColour(255, 2, 255));
   }
 }
 
@@ -156,10 +156,9 @@ TEST(HalftoneStretch, PaletteAndGrayDestinationsTakeTheNearestEntry) {
   // Through the transform: a 24-bit picture of more than 1024 pixels forced
   // into 256 colours.
   ResizeTransform resize;
-  resize.ForceFormat = true;
-  resize.TargetFormat = ImageFormat::Palette8;
-  resize.NewWidth = 10;
-  resize.NewHeight = 14;
+  resize.SetForceFormat(true);
+  resize.SetTargetFormat(ImageFormat::Palette8);
+  resize.SetSize(10, 14);
   Image dest;
   resize.ApplyOnDest(source, dest);
   EXPECT_EQ(dest.Format(), ImageFormat::Palette8);
@@ -175,11 +174,11 @@ TEST(HalftoneStretch, TallSourcesDoNotOverflowTheColumnSums) {
   Image dest;
   dest.NewImage(2, 1, ImageFormat::Rgb24, nullptr, 0, 0);
   StretchHalftone(source, dest);
-  EXPECT_EQ(dest.GetPixelColor(0, 0), MakeColour(255, 254, 1));
-  EXPECT_EQ(dest.GetPixelColor(1, 0), MakeColour(255, 254, 1));
+  EXPECT_EQ(dest.GetPixelColour(0, 0), MakeColour(255, 254, 1));
+  EXPECT_EQ(dest.GetPixelColour(1, 0), MakeColour(255, 254, 1));
 }
 
-TEST(ColorOnColorStretch, TakesTheNearestPixelInEveryFormat) {
+TEST(ColourOnColourStretch, TakesTheNearestPixelInEveryFormat) {
   const std::vector<Size> targets = {{4, 3}, {23, 15}, {11, 7}, {1, 1}, {32, 2}};
   std::mt19937 random(5);
   for (ImageFormat format : {ImageFormat::Mono1, ImageFormat::Gray4, ImageFormat::Gray8,
@@ -191,9 +190,8 @@ TEST(ColorOnColorStretch, TakesTheNearestPixelInEveryFormat) {
         SCOPED_TRACE(::testing::Message() << FormatName(format) << " -> " << target.width << "x"
                                           << target.height << (to_rgb ? " as Rgb24" : ""));
         ResizeTransform resize;
-        resize.NewWidth = target.width;
-        resize.NewHeight = target.height;
-        resize.ForceFormat = to_rgb;
+        resize.SetSize(target.width, target.height);
+        resize.SetForceFormat(to_rgb);
         Image dest;
         resize.ApplyOnDest(source, dest);
         ASSERT_EQ(dest.Format(), to_rgb ? ImageFormat::Rgb24 : format);
@@ -202,7 +200,7 @@ TEST(ColorOnColorStretch, TakesTheNearestPixelInEveryFormat) {
             const int sx = x * 11 / target.width;
             const int sy = y * 7 / target.height;
             if (dest.Format() == ImageFormat::Rgb24) {
-              ASSERT_EQ(dest.GetPixelColor(x, y), source.GetPixelColor(sx, sy));
+              ASSERT_EQ(dest.GetPixelColour(x, y), source.GetPixelColour(sx, sy));
             } else {
               ASSERT_EQ(dest.GetPixelIndex(x, y), source.GetPixelIndex(sx, sy));
             }

@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "image/dib_graphic.h"
+#include "image/image.h"
+#include "image/draw.h"
 #include "image/errors.h"
 #include "image/registry.h"
 #include "support/as_nobody.h"
@@ -40,7 +41,7 @@ Rect PictureBounds(const Image& image) {
   Rect bounds{image.Width(), image.Height(), 0, 0};
   for (int y = 0; y < image.Height(); ++y)
     for (int x = 0; x < image.Width(); ++x)
-      if (image.GetPixelColor(x, y) != kWhite) {
+      if (image.GetPixelColour(x, y) != kWhite) {
         bounds.left = std::min(bounds.left, x);
         bounds.top = std::min(bounds.top, y);
         bounds.right = std::max(bounds.right, x + 1);
@@ -97,16 +98,16 @@ TEST(ThumbnailCreator, FitsAndCentresPictures) {
 // y -12: 12 rows are lost at the top and 13 at the bottom.
 TEST(ThumbnailCreator, CropsASideThatOverflowsTheBox) {
   TempDir dir;
-  auto picture = CreateGraphicForFile(dir / "wide.bmp");
+  auto picture = std::make_unique<Image>();
   picture->NewImage(200, 150, ImageFormat::Palette8, nullptr, 96, 96);
   picture->Fill(kBlack);
   const ColourRGB red = 0xAA0000, blue = 0x0000AA;  // entries of the default palette
   for (int y = 0; y < 150; ++y)
     for (int x = 0; x < 200; ++x) {
-      if (y < 26) picture->SetPixelColor(x, y, red);  // 13 rows once halved
-      if (y >= 124) picture->SetPixelColor(x, y, blue);
+      if (y < 26) picture->SetPixelColour(x, y, red);  // 13 rows once halved
+      if (y >= 124) picture->SetPixelColour(x, y, blue);
     }
-  picture->SaveToFile(dir / "wide.bmp");
+  SaveImageFile(*picture, dir / "wide.bmp");
 
   ThumbnailCreator creator;
   creator.set_width(100);
@@ -117,8 +118,8 @@ TEST(ThumbnailCreator, CropsASideThatOverflowsTheBox) {
   auto thumb = ReadPicture(dir / "wide_thumb.bmp");
   ASSERT_EQ(thumb->Width(), 100);
   ASSERT_EQ(thumb->Height(), 50);
-  EXPECT_EQ(thumb->GetPixelColor(50, 0), red);  // the last of the 13 red rows
-  for (int y = 1; y < 50; ++y) EXPECT_EQ(thumb->GetPixelColor(50, y), kBlack) << "row " << y;
+  EXPECT_EQ(thumb->GetPixelColour(50, 0), red);  // the last of the 13 red rows
+  for (int y = 1; y < 50; ++y) EXPECT_EQ(thumb->GetPixelColour(50, y), kBlack) << "row " << y;
 }
 
 TEST(ThumbnailCreator, ASideThatRoundsToZeroEndsTheRun) {
@@ -135,20 +136,20 @@ TEST(ThumbnailCreator, ASideThatRoundsToZeroEndsTheRun) {
 TEST(ThumbnailCreator, KeepsFormatPaletteAndResolution) {
   TempDir dir;
   // A gray JPEG gives a gray JPEG thumbnail.
-  auto gray = CreateGraphicForFile(dir / "gray.jpg");
+  auto gray = std::make_unique<Image>();
   gray->NewImage(120, 90, ImageFormat::Gray8, nullptr, 300, 300);
   gray->Fill(0x404040);
-  gray->SaveToFile(dir / "gray.jpg");
+  SaveImageFile(*gray, dir / "gray.jpg");
   // A 256-colour BMP with a palette of its own gives the same palette.
   Palette palette;
   palette.count = 256;
   for (int i = 0; i < 256; ++i)
     palette.entries[i] = {static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i), 7, 0};
-  auto indexed = CreateGraphicForFile(dir / "indexed.BMP");
+  auto indexed = std::make_unique<Image>();
   indexed->NewImage(30, 100, ImageFormat::Palette8, &palette, 150, 75);
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 30; ++x) indexed->SetPixelIndex(x, y, static_cast<std::uint8_t>(x + y));
-  indexed->SaveToFile(dir / "indexed.BMP");
+  SaveImageFile(*indexed, dir / "indexed.BMP");
 
   ThumbnailCreator creator;
   creator.AddFiles(dir / "*.*");
@@ -194,8 +195,8 @@ TEST(ThumbnailCreator, BackgroundColourFillsTheBox) {
   creator.AddFiles(dir / "p.bmp");
   creator.Execute();
   auto thumb = ReadPicture(dir / "p_thumb.bmp");
-  EXPECT_EQ(thumb->GetPixelColor(0, 0), 0x123456u);
-  EXPECT_EQ(thumb->GetPixelColor(30, 30), kBlack);
+  EXPECT_EQ(thumb->GetPixelColour(0, 0), 0x123456u);
+  EXPECT_EQ(thumb->GetPixelColour(30, 30), kBlack);
 }
 
 struct NameCase {

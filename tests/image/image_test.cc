@@ -1,10 +1,11 @@
-#include "image/dib_graphic.h"
+#include "image/image.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "image/numeric.h"
+#include "image/resolution.h"
+#include "image/rounding.h"
 
 namespace corvelle {
 namespace {
@@ -87,12 +88,12 @@ TEST(NewImage, HeaderAndLayout) {
   EXPECT_EQ(h.compression, 0u);
   EXPECT_EQ(image.RowBytes(), 12);
   EXPECT_EQ(h.size_image, 24u);
-  EXPECT_EQ(h.clr_used, 0u);
-  EXPECT_EQ(h.x_pels_per_meter, 3780);
-  EXPECT_EQ(h.y_pels_per_meter, 3780);
+  EXPECT_EQ(h.colours_used, 0u);
+  EXPECT_EQ(h.x_pixels_per_metre, 3780);
+  EXPECT_EQ(h.y_pixels_per_metre, 3780);
   EXPECT_EQ(image.GetPalette().count, 0);
   EXPECT_EQ(image.ColourMatcher(), nullptr);
-  ASSERT_NE(image.GetCanvas(), nullptr);
+  ASSERT_NE(image.Bits(), nullptr);
   for (int i = 0; i < 24; ++i) EXPECT_EQ(image.Bits()[i], 0);
   EXPECT_EQ(image.ScanLine(1), image.Bits());
   EXPECT_EQ(image.ScanLine(0), image.Bits() + 12);
@@ -111,8 +112,8 @@ TEST(NewImage, HeaderAndLayout) {
     EXPECT_EQ(image.GetBitmapInfo().header.size_image, 3u * c.row_bytes);
     EXPECT_EQ(image.ScanLine(0), image.Bits() + 2 * c.row_bytes);
   }
-  EXPECT_EQ(image.GetBitmapInfo().header.x_pels_per_meter, 2835);
-  EXPECT_EQ(image.GetBitmapInfo().header.y_pels_per_meter, 11811);
+  EXPECT_EQ(image.GetBitmapInfo().header.x_pixels_per_metre, 2835);
+  EXPECT_EQ(image.GetBitmapInfo().header.y_pixels_per_metre, 11811);
 }
 
 TEST(NewImage, PalettesAndColourTable) {
@@ -120,12 +121,12 @@ TEST(NewImage, PalettesAndColourTable) {
   image.NewImage(2, 2, ImageFormat::Palette4, nullptr, 0, 0);
   EXPECT_EQ(image.GetPalette().version, 0x300);
   EXPECT_EQ(EntryColour(image.GetPalette(), 6), MakeColour(170, 85, 0));
-  const RgbQuad& q = image.GetBitmapInfo().colors[6];
+  const RgbQuad& q = image.GetBitmapInfo().colours[6];
   EXPECT_EQ(q.blue, 0);
   EXPECT_EQ(q.green, 85);
   EXPECT_EQ(q.reserved, 0);
   EXPECT_EQ(q.red, 170);
-  EXPECT_EQ(image.GetBitmapInfo().header.clr_used, 16u);
+  EXPECT_EQ(image.GetBitmapInfo().header.colours_used, 16u);
   EXPECT_NE(image.ColourMatcher(), nullptr);
 
   // A given palette is used with its own count, whatever the bit depth, and
@@ -137,7 +138,7 @@ TEST(NewImage, PalettesAndColourTable) {
   image.NewImage(4, 1, ImageFormat::Gray8, &custom, 0, 0);
   EXPECT_EQ(image.GetPalette().version, 0x300);
   EXPECT_EQ(image.GetPalette().count, 3);
-  EXPECT_EQ(image.GetBitmapInfo().header.clr_used, 3u);
+  EXPECT_EQ(image.GetBitmapInfo().header.colours_used, 3u);
   EXPECT_EQ(EntryColour(image.GetPalette(), 2), MakeColour(50, 60, 70));
   EXPECT_EQ(EntryColour(image.GetPalette(), 3), 0u);
 
@@ -184,7 +185,7 @@ TEST(NewImage, FailuresLeaveTheImageEmpty) {
     EXPECT_TRUE(image.Empty());
     EXPECT_EQ(image.Width(), 0);
     EXPECT_EQ(image.Height(), 0);
-    EXPECT_EQ(image.GetCanvas(), nullptr);
+    EXPECT_EQ(image.Bits(), nullptr);
   }
 }
 
@@ -199,7 +200,7 @@ TEST(FreeImage, TwiceIsHarmlessAndKeepsFormat) {
   EXPECT_EQ(image.Format(), ImageFormat::Gray4);
   EXPECT_EQ(image.RowBytes(), 4);
   EXPECT_EQ(image.GetBitmapInfo().header.size, 0u);
-  EXPECT_EQ(image.GetBitmapInfo().colors[15].red, 0);
+  EXPECT_EQ(image.GetBitmapInfo().colours[15].red, 0);
 }
 
 TEST(Pixels, ReadersAndWritersPerFormat) {
@@ -212,7 +213,7 @@ TEST(Pixels, ReadersAndWritersPerFormat) {
   EXPECT_EQ(image.GetPixelIndex(1, 0), 15);
   image.SetPixelIndex(0, 0, 0);
   EXPECT_EQ(image.ScanLine(0)[0], 0x0F);
-  EXPECT_EQ(image.GetPixelColor(1, 0), 0xFFFFFFu);
+  EXPECT_EQ(image.GetPixelColour(1, 0), 0xFFFFFFu);
 
   image.NewImage(10, 2, ImageFormat::Mono1, nullptr, 0, 0);
   image.SetPixelIndex(0, 1, 2);  // any value above 0 is a set bit
@@ -225,12 +226,12 @@ TEST(Pixels, ReadersAndWritersPerFormat) {
   EXPECT_EQ(image.ScanLine(0)[1], 0x00);
 
   image.NewImage(3, 2, ImageFormat::Rgb24, nullptr, 0, 0);
-  image.SetPixelColor(1, 1, 0x123456);
+  image.SetPixelColour(1, 1, 0x123456);
   const std::uint8_t* row = image.ScanLine(1);
   EXPECT_EQ(row[3], 0x56);
   EXPECT_EQ(row[4], 0x34);
   EXPECT_EQ(row[5], 0x12);
-  EXPECT_EQ(image.GetPixelColor(1, 1), 0x123456u);
+  EXPECT_EQ(image.GetPixelColour(1, 1), 0x123456u);
   EXPECT_EQ(image.Bits()[3], 0x56);  // row 1 of 2 is the first in memory
   for (auto call : {+[](Image& i) { i.GetPixelIndex(0, 0); },
                     +[](Image& i) { i.SetPixelIndex(0, 0, 1); }}) {
@@ -246,9 +247,9 @@ TEST(Pixels, ReadersAndWritersPerFormat) {
 TEST(Pixels, ColourThroughThePalette) {
   Image image;
   image.NewImage(2, 1, ImageFormat::Gray8, nullptr, 0, 0);
-  image.SetPixelColor(0, 0, MakeColour(200, 100, 50));
+  image.SetPixelColour(0, 0, MakeColour(200, 100, 50));
   EXPECT_EQ(image.GetPixelIndex(0, 0), 117);
-  EXPECT_EQ(image.GetPixelColor(0, 0), MakeColour(117, 117, 117));
+  EXPECT_EQ(image.GetPixelColour(0, 0), MakeColour(117, 117, 117));
 
   // An index at or beyond the entry count reads as black.
   Palette two{};
@@ -257,8 +258,8 @@ TEST(Pixels, ColourThroughThePalette) {
   two.entries[1] = {0, 255, 0, 0};
   image.NewImage(2, 1, ImageFormat::Palette4, &two, 0, 0);
   image.SetPixelIndex(1, 0, 5);
-  EXPECT_EQ(image.GetPixelColor(1, 0), 0u);
-  EXPECT_EQ(image.GetPixelColor(0, 0), 0xFF0000u);
+  EXPECT_EQ(image.GetPixelColour(1, 0), 0u);
+  EXPECT_EQ(image.GetPixelColour(0, 0), 0xFF0000u);
 }
 
 TEST(Fill, ConvertsTheTopRowAndCopiesIt) {
@@ -275,7 +276,7 @@ TEST(Fill, ConvertsTheTopRowAndCopiesIt) {
   image.ScanLine(0)[15] = 0xAB;  // padding of the top row is copied too
   image.Fill(0x102030);
   for (int y = 0; y < 3; ++y) {
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(image.GetPixelColor(x, y), 0x102030u);
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(image.GetPixelColour(x, y), 0x102030u);
     EXPECT_EQ(image.ScanLine(y)[15], 0xAB);
   }
   image.NewImage(7, 2, ImageFormat::Palette8, nullptr, 0, 0);
@@ -325,7 +326,7 @@ TEST(Resolution, DotsPerInchRoundHalvesToEven) {
   for (auto [dpi, pels] : stored) {
     image.SetXDpi(static_cast<std::uint16_t>(dpi));
     image.SetYDpi(static_cast<std::uint16_t>(dpi));
-    EXPECT_EQ(image.GetBitmapInfo().header.x_pels_per_meter, pels) << dpi;
+    EXPECT_EQ(image.GetBitmapInfo().header.x_pixels_per_metre, pels) << dpi;
     EXPECT_EQ(image.XDpi(), dpi);
     EXPECT_EQ(image.YDpi(), dpi);
   }
@@ -335,7 +336,28 @@ TEST(Resolution, DotsPerInchRoundHalvesToEven) {
   EXPECT_EQ(RoundHalfEven(-2.6L), -3);
 }
 
-TEST(DibGraphic, SizeChangesOnlyThroughNewImage) {
+// The one conversion between pixels per metre and dots per inch: exact, with
+// halves to even, for every 32-bit value.
+TEST(Resolution, ConversionIsExactWithHalvesToEven) {
+  const std::pair<std::int64_t, std::int64_t> to_dpi[] = {
+      {2835, 72},   {3780, 96},    {11811, 300},        {2834, 72},          {19, 0},
+      {20, 1},      {0, 0},        {7500, 190},  // 190.5
+      {17500, 444},  // 444.5
+      {-7500, -190}, {-2835, -72}, {INT32_MAX, 54546085}, {INT32_MIN, -54546085},
+  };
+  for (auto [pixels_per_metre, dpi] : to_dpi)
+    EXPECT_EQ(PixelsPerMetreToDpi(pixels_per_metre), dpi) << pixels_per_metre;
+  const std::pair<std::int64_t, std::int64_t> to_pixels[] = {
+      {72, 2835}, {96, 3780}, {300, 11811}, {1, 39}, {0, 0}, {65535, 2580118}};
+  for (auto [dpi, pixels_per_metre] : to_pixels)
+    EXPECT_EQ(DpiToPixelsPerMetre(dpi), pixels_per_metre) << dpi;
+  // Every dpi the setters take reads back unchanged.
+  for (std::int64_t dpi = 0; dpi <= 65535; ++dpi)
+    ASSERT_EQ(PixelsPerMetreToDpi(DpiToPixelsPerMetre(dpi)), dpi);
+  static_assert(PixelsPerMetreToDpi(2835) == 72);
+}
+
+TEST(Image, SizeChangesOnlyThroughNewImage) {
   Image image;
   image.NewImage(2, 2, ImageFormat::Gray8, nullptr, 0, 0);
   for (auto set : {&Image::SetWidth, &Image::SetHeight}) {

@@ -1,20 +1,18 @@
-// Image's pixel container: allocation, release, rows, pixels, Fill,
-// resolution and the nearest-palette-colour matcher.
-#include "image/dib_graphic.h"
+// Image's pixel container: allocation, release, rows, pixels, Fill and
+// resolution.
+#include "image/image.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 
-#include "image/numeric.h"
 #include "image/pixel_access.h"
+#include "image/resolution.h"
 #include "platform/system.h"
 
 namespace corvelle {
 namespace {
-
-// Pixels per metre in one dot per inch (100 / 2.54).
-constexpr long double kPelsPerMeterPerDpi = 39.37007874015748L;
 
 // The largest pixel memory an image may have: every offset into it then fits
 // the 32-bit header fields and int arithmetic.
@@ -24,62 +22,10 @@ constexpr std::int64_t kMaxImageBytes = INT32_MAX;
 
 [[noreturn]] void NoPalette() { throw ImageError("The image does not have a palette"); }
 
-std::int32_t DpiToPelsPerMeter(std::uint16_t dpi) {
-  return static_cast<std::int32_t>(RoundHalfEven(dpi * kPelsPerMeterPerDpi));
-}
-
-int PelsPerMeterToDpi(std::int32_t pels) {
-  return static_cast<int>(RoundHalfEven(pels / kPelsPerMeterPerDpi));
-}
-
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// PaletteMatcher
-
-PaletteMatcher::PaletteMatcher(const Palette& palette) : palette_(palette) {}
-
-std::int16_t PaletteMatcher::Lookup(ColourRGB colour) {
-  Slot& slot = cache_[colour % kCacheSlots];
-  if (slot.index >= 0 && slot.colour == colour) {
-    ++hits_;
-    return slot.index;
-  }
-  ++misses_;
-  const int red = (colour >> 16) & 0xFF, green = (colour >> 8) & 0xFF, blue = colour & 0xFF;
-  const int count = std::min<int>(palette_.count, static_cast<int>(palette_.entries.size()));
-  std::int32_t best = INT32_MAX;
-  std::int16_t result = 0;
-  for (int i = 0; i < count; ++i) {
-    const PaletteEntry& e = palette_.entries[i];
-    const int dr = red - e.red, dg = green - e.green, db = blue - e.blue;
-    const std::int32_t d = dr * dr + dg * dg + db * db;
-    if (d < best) {
-      best = d;
-      result = static_cast<std::int16_t>(i);
-      if (d == 0) break;
-    }
-  }
-  slot.colour = colour;
-  slot.index = result;
-  return result;
-}
-
-// ---------------------------------------------------------------------------
-// Image: life cycle
-
-Image::Image() { palette_.version = 0; }
-
-Image::~Image() {
-  // The timer goes first: its tick reaches into the frames and the pixels.
-  if (frame_timer_) frame_timer_->SetEnabled(false);
-  frame_timer_.reset();
-  frames_.clear();
-  FreeImage();
-}
-
 void Image::NewImage(int width, int height, ImageFormat format, const Palette* palette,
-                           std::uint16_t xdpi, std::uint16_t ydpi) {
+                     std::uint16_t xdpi, std::uint16_t ydpi) {
   // Copy the given palette first: it may be this image's own, which is
   // released below.
   Palette source_palette{};
@@ -109,14 +55,14 @@ void Image::NewImage(int width, int height, ImageFormat format, const Palette* p
     h.bit_count = static_cast<std::uint16_t>(bits);
     h.compression = 0;
     h.size_image = static_cast<std::uint32_t>(image_bytes);
-    h.clr_important = 0;
+    h.colours_important = 0;
     if (format == ImageFormat::Rgb24) {
-      h.clr_used = 0;
+      h.colours_used = 0;
     } else {
-      h.clr_used = static_cast<std::uint32_t>(colours);
+      h.colours_used = static_cast<std::uint32_t>(colours);
       for (int i = 0; i < colours; ++i) {
         const PaletteEntry& e = source_palette.entries[i];
-        bitmap_info_.colors[i] = RgbQuad{e.blue, e.green, e.red, 0};
+        bitmap_info_.colours[i] = RgbQuad{e.blue, e.green, e.red, 0};
       }
     }
     SetXDpi(xdpi != 0 ? xdpi : static_cast<std::uint16_t>(ScreenDpi()));
@@ -155,7 +101,6 @@ void Image::NewImage(int width, int height, ImageFormat format, const Palette* p
       std::copy_n(source_palette.entries.begin(), colours, palette_.entries.begin());
       matcher_ = std::make_unique<PaletteMatcher>(palette_);
     }
-    canvas_ = std::make_unique<Canvas>(*this);
   } catch (const std::bad_alloc&) {
     FreeImage();
     OutOfResources();
@@ -166,16 +111,11 @@ void Image::NewImage(int width, int height, ImageFormat format, const Palette* p
 }
 
 void Image::FreeImage() {
-  canvas_.reset();
   matcher_.reset();
   memory_.reset();
   bits_ = nullptr;
   bitmap_info_ = BitmapInfo{};
 }
-
-bool Image::Empty() const { return bits_ == nullptr; }
-int Image::Width() const { return bitmap_info_.header.width; }
-int Image::Height() const { return bitmap_info_.header.height; }
 
 void Image::SetWidth(int) {
   throw ImageError("Dimensions must be change with the NewImage method");
@@ -211,12 +151,12 @@ void Image::SetPixelIndex(int x, int y, std::uint8_t index) {
   write_pixel_(ScanLine(y), x, index);
 }
 
-ColourRGB Image::GetPixelColor(int x, int y) const {
+ColourRGB Image::GetPixelColour(int x, int y) const {
   std::uint32_t value = read_pixel_(ScanLine(y), x);
   return format_ == ImageFormat::Rgb24 ? value : PaletteColour(value);
 }
 
-void Image::SetPixelColor(int x, int y, ColourRGB colour) {
+void Image::SetPixelColour(int x, int y, ColourRGB colour) {
   if (format_ == ImageFormat::Rgb24)
     write_pixel_(ScanLine(y), x, colour);
   else
@@ -226,7 +166,7 @@ void Image::SetPixelColor(int x, int y, ColourRGB colour) {
 void Image::Fill(ColourRGB colour) {
   if (Empty()) return;
   const int width = Width(), height = Height();
-  for (int x = 0; x < width; ++x) SetPixelColor(x, 0, colour);
+  for (int x = 0; x < width; ++x) SetPixelColour(x, 0, colour);
   const std::uint8_t* top = ScanLine(0);
   for (int y = 1; y < height; ++y) std::memcpy(ScanLine(y), top, static_cast<std::size_t>(row_bytes_));
 }
@@ -234,15 +174,20 @@ void Image::Fill(ColourRGB colour) {
 // ---------------------------------------------------------------------------
 // Resolution
 
-int Image::XDpi() const { return PelsPerMeterToDpi(bitmap_info_.header.x_pels_per_meter); }
-int Image::YDpi() const { return PelsPerMeterToDpi(bitmap_info_.header.y_pels_per_meter); }
+int Image::XDpi() const {
+  return static_cast<int>(PixelsPerMetreToDpi(bitmap_info_.header.x_pixels_per_metre));
+}
+
+int Image::YDpi() const {
+  return static_cast<int>(PixelsPerMetreToDpi(bitmap_info_.header.y_pixels_per_metre));
+}
 
 void Image::SetXDpi(std::uint16_t dpi) {
-  bitmap_info_.header.x_pels_per_meter = DpiToPelsPerMeter(dpi);
+  bitmap_info_.header.x_pixels_per_metre = static_cast<std::int32_t>(DpiToPixelsPerMetre(dpi));
 }
 
 void Image::SetYDpi(std::uint16_t dpi) {
-  bitmap_info_.header.y_pels_per_meter = DpiToPelsPerMeter(dpi);
+  bitmap_info_.header.y_pixels_per_metre = static_cast<std::int32_t>(DpiToPixelsPerMetre(dpi));
 }
 
 void SwapRedBlue(std::uint8_t* row, int byte_count) {

@@ -1,6 +1,6 @@
 // Drawing onto images and copying between them: the canvas, the
-// nearest-pixel stretch, Assign and AssignTo.
-#include "image/dib_graphic.h"
+// nearest-pixel stretch and Assign.
+#include "image/draw.h"
 
 #include <algorithm>
 #include <climits>
@@ -35,20 +35,33 @@ std::uint16_t StorableDpi(int dpi) {
   return static_cast<std::uint16_t>(dpi < 0 || dpi > 65535 ? 0 : dpi);
 }
 
-}  // namespace
-
-void Canvas::Draw(int x, int y, const Drawable& picture) {
-  if (picture.Empty()) return;
-  std::int64_t right = std::int64_t(x) + picture.Width();
-  std::int64_t bottom = std::int64_t(y) + picture.Height();
-  // Past the largest coordinate nothing of the picture can land on an image.
-  if (right > INT_MAX || bottom > INT_MAX) return;
-  picture.Draw(*this, Rect{x, y, static_cast<int>(right), static_cast<int>(bottom)});
+// The rectangle of a picture of the given size placed at (x, y); false when
+// it lies past the largest coordinate, where nothing of it can land on an
+// image.
+bool PlacedRect(int x, int y, int width, int height, Rect& rect) {
+  const std::int64_t right = std::int64_t(x) + width;
+  const std::int64_t bottom = std::int64_t(y) + height;
+  if (right > INT_MAX || bottom > INT_MAX) return false;
+  rect = Rect{x, y, static_cast<int>(right), static_cast<int>(bottom)};
+  return true;
 }
 
-void Image::Draw(Canvas& canvas, const Rect& rect) const {
-  StretchNearest(*this, canvas.Target(), rect);
-  if (OnAfterDraw) OnAfterDraw(*this);
+}  // namespace
+
+void Drawable::Assign(const Image&) {
+  throw ImageError("Cannot assign a TDibGraphic to a " + ClassName());
+}
+
+void Canvas::Draw(int x, int y, const Image& picture) {
+  Rect rect;
+  if (picture.Empty() || !PlacedRect(x, y, picture.Width(), picture.Height(), rect)) return;
+  StretchNearest(picture, target_, rect);
+}
+
+void Canvas::Draw(int x, int y, const Drawable& picture) {
+  Rect rect;
+  if (picture.Empty() || !PlacedRect(x, y, picture.Width(), picture.Height(), rect)) return;
+  picture.Draw(*this, rect);
 }
 
 void StretchNearest(const Image& source, Image& dest, const Rect& rect) {
@@ -56,7 +69,7 @@ void StretchNearest(const Image& source, Image& dest, const Rect& rect) {
   if (&source == &dest) {
     // Reading and writing the same pixels would smear them: draw a copy.
     Image copy;
-    copy.Image::Assign(&source);
+    Assign(copy, &source);
     StretchNearest(copy, dest, rect);
     return;
   }
@@ -143,36 +156,26 @@ void StretchNearest(const Image& source, Image& dest, const Rect& rect) {
   }
 }
 
-void Image::Assign(const Drawable* source) {
-  if (source == this) return;  // freeing first would lose the picture
-  const auto* dib = dynamic_cast<const Image*>(source);
-  if (!source || dib) {
-    FreeImage();
-    if (!dib || dib->Width() <= 0 || dib->Height() <= 0) return;
-    // The resolution goes through whole dots per inch; setting it again
-    // after NewImage keeps a source's 0 dpi instead of the screen's.
-    const std::uint16_t xdpi = StorableDpi(dib->XDpi());
-    const std::uint16_t ydpi = StorableDpi(dib->YDpi());
-    NewImage(dib->Width(), dib->Height(), dib->Format(), &dib->GetPalette(), xdpi, ydpi);
-    SetXDpi(xdpi);
-    SetYDpi(ydpi);
-    animation_interval_ = dib->animation_interval_;
-    std::memcpy(bits_, dib->bits_,
-                static_cast<std::size_t>(dib->Height()) * static_cast<std::size_t>(dib->RowBytes()));
-    return;
-  }
-  // Any other picture is drawn onto a black true-colour image of its size.
-  NewImage(source->Width(), source->Height(), ImageFormat::Rgb24, nullptr, 0, 0);
-  std::memset(bits_, 0, static_cast<std::size_t>(Height()) * static_cast<std::size_t>(row_bytes_));
-  source->Draw(*canvas_, Rect{0, 0, Width(), Height()});
+void Assign(Image& dest, const Image* source) {
+  if (source == &dest) return;  // freeing first would lose the picture
+  dest.FreeImage();
+  if (!source || source->Width() <= 0 || source->Height() <= 0) return;
+  // The resolution goes through whole dots per inch; setting it again
+  // after NewImage keeps a source's 0 dpi instead of the screen's.
+  const std::uint16_t xdpi = StorableDpi(source->XDpi());
+  const std::uint16_t ydpi = StorableDpi(source->YDpi());
+  dest.NewImage(source->Width(), source->Height(), source->Format(), &source->GetPalette(), xdpi,
+                ydpi);
+  dest.SetXDpi(xdpi);
+  dest.SetYDpi(ydpi);
+  std::memcpy(dest.Bits(), source->Bits(),
+              static_cast<std::size_t>(source->Height()) * static_cast<std::size_t>(source->RowBytes()));
 }
 
-void Image::AssignTo(Drawable& dest) const {
-  if (auto* dib = dynamic_cast<Image*>(&dest)) {
-    dib->Assign(this);
-    return;
-  }
-  throw ImageError("Cannot assign a TDibGraphic to a " + dest.ClassName());
+void Assign(Image& dest, const Drawable& source) {
+  dest.NewImage(source.Width(), source.Height(), ImageFormat::Rgb24, nullptr, 0, 0);
+  Canvas canvas(dest);
+  source.Draw(canvas, Rect{0, 0, dest.Width(), dest.Height()});
 }
 
 }  // namespace corvelle

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "image/dib_graphic.h"
+#include "image/animated_image.h"
+#include "image/draw.h"
 
 namespace corvelle {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 // A source whose every pixel names its own position.
 void Number(Image& image) {
   for (int y = 0; y < image.Height(); ++y)
-    for (int x = 0; x < image.Width(); ++x) image.SetPixelColor(x, y, MakeColour(1, y, x));
+    for (int x = 0; x < image.Width(); ++x) image.SetPixelColour(x, y, MakeColour(1, y, x));
 }
 
 // Which target pixels differ from the background colour.
@@ -21,7 +22,7 @@ int CountChanged(const Image& image, ColourRGB background, int& min_x, int& min_
   max_x = max_y = -1;
   for (int y = 0; y < image.Height(); ++y)
     for (int x = 0; x < image.Width(); ++x)
-      if (image.GetPixelColor(x, y) != background) {
+      if (image.GetPixelColour(x, y) != background) {
         ++changed;
         min_x = std::min(min_x, x);
         min_y = std::min(min_y, y);
@@ -52,7 +53,7 @@ TEST(CanvasDraw, PlacesAndClipsAtOwnSize) {
     Image target;
     target.NewImage(60, 60, ImageFormat::Rgb24, nullptr, 0, 0);
     target.Fill(0xFFFFFF);
-    target.GetCanvas()->Draw(c.x, c.y, source);
+    Canvas(target).Draw(c.x, c.y, source);
     int min_x, min_y, max_x, max_y;
     EXPECT_EQ(CountChanged(target, 0xFFFFFF, min_x, min_y, max_x, max_y), c.changed) << c.x;
     if (c.changed == 0) continue;
@@ -63,36 +64,53 @@ TEST(CanvasDraw, PlacesAndClipsAtOwnSize) {
     // Every drawn pixel is the source pixel at the same offset.
     for (int y = min_y; y <= max_y; ++y)
       for (int x = min_x; x <= max_x; ++x)
-        ASSERT_EQ(target.GetPixelColor(x, y), source.GetPixelColor(x - c.x, y - c.y));
+        ASSERT_EQ(target.GetPixelColour(x, y), source.GetPixelColour(x - c.x, y - c.y));
   }
 }
 
 TEST(CanvasDraw, EmptyPictureDrawsNothing) {
-  Image empty, target;
+  AnimatedImage empty;
+  Image target;
   bool drawn = false;
-  empty.OnAfterDraw = [&](const Image&) { drawn = true; };
+  empty.SetOnAfterDraw([&](const AnimatedImage&) { drawn = true; });
   target.NewImage(4, 4, ImageFormat::Gray8, nullptr, 0, 0);
-  target.GetCanvas()->Draw(0, 0, empty);
+  target.Fill(0x808080);
+  Canvas(target).Draw(0, 0, empty);
+  Canvas(target).Draw(0, 0, empty.Picture());
   EXPECT_FALSE(drawn);
+  EXPECT_EQ(target.GetPixelIndex(0, 0), 128);
+
+  // An empty target takes nothing.
+  Image source;
+  source.NewImage(2, 2, ImageFormat::Gray8, nullptr, 0, 0);
+  Image nothing;
+  Canvas(nothing).Draw(0, 0, source);
+  EXPECT_TRUE(nothing.Empty());
 }
 
 TEST(Draw, NearestPixelStretch) {
-  Image source;
-  source.NewImage(3, 2, ImageFormat::Rgb24, nullptr, 0, 0);
-  Number(source);
+  AnimatedImage picture;
+  const Image& source = picture.Picture();
+  picture.Picture().NewImage(3, 2, ImageFormat::Rgb24, nullptr, 0, 0);
+  Number(picture.Picture());
   int calls = 0;
-  source.OnAfterDraw = [&](const Image& sender) {
-    EXPECT_EQ(&sender, &source);
+  picture.SetOnAfterDraw([&](const AnimatedImage& sender) {
+    EXPECT_EQ(&sender, &picture);
     ++calls;
-  };
+  });
 
   // Twice the size: every source pixel becomes a 2 x 2 block.
   Image target;
   target.NewImage(6, 4, ImageFormat::Rgb24, nullptr, 0, 0);
-  source.Draw(*target.GetCanvas(), Rect{0, 0, 6, 4});
+  Canvas canvas(target);
+  picture.Draw(canvas, Rect{0, 0, 6, 4});
   EXPECT_EQ(calls, 1);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 6; ++x) EXPECT_EQ(target.GetPixelColor(x, y), source.GetPixelColor(x / 2, y / 2));
+    for (int x = 0; x < 6; ++x)
+      EXPECT_EQ(target.GetPixelColour(x, y), source.GetPixelColour(x / 2, y / 2));
+  // An inverted rectangle draws nothing, but the drawing still ends.
+  picture.Draw(canvas, Rect{6, 0, 0, 4});
+  EXPECT_EQ(calls, 2);
 
   // Shrinking: target pixel i takes source pixel floor(i * S / D).
   Image wide;
@@ -100,7 +118,7 @@ TEST(Draw, NearestPixelStretch) {
   for (int x = 0; x < 7; ++x) wide.SetPixelIndex(x, 0, static_cast<std::uint8_t>(10 * x));
   Image narrow;
   narrow.NewImage(3, 2, ImageFormat::Gray8, nullptr, 0, 0);
-  wide.Draw(*narrow.GetCanvas(), Rect{0, 0, 3, 2});
+  StretchNearest(wide, narrow, Rect{0, 0, 3, 2});
   EXPECT_EQ(narrow.GetPixelIndex(0, 0), 0);
   EXPECT_EQ(narrow.GetPixelIndex(1, 0), 20);  // 7 / 3 = 2
   EXPECT_EQ(narrow.GetPixelIndex(2, 0), 40);  // 14 / 3 = 4
@@ -108,16 +126,16 @@ TEST(Draw, NearestPixelStretch) {
 
   // A stretched rectangle partly off the target keeps its scale.
   narrow.Fill(0xFFFFFF);
-  wide.Draw(*narrow.GetCanvas(), Rect{-7, 0, 7, 1});  // 14 wide: each pixel twice
+  StretchNearest(wide, narrow, Rect{-7, 0, 7, 1});  // 14 wide: each pixel twice
   EXPECT_EQ(narrow.GetPixelIndex(0, 0), 30);
   EXPECT_EQ(narrow.GetPixelIndex(1, 0), 40);
   EXPECT_EQ(narrow.GetPixelIndex(2, 0), 40);
   EXPECT_EQ(narrow.GetPixelIndex(0, 1), 255);
 
-  // An inverted or empty rectangle draws nothing (the callback still runs).
+  // An inverted or empty rectangle draws nothing.
   narrow.Fill(0xFFFFFF);
-  wide.Draw(*narrow.GetCanvas(), Rect{3, 0, 0, 2});
-  wide.Draw(*narrow.GetCanvas(), Rect{0, 0, 0, 2});
+  StretchNearest(wide, narrow, Rect{3, 0, 0, 2});
+  StretchNearest(wide, narrow, Rect{0, 0, 0, 2});
   EXPECT_EQ(narrow.GetPixelIndex(0, 0), 255);
 }
 
@@ -129,7 +147,7 @@ TEST(Draw, SubBytePixelsAndConversions) {
     for (int x = 0; x < 5; ++x) source.SetPixelIndex(x, y, static_cast<std::uint8_t>(x + 5 * y));
   Image target;
   target.NewImage(9, 5, ImageFormat::Palette4, nullptr, 0, 0);
-  target.GetCanvas()->Draw(3, 1, source);
+  Canvas(target).Draw(3, 1, source);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 5; ++x) EXPECT_EQ(target.GetPixelIndex(x + 3, y + 1), x + 5 * y);
   EXPECT_EQ(target.GetPixelIndex(2, 1), 0);
@@ -138,16 +156,16 @@ TEST(Draw, SubBytePixelsAndConversions) {
   // Palette source onto a true-colour target takes the entries' colours.
   Image rgb;
   rgb.NewImage(5, 3, ImageFormat::Rgb24, nullptr, 0, 0);
-  rgb.GetCanvas()->Draw(0, 0, source);
-  EXPECT_EQ(rgb.GetPixelColor(1, 1), MakeColour(170, 85, 0));  // index 6
-  EXPECT_EQ(rgb.GetPixelColor(0, 0), 0u);
+  Canvas(rgb).Draw(0, 0, source);
+  EXPECT_EQ(rgb.GetPixelColour(1, 1), MakeColour(170, 85, 0));  // index 6
+  EXPECT_EQ(rgb.GetPixelColour(0, 0), 0u);
 
   // True colour onto a mono target takes the nearest entry.
   rgb.Fill(0xFFFFFF);
-  rgb.SetPixelColor(2, 1, MakeColour(30, 30, 30));
+  rgb.SetPixelColour(2, 1, MakeColour(30, 30, 30));
   Image mono;
   mono.NewImage(5, 3, ImageFormat::Mono1, nullptr, 0, 0);
-  mono.GetCanvas()->Draw(0, 0, rgb);
+  Canvas(mono).Draw(0, 0, rgb);
   EXPECT_EQ(mono.GetPixelIndex(0, 0), 1);
   EXPECT_EQ(mono.GetPixelIndex(2, 1), 0);
 
@@ -157,7 +175,7 @@ TEST(Draw, SubBytePixelsAndConversions) {
   gray.SetPixelIndex(0, 0, 255);
   Image vga;
   vga.NewImage(2, 1, ImageFormat::Palette8, nullptr, 0, 0);
-  vga.GetCanvas()->Draw(0, 0, gray);
+  Canvas(vga).Draw(0, 0, gray);
   EXPECT_EQ(vga.GetPixelIndex(0, 0), 15);
   EXPECT_EQ(vga.GetPixelIndex(1, 0), 0);
 }
@@ -179,7 +197,7 @@ TEST(Draw, SameFormatCopyAtEveryOffset) {
         for (int x = 0; x < width; ++x) {
           seed = seed * 1103515245u + 12345u;
           if (format == ImageFormat::Rgb24)
-            source.SetPixelColor(x, y, (seed >> 8) & mask);
+            source.SetPixelColour(x, y, (seed >> 8) & mask);
           else
             source.SetPixelIndex(x, y, static_cast<std::uint8_t>((seed >> 16) & mask));
         }
@@ -188,14 +206,14 @@ TEST(Draw, SameFormatCopyAtEveryOffset) {
         target.NewImage(21, 3, format, nullptr, 0, 0);
         const ColourRGB background = format == ImageFormat::Mono1 ? 0xFFFFFF : 0x000000;
         target.Fill(background);
-        target.GetCanvas()->Draw(offset, 1, source);
+        Canvas(target).Draw(offset, 1, source);
         for (int y = 0; y < 3; ++y)
           for (int x = 0; x < 21; ++x) {
             int sx = x - offset, sy = y - 1;
             ColourRGB expected = (sx >= 0 && sx < width && sy >= 0 && sy < 2)
-                                     ? source.GetPixelColor(sx, sy)
+                                     ? source.GetPixelColour(sx, sy)
                                      : background;
-            ASSERT_EQ(target.GetPixelColor(x, y), expected)
+            ASSERT_EQ(target.GetPixelColour(x, y), expected)
                 << FormatName(format) << " width " << width << " offset " << offset << " at "
                 << x << "," << y;
           }
@@ -208,7 +226,7 @@ TEST(Draw, OntoItself) {
   Image image;
   image.NewImage(4, 1, ImageFormat::Gray8, nullptr, 0, 0);
   for (int x = 0; x < 4; ++x) image.SetPixelIndex(x, 0, static_cast<std::uint8_t>(x + 1));
-  image.GetCanvas()->Draw(1, 0, image);
+  Canvas(image).Draw(1, 0, image);
   const int expected[] = {1, 1, 2, 3};
   for (int x = 0; x < 4; ++x) EXPECT_EQ(image.GetPixelIndex(x, 0), expected[x]);
 }
@@ -224,7 +242,7 @@ class SolidPicture : public Drawable {
   void Draw(Canvas& canvas, const Rect& rect) const override {
     Image& target = canvas.Target();
     for (int y = rect.top; y < rect.bottom; ++y)
-      for (int x = rect.left; x < rect.right; ++x) target.SetPixelColor(x, y, colour_);
+      for (int x = rect.left; x < rect.right; ++x) target.SetPixelColour(x, y, colour_);
   }
 
  private:
@@ -232,7 +250,7 @@ class SolidPicture : public Drawable {
   ColourRGB colour_;
 };
 
-TEST(Assign, CopiesPictureResolutionAndInterval) {
+TEST(Assign, CopiesPictureAndResolution) {
   Palette palette{};
   palette.count = 3;
   palette.entries[2] = {9, 8, 7, 0};
@@ -240,48 +258,49 @@ TEST(Assign, CopiesPictureResolutionAndInterval) {
   source.NewImage(5, 4, ImageFormat::Palette8, &palette, 0, 0);
   source.SetPixelIndex(4, 3, 2);
   source.ScanLine(0)[7] = 0x77;  // padding bytes are copied too
-  source.SetAnimationInterval(50);
-  source.SetImageIndex(3);
-  source.SetLoadAllImages(true);
   // 2834 pixels per metre read as 71.98 dpi: whole dots per inch give 72.
-  const_cast<BitmapInfoHeader&>(source.GetBitmapInfo().header).x_pels_per_meter = 2834;
+  const_cast<BitmapInfoHeader&>(source.GetBitmapInfo().header).x_pixels_per_metre = 2834;
   source.SetYDpi(0);
 
   Image target;
   target.NewImage(1, 1, ImageFormat::Rgb24, nullptr, 0, 0);
-  target.Assign(&source);
+  Assign(target, &source);
   EXPECT_EQ(target.Width(), 5);
   EXPECT_EQ(target.Height(), 4);
   EXPECT_EQ(target.Format(), ImageFormat::Palette8);
   EXPECT_EQ(target.GetPalette().count, 3);
   EXPECT_EQ(target.GetPalette().entries[2].red, 9);
-  EXPECT_EQ(target.GetBitmapInfo().colors[2].blue, 7);
+  EXPECT_EQ(target.GetBitmapInfo().colours[2].blue, 7);
   EXPECT_EQ(std::memcmp(target.Bits(), source.Bits(), 4 * 8), 0);
-  EXPECT_EQ(target.GetBitmapInfo().header.x_pels_per_meter, 2835);
+  EXPECT_EQ(target.GetBitmapInfo().header.x_pixels_per_metre, 2835);
   EXPECT_EQ(target.XDpi(), 72);
-  EXPECT_EQ(target.GetBitmapInfo().header.y_pels_per_meter, 0);  // 0 dpi stays 0
-  EXPECT_EQ(target.AnimationInterval(), 50u);
-  EXPECT_EQ(target.ImageIndex(), 1u);
-  EXPECT_FALSE(target.LoadAllImages());
+  EXPECT_EQ(target.GetBitmapInfo().header.y_pixels_per_metre, 0);  // 0 dpi stays 0
   EXPECT_NE(target.Bits(), source.Bits());
 
-  // AssignTo a Image is the target's Assign.
-  Image other;
-  source.AssignTo(other);
-  EXPECT_EQ(std::memcmp(other.Bits(), source.Bits(), 4 * 8), 0);
+  // An animated image shows a copy; its own settings stay.
+  AnimatedImage other;
+  other.SetAnimationInterval(50);
+  other.SetImageIndex(3);
+  other.SetLoadAllImages(true);
+  other.Assign(source);
+  EXPECT_EQ(std::memcmp(other.Picture().Bits(), source.Bits(), 4 * 8), 0);
+  EXPECT_EQ(other.Picture().XDpi(), 72);
+  EXPECT_EQ(other.AnimationInterval(), 50u);
+  EXPECT_EQ(other.ImageIndex(), 3u);
+  EXPECT_TRUE(other.LoadAllImages());
 
   // Self-assignment keeps the picture.
-  target.Assign(&target);
+  Assign(target, &target);
   EXPECT_EQ(target.GetPixelIndex(4, 3), 2);
 }
 
 TEST(Assign, EmptySourceOrNoneEmpties) {
   Image empty, target;
   target.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 0, 0);
-  target.Assign(&empty);
+  Assign(target, &empty);
   EXPECT_TRUE(target.Empty());
   target.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 0, 0);
-  target.Assign(nullptr);
+  Assign(target, nullptr);
   EXPECT_TRUE(target.Empty());
   EXPECT_EQ(target.Width(), 0);
 }
@@ -290,16 +309,16 @@ TEST(Assign, OtherPicturesAreDrawnOnTrueColour) {
   SolidPicture solid(3, 2, 0x336699);
   Image target;
   target.NewImage(1, 1, ImageFormat::Gray8, nullptr, 0, 0);
-  target.Assign(&solid);
+  Assign(target, solid);
   EXPECT_EQ(target.Format(), ImageFormat::Rgb24);
   EXPECT_EQ(target.Width(), 3);
   EXPECT_EQ(target.XDpi(), 96);
-  EXPECT_EQ(target.GetPixelColor(2, 1), 0x336699u);
+  EXPECT_EQ(target.GetPixelColour(2, 1), 0x336699u);
 
   Image image;
   image.NewImage(1, 1, ImageFormat::Gray8, nullptr, 0, 0);
   try {
-    image.AssignTo(solid);
+    solid.Assign(image);
     ADD_FAILURE();
   } catch (const ImageError& e) {
     EXPECT_STREQ(e.what(), "Cannot assign a TDibGraphic to a TSolidPicture");

@@ -1,10 +1,9 @@
-#include "image/numeric.h"
+#include "image/rounding.h"
 
 #include <climits>
 #include <cmath>
 
 #include "platform/errors.h"
-#include "platform/paths.h"
 
 namespace corvelle {
 namespace {
@@ -21,14 +20,6 @@ int ToInt(std::int64_t value) {
 }
 
 }  // namespace
-
-int Clamp(int value, int min, int max) {
-  if (value < min) value = min;
-  if (value > max) value = max;
-  return value;
-}
-
-bool IsOdd(int value) { return value % 2 != 0; }
 
 std::int64_t SafeTrunc(long double x) {
   // NaN fails both comparisons; the bounds are the exact 64-bit limits.
@@ -55,7 +46,5 @@ std::int64_t RoundHalfEven(long double x) {
   if (rest > 0.5L || (rest == 0.5L && (result & 1) != 0)) ++result;
   return result;
 }
-
-std::string AddBackslash(std::string_view path) { return AddPathDelimiter(path); }
 
 }  // namespace corvelle

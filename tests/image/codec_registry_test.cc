@@ -8,16 +8,19 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <string>
 
-#include "image/numeric.h"
+#include "image/integer_math.h"
 #include "image/progress.h"
 #include "image/registry.h"
+#include "image/rounding.h"
 #include "image/stream.h"
 #include "support/as_nobody.h"
 #include "support/error_of.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
-#include "test_graphic.h"
+#include "test_codec.h"
 
 namespace corvelle {
 namespace {
@@ -29,19 +32,17 @@ using test::ErrorOf;
 using test::TempDir;
 using test::WriteFile;
 
-const GraphicClass kTestGraphicClass{"TTestGraphic", [] {
-  return std::unique_ptr<Image>(std::make_unique<TTestGraphic>());
-}};
-const GraphicClass kOtherGraphicClass{"TOther", [] { return std::make_unique<Image>(); }};
-
-class FakeTimer : public FrameTimer {
+// A codec that reads and writes nothing.
+class EmptyCodec : public Codec {
  public:
-  void SetInterval(int milliseconds) override { interval = milliseconds; }
-  void SetEnabled(bool value) override { enabled = value; }
-  bool Enabled() const override { return enabled; }
-  int interval = 0;
-  bool enabled = false;
+  std::string Name() const override { return "TOther"; }
+  bool CanRead(Stream&) const override { return false; }
+  void Read(Stream&, Image&, const ProgressEvent&) const override {}
+  void Write(const Image&, Stream&, const ProgressEvent&) const override {}
 };
+
+const auto kTestCodec = std::make_shared<const TestCodec>();
+const auto kOtherCodec = std::make_shared<const EmptyCodec>();
 
 TEST(MemoryStream, ReadWriteSeek) {
   MemoryStream s;
@@ -98,7 +99,7 @@ TEST(FileStream, CreateDeniedNamesTheReason) {
   std::string target = dir / "locked/out.bmp";
   test::ChildResult child = ErrorAsNobody<FileError>([&] {
     Image image;
-    image.SaveToFile(target);
+    EmptyCodec().WriteFile(image, target);
   });
   ASSERT_TRUE(child.exited());
   ASSERT_EQ(child.exit_code, 0);
@@ -107,114 +108,42 @@ TEST(FileStream, CreateDeniedNamesTheReason) {
   EXPECT_FALSE(fs::exists(target));
 }
 
-TEST(Files, SaveAndLoadUseTheObjectsOwnClass) {
+TEST(Files, ACodecReadsAndWritesFilesWhateverTheirExtension) {
   TempDir dir;
-  // A plain Image writes nothing: the file is created empty.
+  // A codec that writes nothing leaves the file created empty.
   Image plain;
   plain.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 0, 0);
   WriteFile(dir / "old.bmp", "old contents");
-  plain.SaveToFile(dir / "old.bmp");
+  EmptyCodec().WriteFile(plain, dir / "old.bmp");
   EXPECT_EQ(fs::file_size(dir / "old.bmp"), 0u);
 
-  // The writer follows the class, not the extension.
-  TTestGraphic picture;
+  // The writer is the codec's, whatever the extension says.
+  const TestCodec codec;
+  Image picture;
   picture.NewImage(1, 1, ImageFormat::Gray8, nullptr, 0, 0);
   picture.SetPixelIndex(0, 0, 42);
-  picture.SaveToFile(dir / "picture.jpg");
+  codec.WriteFile(picture, dir / "picture.jpg");
   EXPECT_EQ(fs::file_size(dir / "picture.jpg"), 2u);
-  TTestGraphic loaded;
-  loaded.LoadFromFile(dir / "picture.jpg");
+  Image loaded;
+  codec.ReadFile(dir / "picture.jpg", loaded);
   EXPECT_EQ(loaded.GetPixelIndex(0, 0), 42);
 
   // The reader is not asked whether it can read the stream: it fails itself.
   WriteFile(dir / "other.bin", "XY");
-  EXPECT_EQ(ErrorOf<ImageError>([&] { loaded.LoadFromFile(dir / "other.bin"); }),
+  EXPECT_EQ(ErrorOf<ImageError>([&] { codec.ReadFile(dir / "other.bin", loaded); }),
             "Not a test picture");
+  std::string missing = dir / "missing.jpg";
+  EXPECT_EQ(ErrorOf<FileError>([&] { codec.ReadFile(missing, loaded); }),
+            "Cannot open file \"" + missing + "\". " + SystemErrorText(ENOENT));
 
   MemoryStream signature(std::vector<std::uint8_t>{'T', 1});
   signature.SetPosition(0);
-  EXPECT_TRUE(loaded.CanLoadFromStream(signature));
+  EXPECT_TRUE(codec.CanRead(signature));
   EXPECT_EQ(signature.Position(), 0);
-  EXPECT_FALSE(plain.CanLoadFromStream(signature));
-  EXPECT_EQ(plain.GetImageCount(signature), 1);
-}
-
-TEST(Frames, LoadAllImagesAndCurrentFrame) {
-  TTestGraphic image;
-  auto timer = std::make_unique<FakeTimer>();
-  FakeTimer& fake = *timer;
-  image.SetFrameTimer(std::move(timer));
-  image.SetAnimationInterval(40);
-  image.SetAnimate(true);
-  EXPECT_FALSE(fake.enabled);  // no frames yet
-
-  MemoryStream three(std::vector<std::uint8_t>{'T', 7, 8, 9});
-  image.SetLoadAllImages(true);
-  image.LoadFromStream(three);
-  EXPECT_EQ(image.FrameCount(), 3);
-  EXPECT_EQ(image.CurrentFrame(), 1);
-  EXPECT_EQ(image.GetPixelIndex(0, 0), 7);
-  EXPECT_TRUE(image.Animate());  // restored after the load
-  EXPECT_TRUE(fake.enabled);
-  EXPECT_EQ(fake.interval, 70);  // each frame brings its own interval
-
-  int changes = 0;
-  image.OnChange = [&](const Image&) { ++changes; };
-  image.SetCurrentFrame(3);
-  EXPECT_EQ(image.GetPixelIndex(0, 0), 9);
-  image.FrameTimerTick();  // the last frame wraps to the first
-  EXPECT_EQ(image.CurrentFrame(), 1);
-  EXPECT_EQ(image.GetPixelIndex(0, 0), 7);
-  image.FrameTimerTick();
-  EXPECT_EQ(image.CurrentFrame(), 2);
-  EXPECT_EQ(changes, 3);
-  EXPECT_TRUE(fake.enabled);
-  EXPECT_EQ(fake.interval, 80);
-  for (int n : {0, 4, -1})
-    EXPECT_EQ(ErrorOf<ImageError>([&] { image.SetCurrentFrame(n); }),
-              "Frame " + std::to_string(n) + " does not exist");
-  EXPECT_EQ(image.CurrentFrame(), 2);
-
-  // A single-image stream is read normally and clears LoadAllImages.
-  TTestGraphic single;
-  MemoryStream one(std::vector<std::uint8_t>{'T', 5});
-  single.SetLoadAllImages(true);
-  single.LoadFromStream(one);
-  EXPECT_FALSE(single.LoadAllImages());
-  EXPECT_EQ(single.FrameCount(), 0);
-  EXPECT_EQ(single.GetPixelIndex(0, 0), 5);
-
-  // ImageIndex picks the image of a plain load.
-  TTestGraphic second;
-  second.SetImageIndex(2);
-  three.SetPosition(0);
-  second.LoadFromStream(three);
-  EXPECT_EQ(second.GetPixelIndex(0, 0), 8);
-
-  Image no_frames;
-  EXPECT_EQ(ErrorOf<ImageError>([&] { no_frames.SetCurrentFrame(1); }),
-            "Frame 1 does not exist");
-  EXPECT_EQ(ErrorOf<ImageError>([&] { image.AppendToStream(three); }),
-            "The TTestGraphic format does not support multiple images");
-}
-
-TEST(Frames, FailedLoadRestoresAnimate) {
-  TTestGraphic image;
-  auto timer = std::make_unique<FakeTimer>();
-  FakeTimer& fake = *timer;
-  image.SetFrameTimer(std::move(timer));
-  MemoryStream two(std::vector<std::uint8_t>{'T', 1, 2});
-  image.SetLoadAllImages(true);
-  image.LoadFromStream(two);
-  image.SetAnimate(true);
-  ASSERT_TRUE(fake.enabled);
-  MemoryStream broken(std::vector<std::uint8_t>{'X', 1, 2});
-  image.SetLoadAllImages(false);
-  EXPECT_THROW(image.LoadFromStream(broken), ImageError);
-  EXPECT_TRUE(image.Animate());
-  EXPECT_TRUE(fake.enabled);
-  image.SetAnimate(false);
-  EXPECT_FALSE(fake.enabled);
+  EXPECT_FALSE(EmptyCodec().CanRead(signature));
+  EXPECT_EQ(EmptyCodec().ImageCount(signature), 1);
+  EXPECT_EQ(ErrorOf<ImageError>([&] { EmptyCodec().Append(plain, signature, {}); }),
+            "The TOther format does not support multiple images");
 }
 
 class Registry : public ::testing::Test {
@@ -225,38 +154,58 @@ class Registry : public ::testing::Test {
     static bool done = false;
     if (done) return;
     done = true;
-    RegisterGraphicFormat("BMP", "Bitmap file", kOtherGraphicClass);
-    RegisterGraphicFormat("JPG", "JPEG", kTestGraphicClass);
-    RegisterGraphicFormat("jpeg", "JPEG", kTestGraphicClass);
-    RegisterGraphicFormat("jpg", "JPEG", kOtherGraphicClass);
+    RegisterCodec("BMP", "Bitmap file", kOtherCodec);
+    RegisterCodec("JPG", "JPEG", kTestCodec);
+    RegisterCodec("jpeg", "JPEG", kTestCodec);
+    RegisterCodec("jpg", "JPEG", kOtherCodec);
   }
 };
 
 TEST_F(Registry, FindsByLastExtensionOrWholeName) {
   struct Case {
     const char* name;
-    const GraphicClass* expected;
+    const Codec* expected;
   };
   const Case cases[] = {
-      {"/pics/Beach.jpeg", &kTestGraphicClass}, {"photo.Jpg", &kTestGraphicClass},
-      {"scan.BMP", &kOtherGraphicClass},         {"archive.tar.bmp", &kOtherGraphicClass},
-      {"jpg", &kTestGraphicClass},               {"JPEG", &kTestGraphicClass},
-      {"/dir.jpg/file", nullptr},                {"readme.txt", nullptr},
-      {"picture.", nullptr},                     {"", nullptr},
+      {"/pics/Beach.jpeg", kTestCodec.get()}, {"photo.Jpg", kTestCodec.get()},
+      {"scan.BMP", kOtherCodec.get()},         {"archive.tar.bmp", kOtherCodec.get()},
+      {"jpg", kTestCodec.get()},               {"JPEG", kTestCodec.get()},
+      {"/dir.jpg/file", nullptr},              {"readme.txt", nullptr},
+      {"picture.", nullptr},                   {"", nullptr},
       {"dir.bmp/", nullptr},
   };
-  for (const Case& c : cases) EXPECT_EQ(FindGraphicClass(c.name), c.expected) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(FindCodec(c.name).get(), c.expected) << c.name;
 }
 
-TEST_F(Registry, CreatesOrNamesTheExtension) {
-  std::unique_ptr<Image> image = CreateGraphicForFile("x/holiday.JPG");
-  ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->ClassName(), "TTestGraphic");
-  EXPECT_TRUE(image->Empty());
-  EXPECT_EQ(ErrorOf<ImageError>([] { CreateGraphicForFile("anim.GiF"); }),
+TEST_F(Registry, FindsTheCodecOrNamesTheExtension) {
+  std::shared_ptr<const Codec> codec = CodecForFile("x/holiday.JPG");
+  ASSERT_NE(codec, nullptr);
+  EXPECT_EQ(codec->Name(), "TTestGraphic");
+  EXPECT_EQ(ErrorOf<ImageError>([] { CodecForFile("anim.GiF"); }),
             "Graphic files of .GiF format are not supported or not registered");
-  EXPECT_EQ(ErrorOf<ImageError>([] { CreateGraphicForFile("noext"); }),
+  EXPECT_EQ(ErrorOf<ImageError>([] { CodecForFile("noext"); }),
             "Graphic files of  format are not supported or not registered");
+}
+
+TEST_F(Registry, LoadsAndSavesFilesByExtension) {
+  TempDir dir;
+  Image picture;
+  picture.NewImage(1, 1, ImageFormat::Gray8, nullptr, 0, 0);
+  picture.SetPixelIndex(0, 0, 9);
+  SaveImageFile(picture, dir / "nine.jpeg");
+  EXPECT_EQ(test::ReadFile(dir / "nine.jpeg"), std::string("T\x09", 2));
+  Image loaded;
+  LoadImageFile(dir / "nine.jpeg", loaded);
+  EXPECT_EQ(loaded.GetPixelIndex(0, 0), 9);
+
+  // An unknown format fails before the file is touched.
+  WriteFile(dir / "keep.gif", "old");
+  EXPECT_EQ(ErrorOf<ImageError>([&] { SaveImageFile(picture, dir / "keep.gif"); }),
+            "Graphic files of .gif format are not supported or not registered");
+  EXPECT_EQ(test::ReadFile(dir / "keep.gif"), "old");
+  EXPECT_EQ(ErrorOf<ImageError>([&] { LoadImageFile(dir / "keep.gif", loaded); }),
+            "Graphic files of .gif format are not supported or not registered");
+  EXPECT_EQ(loaded.GetPixelIndex(0, 0), 9);
 }
 
 TEST(ImageLayer, NestedSetUpAndMissingSetUp) {
@@ -292,7 +241,7 @@ TEST(Progress, PercentsAndCalls) {
 
   struct Case {
     int value, min, max;
-    std::int8_t last;
+    int last;
     int percent;
     bool called;
   };
@@ -312,14 +261,13 @@ TEST(Progress, PercentsAndCalls) {
 
   // A reporting loop over ten rows.
   calls.clear();
-  std::int8_t last = static_cast<std::int8_t>(ReportProgress(&sender, 0, 0, 100, kNoPercent, record));
-  for (int row = 0; row < 10; ++row)
-    last = static_cast<std::int8_t>(ReportProgress(&sender, row, 0, 9, last, record));
+  int last = ReportProgress(&sender, 0, 0, 100, kNoPercent, record);
+  for (int row = 0; row < 10; ++row) last = ReportProgress(&sender, row, 0, 9, last, record);
   ReportProgress(&sender, 100, 0, 100, kNoPercent, record);
   EXPECT_EQ(calls, (std::vector<int>{0, 11, 22, 33, 44, 55, 66, 77, 88, 100, 100}));
 }
 
-TEST(Numeric, ClampOddTruncAndPaths) {
+TEST(Numeric, ClampOddAndTrunc) {
   EXPECT_EQ(Clamp(5, 10, 0), 0);
   EXPECT_EQ(Clamp(-1, 0, 100), 0);
   EXPECT_EQ(Clamp(101, 0, 100), 100);
@@ -348,10 +296,6 @@ TEST(Numeric, ClampOddTruncAndPaths) {
   }
   // A result beyond 32 bits is refused, not wrapped.
   EXPECT_EQ(ErrorOf<Error>([] { CeilInt(3e9L); }), "Numeric unit: Error in SafeTrunc.");
-
-  EXPECT_EQ(AddBackslash(""), "/");
-  EXPECT_EQ(AddBackslash("/out/"), "/out/");
-  EXPECT_EQ(AddBackslash("/pics"), "/pics/");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Streams, files and frames of Image. The reader and writer are those
-// of the object's own class; Image itself reads and writes nothing.
-#include "image/dib_graphic.h"
+#include "image/animated_image.h"
 
+#include "image/errors.h"
+#include "image/registry.h"
 #include "image/stream.h"
 
 namespace corvelle {
@@ -10,7 +10,7 @@ namespace {
 // Sets Animate back to its value from before a load, also when the load fails.
 class AnimateRestorer {
  public:
-  explicit AnimateRestorer(Image& image) : image_(image), was_(image.Animate()) {
+  explicit AnimateRestorer(AnimatedImage& image) : image_(image), was_(image.Animate()) {
     image_.SetAnimate(false);
   }
   ~AnimateRestorer() {
@@ -24,19 +24,34 @@ class AnimateRestorer {
   AnimateRestorer& operator=(const AnimateRestorer&) = delete;
 
  private:
-  Image& image_;
+  AnimatedImage& image_;
   bool was_;
 };
 
 }  // namespace
 
-void Image::LoadFromStream(Stream& stream) {
+AnimatedImage::AnimatedImage() = default;
+
+AnimatedImage::~AnimatedImage() {
+  // The timer goes first: its tick reaches into the frames and the picture.
+  if (frame_timer_) frame_timer_->SetEnabled(false);
+  frame_timer_.reset();
+}
+
+void AnimatedImage::Draw(Canvas& canvas, const Rect& rect) const {
+  StretchNearest(picture_, canvas.Target(), rect);
+  if (on_after_draw_) on_after_draw_(*this);
+}
+
+void AnimatedImage::Assign(const Image& source) { corvelle::Assign(picture_, &source); }
+
+void AnimatedImage::LoadFromStream(Stream& stream, const Codec& codec) {
   AnimateRestorer restore(*this);
   std::int64_t start = 0;
   int count = 1;
   if (load_all_images_) {
     start = stream.Position();
-    count = GetImageCount(stream);
+    count = codec.ImageCount(stream);
     if (count == 1) {
       load_all_images_ = false;
       stream.SetPosition(start);
@@ -44,58 +59,37 @@ void Image::LoadFromStream(Stream& stream) {
   }
   if (load_all_images_) {
     for (int i = 1; i <= count; ++i) {
-      std::unique_ptr<Image> frame = CreateSameClass();
+      auto frame = std::make_unique<Frame>();
       stream.SetPosition(start);
-      frame->LoadImageFromStream(stream, i);
+      frame->interval = codec.ReadFrame(stream, i, frame->picture, {}).value_or(kDefaultInterval);
       frames_.push_back(std::move(frame));
     }
     SetCurrentFrame(1);
   } else {
-    LoadImageFromStream(stream, static_cast<int>(image_index_));
+    const std::optional<std::uint32_t> interval =
+        codec.ReadFrame(stream, static_cast<int>(image_index_), picture_, on_progress_);
+    if (interval) animation_interval_ = *interval;
   }
 }
 
-void Image::SaveToStream(Stream&) const {}
-
-void Image::LoadFromFile(const std::string& file_name) {
+void AnimatedImage::LoadFromFile(const std::string& file_name) {
+  const std::shared_ptr<const Codec> codec = CodecForFile(file_name);
   FileStream stream(file_name, FileStream::Mode::kOpenRead);
-  LoadFromStream(stream);
+  LoadFromStream(stream, *codec);
 }
 
-void Image::SaveToFile(const std::string& file_name) const {
-  FileStream stream(file_name, FileStream::Mode::kCreate);
-  SaveToStream(stream);
-}
-
-bool Image::CanLoadFromStream(Stream&) const { return false; }
-
-int Image::GetImageCount(Stream&) const { return 1; }
-
-void Image::LoadImageFromStream(Stream&, int) {}
-
-void Image::AppendToStream(Stream&) const {
-  throw ImageError("The " + ClassName() + " format does not support multiple images");
-}
-
-std::unique_ptr<Image> Image::CreateSameClass() const {
-  return std::make_unique<Image>();
-}
-
-// ---------------------------------------------------------------------------
-// Frames
-
-int Image::FrameCount() const { return static_cast<int>(frames_.size()); }
-
-void Image::SetCurrentFrame(int n) {
+void AnimatedImage::SetCurrentFrame(int n) {
   if (n == current_frame_) return;
   if (n < 1 || n > FrameCount())
     throw ImageError("Frame " + std::to_string(n) + " does not exist");
-  Assign(frames_[static_cast<std::size_t>(n) - 1].get());
-  if (OnChange) OnChange(*this);
+  const Frame& frame = *frames_[static_cast<std::size_t>(n) - 1];
+  corvelle::Assign(picture_, &frame.picture);
+  animation_interval_ = frame.interval;
+  if (on_change_) on_change_(*this);
   current_frame_ = n;
 }
 
-void Image::SetAnimate(bool value) {
+void AnimatedImage::SetAnimate(bool value) {
   animate_ = value;
   if (!frame_timer_) return;
   if (value && !frames_.empty()) {
@@ -106,17 +100,17 @@ void Image::SetAnimate(bool value) {
   }
 }
 
-void Image::SetFrameTimer(std::unique_ptr<FrameTimer> timer) {
+void AnimatedImage::SetFrameTimer(std::unique_ptr<FrameTimer> timer) {
   if (frame_timer_) frame_timer_->SetEnabled(false);
   frame_timer_ = std::move(timer);
   if (frame_timer_) SetAnimate(animate_);
 }
 
-void Image::FrameTimerTick() {
+void AnimatedImage::FrameTimerTick() {
   if (frames_.empty()) return;
   // The timer runs again after the step, also when the step fails.
   struct Rearm {
-    Image& image;
+    AnimatedImage& image;
     ~Rearm() {
       if (!image.frame_timer_) return;
       image.frame_timer_->SetInterval(static_cast<int>(image.animation_interval_));

@@ -1,12 +1,15 @@
-#include "codecs/bitmap_graphic.h"
+#include "codecs/bmp_codec.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <vector>
 
-#include "codecs/bmp_reader.h"
 #include "codecs/bmp_extended_reader.h"
+#include "codecs/bmp_reader.h"
+#include "image/registry.h"
+#include "image/resolution.h"
 #include "image/stream.h"
 
 namespace corvelle {
@@ -32,18 +35,10 @@ class LittleEndianBytes {
   std::vector<std::uint8_t> bytes_;
 };
 
-// Pixels per metre to dots per inch: ppm × 0.0254 = ppm × 127 / 5000, rounded
-// to the nearest integer with halves to even, kept to the setters' 16 bits.
-std::uint16_t DpiFromPixelsPerMetre(std::int32_t pels_per_metre) {
-  const std::int64_t scaled = std::int64_t{pels_per_metre} * 127;
-  std::int64_t quotient = scaled / 5000;
-  std::int64_t remainder = scaled % 5000;
-  if (remainder < 0) {
-    remainder += 5000;
-    --quotient;
-  }
-  if (remainder > 2500 || (remainder == 2500 && quotient % 2 != 0)) ++quotient;
-  return static_cast<std::uint16_t>(quotient);
+// A header's pixels per metre in dots per inch, kept to the low 16 bits
+// that the setters take.
+std::uint16_t DpiFromPixelsPerMetre(std::int32_t pixels_per_metre) {
+  return static_cast<std::uint16_t>(PixelsPerMetreToDpi(pixels_per_metre));
 }
 
 // Everything from the stream's position to its end, as a stream of its own.
@@ -56,11 +51,11 @@ MemoryStream CopyRest(Stream& stream) {
 
 // Loads what the first reader refused: bit fields, 16- and 32-bit pixels,
 // the larger Windows headers and top-down rows of any depth.
-void LoadExtended(Stream& source, Image& image) {
+void LoadExtended(Stream& source, Image& image, const ProgressEvent& progress) {
   source.SetPosition(0);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(source.Size(), 0)));
   bytes.resize(source.Read(bytes.data(), bytes.size()));
-  ReportBmpProgress(image, 5);
+  ReportBmpProgress(image, 5, progress);
   try {
     const ExtendedBmpHeader header = ReadExtendedBmpHeader(bytes.data(), bytes.size());
     Palette palette;
@@ -79,24 +74,14 @@ void LoadExtended(Stream& source, Image& image) {
   } catch (const BmpFormatError& error) {
     throw ImageError(std::string("Cannot read bitmap: ") + error.what());
   }
-  ReportBmpProgress(image, 95);
+  ReportBmpProgress(image, 95, progress);
 }
-
-std::unique_ptr<Image> CreateBitmapGraphic() { return std::make_unique<BmpImage>(); }
 
 }  // namespace
 
-const GraphicClass kBitmapGraphicClass{"TBitmapGraphic", &CreateBitmapGraphic};
+void RegisterBmpCodec() { RegisterCodec("BMP", "Bitmap file", std::make_shared<BmpCodec>()); }
 
-void RegisterBitmapGraphic() {
-  RegisterGraphicFormat("BMP", "Bitmap file", kBitmapGraphicClass);
-}
-
-std::unique_ptr<Image> BmpImage::CreateSameClass() const {
-  return CreateBitmapGraphic();
-}
-
-bool BmpImage::CanLoadFromStream(Stream& stream) const {
+bool BmpCodec::CanRead(Stream& stream) const {
   const std::int64_t start = stream.Position();
   std::uint8_t signature[2];
   const std::size_t count = stream.Read(signature, 2);
@@ -104,8 +89,8 @@ bool BmpImage::CanLoadFromStream(Stream& stream) const {
   return count == 2 && signature[0] == 'B' && signature[1] == 'M';
 }
 
-void BmpImage::LoadImageFromStream(Stream& stream, int /*image_index*/) {
-  ReportBmpProgress(*this, 0);
+void BmpCodec::Read(Stream& stream, Image& image, const ProgressEvent& progress) const {
+  ReportBmpProgress(image, 0, progress);
   // Offsets in a BMP count from its first byte: data that does not start the
   // stream is read from a copy that does.
   MemoryStream copy;
@@ -116,13 +101,13 @@ void BmpImage::LoadImageFromStream(Stream& stream, int /*image_index*/) {
   }
   const BmpResolution resolution = ReadRawResolution(*source);
   try {
-    ReadBmpImage(*source, *this);
+    ReadBmpImage(*source, image, progress);
   } catch (const std::exception&) {
-    LoadExtended(*source, *this);
+    LoadExtended(*source, image, progress);
   }
-  SetXDpi(DpiFromPixelsPerMetre(resolution.x_pels_per_metre));
-  SetYDpi(DpiFromPixelsPerMetre(resolution.y_pels_per_metre));
-  ReportBmpProgress(*this, 100);
+  image.SetXDpi(DpiFromPixelsPerMetre(resolution.x_pixels_per_metre));
+  image.SetYDpi(DpiFromPixelsPerMetre(resolution.y_pixels_per_metre));
+  ReportBmpProgress(image, 100, progress);
 }
 
 // The file written, with P the palette bytes (4 per entry of the image's
@@ -134,15 +119,17 @@ void BmpImage::LoadImageFromStream(Stream& stream, int /*image_index*/) {
 //   14  the 40-byte info header as held
 //   54  the colour table as held (blue, green, red, 0 per entry)
 //   54 + P  the rows as held, bottom row first
-void BmpImage::SaveToStream(Stream& stream) const {
-  ReportBmpProgress(*this, 0);
-  const BitmapInfo& info = GetBitmapInfo();
-  const bool has_palette = !Empty() && Format() != ImageFormat::Rgb24;
+void BmpCodec::Write(const Image& image, Stream& stream, const ProgressEvent& progress) const {
+  ReportBmpProgress(image, 0, progress);
+  const BitmapInfo& info = image.GetBitmapInfo();
+  const bool has_palette = !image.Empty() && image.Format() != ImageFormat::Rgb24;
   const std::uint32_t palette_entries =
-      has_palette ? std::min<std::uint32_t>(GetPalette().count, 256) : 0;
+      has_palette ? std::min<std::uint32_t>(image.GetPalette().count, 256) : 0;
   const std::uint32_t palette_bytes = 4 * palette_entries;
   const std::size_t image_bytes =
-      Empty() ? 0 : static_cast<std::size_t>(Height()) * static_cast<std::size_t>(RowBytes());
+      image.Empty() ? 0
+                    : static_cast<std::size_t>(image.Height()) *
+                          static_cast<std::size_t>(image.RowBytes());
 
   LittleEndianBytes file_header;
   file_header.Byte('B');
@@ -152,7 +139,7 @@ void BmpImage::SaveToStream(Stream& stream) const {
   file_header.U16(0);
   file_header.U32(kHeadersSize + palette_bytes);
   file_header.WriteTo(stream);
-  ReportBmpProgress(*this, 5);
+  ReportBmpProgress(image, 5, progress);
 
   const BitmapInfoHeader& header = info.header;
   LittleEndianBytes info_header;
@@ -163,23 +150,23 @@ void BmpImage::SaveToStream(Stream& stream) const {
   info_header.U16(header.bit_count);
   info_header.U32(header.compression);
   info_header.U32(header.size_image);
-  info_header.U32(static_cast<std::uint32_t>(header.x_pels_per_meter));
-  info_header.U32(static_cast<std::uint32_t>(header.y_pels_per_meter));
-  info_header.U32(header.clr_used);
-  info_header.U32(header.clr_important);
+  info_header.U32(static_cast<std::uint32_t>(header.x_pixels_per_metre));
+  info_header.U32(static_cast<std::uint32_t>(header.y_pixels_per_metre));
+  info_header.U32(header.colours_used);
+  info_header.U32(header.colours_important);
   info_header.WriteTo(stream);
-  ReportBmpProgress(*this, 10);
+  ReportBmpProgress(image, 10, progress);
 
   LittleEndianBytes colour_table;
   for (std::uint32_t i = 0; i < palette_entries; ++i) {
-    colour_table.Byte(info.colors[i].blue);
-    colour_table.Byte(info.colors[i].green);
-    colour_table.Byte(info.colors[i].red);
-    colour_table.Byte(info.colors[i].reserved);
+    colour_table.Byte(info.colours[i].blue);
+    colour_table.Byte(info.colours[i].green);
+    colour_table.Byte(info.colours[i].red);
+    colour_table.Byte(info.colours[i].reserved);
   }
   if (palette_bytes > 0) colour_table.WriteTo(stream);
-  if (image_bytes > 0) stream.WriteBuffer(Bits(), image_bytes);
-  ReportBmpProgress(*this, 100);
+  if (image_bytes > 0) stream.WriteBuffer(image.Bits(), image_bytes);
+  ReportBmpProgress(image, 100, progress);
 }
 
 }  // namespace corvelle

@@ -1,31 +1,29 @@
-#include "codecs/jpeg_graphic.h"
+#include "codecs/jpeg_codec.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "codecs/jpeg_adapters.h"
 #include "image/progress.h"
+#include "image/registry.h"
+#include "image/resolution.h"
 #include "image/stream.h"
 
 namespace corvelle {
 
 namespace {
 
-// A JFIF density in dots per inch. Dots per centimetre are scaled by 2.54
-// exactly (in hundredths), rounded to the nearest with halves to even and
-// kept to 16 bits; a unit other than inch or centimetre gives only the
-// aspect ratio, and 0 then stands for the screen's resolution.
+// A JFIF density in dots per inch. Dots per centimetre are 100 times as many
+// per metre, converted like any resolution (x 2.54, halves to even) and kept
+// to 16 bits; a unit other than inch or centimetre gives only the aspect
+// ratio, and 0 then stands for the screen's resolution.
 std::uint16_t DensityToDpi(int unit, unsigned density) {
   switch (unit) {
     case 1:
       return static_cast<std::uint16_t>(density);
-    case 2: {
-      const std::uint32_t hundredths = density * 254u;
-      std::uint32_t dpi = hundredths / 100;
-      const std::uint32_t rest = hundredths % 100;
-      if (rest > 50 || (rest == 50 && dpi % 2 == 1)) ++dpi;
-      return static_cast<std::uint16_t>(dpi);
-    }
+    case 2:
+      return static_cast<std::uint16_t>(PixelsPerMetreToDpi(100 * std::int64_t{density}));
     default:
       return 0;
   }
@@ -33,8 +31,8 @@ std::uint16_t DensityToDpi(int unit, unsigned density) {
 
 }  // namespace
 
-void JpegImage::LoadImageFromStream(Stream& stream, int /*image_index*/) {
-  std::int8_t last_percent = ReportProgress(this, 0, 0, 100, kNoPercent, OnProgress);
+void JpegCodec::Read(Stream& stream, Image& image, const ProgressEvent& progress) const {
+  int last_percent = ReportProgress(&image, 0, 0, 100, kNoPercent, progress);
   {
     JpegDecompression jpeg;
     jpeg_decompress_struct& info = jpeg.info();
@@ -59,28 +57,28 @@ void JpegImage::LoadImageFromStream(Stream& stream, int /*image_index*/) {
         throw JpegError("Invalid number of samples, " + std::to_string(info.output_components));
     }
     // A Gray8 image gets the gray palette, so a sample is also its index.
-    NewImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height), format,
-             nullptr, DensityToDpi(info.density_unit, info.X_density),
-             DensityToDpi(info.density_unit, info.Y_density));
+    image.NewImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
+                   format, nullptr, DensityToDpi(info.density_unit, info.X_density),
+                   DensityToDpi(info.density_unit, info.Y_density));
 
-    const int width = Width();
-    const int height = Height();
+    const int width = image.Width();
+    const int height = image.Height();
     for (int y = 0; y < height; ++y) {
-      last_percent = ReportProgress(this, y, 0, height - 1, last_percent, OnProgress);
-      JSAMPROW row = ScanLine(y);
+      last_percent = ReportProgress(&image, y, 0, height - 1, last_percent, progress);
+      JSAMPROW row = image.ScanLine(y);
       jpeg.Run([&] { jpeg_read_scanlines(&info, &row, 1); });
       if (format == ImageFormat::Rgb24) SwapRedBlue(row, width * 3);
     }
     jpeg.Run([&] { jpeg_finish_decompress(&info); });
   }
-  ReportProgress(this, 100, 0, 100, kNoPercent, OnProgress);
+  ReportProgress(&image, 100, 0, 100, kNoPercent, progress);
 }
 
-void JpegImage::SaveToStream(Stream& stream) const {
-  std::int8_t last_percent = ReportProgress(this, 0, 0, 100, kNoPercent, OnProgress);
+void JpegCodec::Write(const Image& image, Stream& stream, const ProgressEvent& progress) const {
+  int last_percent = ReportProgress(&image, 0, 0, 100, kNoPercent, progress);
   int components;
   J_COLOR_SPACE colour_space;
-  switch (Format()) {
+  switch (image.Format()) {
     case ImageFormat::Gray8:
       components = 1;
       colour_space = JCS_GRAYSCALE;
@@ -93,8 +91,8 @@ void JpegImage::SaveToStream(Stream& stream) const {
       throw JpegError("JPEG image must be gray scale or true color");
   }
 
-  const int width = Width();
-  const int height = Height();
+  const int width = image.Width();
+  const int height = image.Height();
   {
     // One row at a time goes through this buffer, so that the red/blue swap
     // leaves the image as it is.
@@ -111,27 +109,27 @@ void JpegImage::SaveToStream(Stream& stream) const {
       jpeg_set_defaults(&info);
       // The defaults write a JFIF header, which carries the resolution.
       info.density_unit = 1;
-      info.X_density = static_cast<UINT16>(XDpi());
-      info.Y_density = static_cast<UINT16>(YDpi());
-      jpeg_set_quality(&info, Quality, TRUE);
-      if (Progressive) jpeg_simple_progression(&info);
-      info.optimize_coding = OptimizeCoding ? TRUE : FALSE;
+      info.X_density = static_cast<UINT16>(image.XDpi());
+      info.Y_density = static_cast<UINT16>(image.YDpi());
+      jpeg_set_quality(&info, options_.quality, TRUE);
+      if (options_.progressive) jpeg_simple_progression(&info);
+      info.optimize_coding = options_.optimise_coding ? TRUE : FALSE;
       jpeg_start_compress(&info, TRUE);
     });
 
     JSAMPROW row = row_buffer.data();
     for (int y = 0; y < height; ++y) {
-      last_percent = ReportProgress(this, y, 0, height - 1, last_percent, OnProgress);
-      std::memcpy(row, ScanLine(y), row_buffer.size());
+      last_percent = ReportProgress(&image, y, 0, height - 1, last_percent, progress);
+      std::memcpy(row, image.ScanLine(y), row_buffer.size());
       if (colour_space == JCS_RGB) SwapRedBlue(row, width * 3);
       jpeg.Run([&] { jpeg_write_scanlines(&info, &row, 1); });
     }
     jpeg.Run([&] { jpeg_finish_compress(&info); });
   }
-  ReportProgress(this, 100, 0, 100, kNoPercent, OnProgress);
+  ReportProgress(&image, 100, 0, 100, kNoPercent, progress);
 }
 
-bool JpegImage::CanLoadFromStream(Stream& stream) const {
+bool JpegCodec::CanRead(Stream& stream) const {
   const std::int64_t start = stream.Position();
   std::uint8_t header[20];
   const std::size_t count = stream.Read(header, sizeof header);
@@ -143,16 +141,10 @@ bool JpegImage::CanLoadFromStream(Stream& stream) const {
          header[3] == 0xE0 && std::memcmp(header + 6, kJfif, sizeof kJfif) == 0;
 }
 
-std::unique_ptr<Image> JpegImage::CreateSameClass() const {
-  return std::make_unique<JpegImage>();
-}
-
-const GraphicClass kJpegGraphicClass{
-    "TJpegGraphic", []() -> std::unique_ptr<Image> { return std::make_unique<JpegImage>(); }};
-
-void RegisterJpegGraphic() {
-  RegisterGraphicFormat("JPG", "JPEG", kJpegGraphicClass);
-  RegisterGraphicFormat("JPEG", "JPEG", kJpegGraphicClass);
+void RegisterJpegCodec() {
+  const auto codec = std::make_shared<JpegCodec>();
+  RegisterCodec("JPG", "JPEG", codec);
+  RegisterCodec("JPEG", "JPEG", codec);
 }
 
 }  // namespace corvelle

@@ -1,0 +1,35 @@
+// BmpCodec: reads and writes device-independent bitmap (.bmp) files.
+//
+// Reading uses the codec's own reader for the 1-, 4-, 8- and 24-bit files
+// with an OS/2 1.x (12-byte) or a 16- to 64-byte info header, uncompressed or
+// run-length encoded. Whatever that reader refuses (16- and 32-bit files, bit
+// fields, the larger Windows headers, damaged files) goes to the extended
+// reader (codecs/bmp_extended_reader.h). Writing always produces an
+// uncompressed file with a 40-byte info header, the image's own palette and
+// its rows exactly as held.
+#pragma once
+
+#include <string>
+
+#include "image/codec.h"
+
+namespace corvelle {
+
+class BmpCodec : public Codec {
+ public:
+  std::string Name() const override { return "TBitmapGraphic"; }
+  // True when the next two bytes are "BM"; the position is put back.
+  bool CanRead(Stream& stream) const override;
+  // Reads the BMP that starts at the stream's position, replacing the image.
+  // Fails with ImageError "Cannot read bitmap: ..." when neither reader can
+  // read it. Progress goes to `progress` at fixed points, every report
+  // reaching it.
+  void Read(Stream& stream, Image& image, const ProgressEvent& progress) const override;
+  // Writes the image at the stream's position (see the layout in the .cc).
+  void Write(const Image& image, Stream& stream, const ProgressEvent& progress) const override;
+};
+
+// Registers "BMP" ("Bitmap file") for a BmpCodec.
+void RegisterBmpCodec();
+
+}  // namespace corvelle

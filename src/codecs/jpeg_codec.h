@@ -1,0 +1,59 @@
+// JpegCodec: reads and writes JPEG files through libjpeg. It decodes any
+// JPEG that libjpeg turns into gray or RGB into a Gray8 or Rgb24 image and
+// writes Gray8 and Rgb24 images as JFIF files. It is not a general JPEG
+// toolkit: no scaling, no metadata, no CMYK.
+#pragma once
+
+#include <string>
+
+#include "image/codec.h"
+#include "image/errors.h"
+
+namespace corvelle {
+
+// The errors of JPEG data and of the codec: every fatal libjpeg error, with
+// libjpeg's own message ("Not a JPEG file: starts with 0x89 0x50", ...), a
+// component count other than 1 or 3 on reading, and an image that is neither
+// gray scale nor true colour on writing. What the stream throws reaches the
+// caller unchanged.
+class JpegError : public ImageError {
+ public:
+  using ImageError::ImageError;
+};
+
+// How JPEG files are written.
+struct JpegOptions {
+  int quality = 80;              // libjpeg takes 0 and below as 1, above 100 as 100
+  bool progressive = false;      // libjpeg's standard progressive scans
+  bool optimise_coding = false;  // optimal Huffman tables
+};
+
+class JpegCodec : public Codec {
+ public:
+  explicit JpegCodec(const JpegOptions& options = JpegOptions()) : options_(options) {}
+
+  const JpegOptions& Options() const { return options_; }
+
+  std::string Name() const override { return "TJpegGraphic"; }
+  // True when the stream holds a JFIF header at its position (start of image,
+  // APP0, "JFIF\0"); the position is put back.
+  bool CanRead(Stream& stream) const override;
+  // Decodes the JPEG data at the stream's position into a Gray8 (with the
+  // gray palette) or Rgb24 image, with the JFIF density as resolution.
+  // Progress: 0, then once per row when the percent changes, then 100 (not
+  // after a failure).
+  void Read(Stream& stream, Image& image, const ProgressEvent& progress) const override;
+  // Writes the image as a JFIF file at the stream's position, with the
+  // image's resolution in dots per inch and the options of this codec.
+  // Progress as for Read.
+  void Write(const Image& image, Stream& stream, const ProgressEvent& progress) const override;
+
+ private:
+  JpegOptions options_;
+};
+
+// Registers "JPG" and then "JPEG", both described "JPEG", for one JpegCodec
+// with the default options (quality 80, baseline, standard Huffman tables).
+void RegisterJpegCodec();
+
+}  // namespace corvelle

@@ -1,0 +1,63 @@
+// Codec: reads one file format into an Image and writes an Image in it. A
+// codec holds no picture and no state of a read or write, so one object
+// serves any number of images; the format registry (image/registry.h) maps
+// file-name extensions to codecs. The BMP and JPEG codecs are in src/codecs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "image/image.h"
+#include "image/progress.h"
+
+namespace corvelle {
+
+class Stream;
+
+class Codec {
+ public:
+  virtual ~Codec() = default;
+
+  // The name messages give the format ("TBitmapGraphic", "TJpegGraphic").
+  virtual std::string Name() const = 0;
+
+  // True when the data at the stream's position looks like this format (its
+  // signature); the position is put back. Reading does not ask it first.
+  virtual bool CanRead(Stream& stream) const = 0;
+
+  // Reads the picture at the stream's position into `image`, replacing what
+  // it held. Fails with the format's own error (and whatever the stream
+  // throws); `image` then holds what the reader had made of it so far.
+  // Progress goes to `progress` with `image` as sender.
+  virtual void Read(Stream& stream, Image& image, const ProgressEvent& progress) const = 0;
+
+  // Writes `image` at the stream's position. A failure leaves in the stream
+  // whatever had been written. Progress as for Read.
+  virtual void Write(const Image& image, Stream& stream, const ProgressEvent& progress) const = 0;
+
+  // Multi-image streams. A format of one image per stream keeps the
+  // defaults: ImageCount is 1 without reading, ReadFrame reads the one
+  // image whatever the index, and Append fails with ImageError "The "
+  // + Name() + " format does not support multiple images".
+  virtual int ImageCount(Stream& stream) const;
+  // Reads image `index` (from 1) of the stream into `image`. Returns how long
+  // the image asks to be shown as a frame of an animation, in milliseconds,
+  // when the format says so.
+  virtual std::optional<std::uint32_t> ReadFrame(Stream& stream, int index, Image& image,
+                                                 const ProgressEvent& progress) const;
+  // Writes `image` as a further image of the stream.
+  virtual void Append(const Image& image, Stream& stream, const ProgressEvent& progress) const;
+
+  // Reads the file `file_name` with this codec (whatever its extension).
+  // Fails with FileError `Cannot open file "NAME". REASON` or as Read does.
+  void ReadFile(const std::string& file_name, Image& image,
+                const ProgressEvent& progress = {}) const;
+  // Creates (or truncates) `file_name` and writes `image` into it. Fails
+  // with FileError `Cannot create file "NAME". REASON` or as Write does; the
+  // file then stays as far as it was written.
+  void WriteFile(const Image& image, const std::string& file_name,
+                 const ProgressEvent& progress = {}) const;
+};
+
+}  // namespace corvelle

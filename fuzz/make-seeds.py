@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Writes the fuzzers' seed corpora: a few small valid inputs of each kind.
+
+Usage: make-seeds.py OUT_DIR   (makes OUT_DIR/<fuzzer>/...)
+Only the standard library, plus Pillow for the JPEG seeds when it is there.
+"""
+
+import io
+import os
+import struct
+import sys
+
+
+def bmp(width, height, bits, pixels, palette=(), compression=0, header_size=40,
+        masks=None):
+    """A BMP file: file header, info header (zero-padded to header_size),
+    bit masks after a 40-byte header, colour table, pixel bytes."""
+    info = struct.pack("<IiiHHIIiiII", header_size, width, height, 1, bits, compression,
+                       len(pixels), 2835, 2835, len(palette), 0)
+    if header_size > 40:
+        tail = struct.pack("<IIII", *(masks or (0, 0, 0, 0)))[: header_size - 40]
+        info += tail + bytes(header_size - 40 - len(tail))
+    extra = struct.pack("<III", *masks[:3]) if masks and header_size == 40 else b""
+    table = b"".join(struct.pack("<BBBB", c & 0xFF, (c >> 8) & 0xFF, c >> 16, 0) for c in palette)
+    offset = 14 + len(info) + len(extra) + len(table)
+    head = b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset)
+    return head + info + extra + table + bytes(pixels)
+
+
+def bmp_seeds():
+    grey = [i * 0x010101 for i in range(256)]
+    return {
+        "rgb24.bmp": bmp(2, 2, 24, [0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0]),
+        "pal8.bmp": bmp(3, 2, 8, [0, 1, 2, 0, 3, 4, 5, 0], grey),
+        "pal4.bmp": bmp(4, 1, 4, [0x12, 0x34, 0, 0], grey[:16]),
+        "mono.bmp": bmp(9, 1, 1, [0xAA, 0x80, 0, 0], [0, 0xFFFFFF]),
+        "rle8.bmp": bmp(4, 2, 8, [2, 1, 0, 3, 1, 2, 3, 0, 0, 0, 2, 7, 0, 1], grey, 1),
+        "rle4.bmp": bmp(4, 2, 4, [4, 0x12, 0, 0, 0, 4, 0x34, 0x56, 0, 1], grey[:16], 2),
+        "top-down.bmp": bmp(1, -2, 24, [1, 2, 3, 0, 4, 5, 6, 0]),
+        "rgb555.bmp": bmp(2, 1, 16, [0xFF, 0x7F, 0x1F, 0x00]),
+        "bitfields565.bmp": bmp(2, 1, 16, [0xFF, 0xFF, 0x1F, 0x00], compression=3,
+                                masks=(0xF800, 0x07E0, 0x001F)),
+        "v5-32.bmp": bmp(1, 1, 32, [1, 2, 3, 4], compression=3, header_size=124,
+                         masks=(0xFF0000, 0xFF00, 0xFF, 0xFF000000)),
+    }
+
+
+def jpeg_seeds():
+    try:
+        from PIL import Image
+    except ImportError:
+        return {}
+    seeds = {}
+    picture = Image.new("RGB", (33, 17))
+    for x in range(33):
+        for y in range(17):
+            picture.putpixel((x, y), (x * 7 % 256, y * 15 % 256, (x * y) % 256))
+    for name, image, options in [
+            ("baseline.jpg", picture, {}),
+            ("progressive.jpg", picture, {"progressive": True}),
+            ("optimised.jpg", picture, {"optimize": True, "quality": 50}),
+            ("gray.jpg", picture.convert("L"), {}),
+            ("restarts.jpg", picture, {"restart_marker_blocks": 1})]:
+        out = io.BytesIO()
+        image.save(out, "JPEG", **options)
+        seeds[name] = out.getvalue()
+    return seeds
+
+
+def template_seeds():
+    return {
+        "index.html": b"<html><#FOLDERS><#THUMBSTABLE captions lazy>< #x><#PICNAME a='b c' d=\"e>f\">\n",
+        "picture.html": b"<a href=\"<#LINK_PREV>\">p</a><#PICTURE><a href=\"<#LINK_NEXT>\">n</a>\0tail",
+        "long.html": b"x" * 5000 + b"\n<#PICNAME>",
+    }
+
+
+def settings_seeds():
+    return {
+        "config.xml": b'<?xml version="1.0"?>\r\n<root>\r\n  <TConfig>\r\n'
+                      b"    <LastDir>/pics/Tom &amp; Jerry</LastDir>\r\n"
+                      b"    <LastMainTemplate>/tpl/index.html</LastMainTemplate>\r\n"
+                      b"    <LastPictureTemplate></LastPictureTemplate>\r\n"
+                      b"    <ThumbWidth>120</ThumbWidth>\r\n    <ThumbHeight>90</ThumbHeight>\r\n"
+                      b"    <Cols>4</Cols>\r\n  </TConfig>\r\n</root>\r\n",
+        "prefixed.xml": b'<r><a:TConfig xmlns:a="u"><a:Cols>3</a:Cols></a:TConfig></r>',
+    }
+
+
+def resize_seeds():
+    # Bytes: width, height, format, new width, new height, kernel, flags, then pixels.
+    return {
+        "small.bin": bytes([5, 4, 5, 3, 2, 0, 1]) + bytes(range(64)),
+        "enlarge.bin": bytes([2, 2, 2, 9, 7, 4, 1]) + bytes(range(16)),
+        "halftone.bin": bytes([40, 30, 5, 7, 5, 0, 0]) + bytes(200),
+    }
+
+
+def main():
+    out = sys.argv[1]
+    for fuzzer, seeds in [("bmp_reader", bmp_seeds()), ("jpeg_reader", jpeg_seeds()),
+                          ("template", template_seeds()), ("settings", settings_seeds()),
+                          ("resize", resize_seeds())]:
+        folder = os.path.join(out, fuzzer)
+        os.makedirs(folder, exist_ok=True)
+        for name, data in seeds.items():
+            with open(os.path.join(folder, name), "wb") as handle:
+                handle.write(data)
+
+
+if __name__ == "__main__":
+    main()

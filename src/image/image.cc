@@ -25,13 +25,16 @@ constexpr std::int64_t kMaxImageBytes = INT32_MAX;
 }  // namespace
 
 void Image::NewImage(int width, int height, ImageFormat format, const Palette* palette,
-                     std::uint16_t xdpi, std::uint16_t ydpi) {
+                     std::uint16_t xdpi, std::uint16_t ydpi, Contents contents) {
   // Copy the given palette first: it may be this image's own, which is
   // released below.
   Palette source_palette{};
   if (palette) source_palette = *palette;
 
-  FreeImage();
+  // The pixel memory stays for reuse; everything else goes.
+  matcher_.reset();
+  bits_ = nullptr;
+  bitmap_info_ = BitmapInfo{};
   try {
     if (!IsValidFormat(format)) throw ImageError("Internal error: Invalid image format");
     format_ = format;
@@ -68,8 +71,19 @@ void Image::NewImage(int width, int height, ImageFormat format, const Palette* p
     SetXDpi(xdpi != 0 ? xdpi : static_cast<std::uint16_t>(ScreenDpi()));
     SetYDpi(ydpi != 0 ? ydpi : static_cast<std::uint16_t>(ScreenDpi()));
 
-    memory_.reset(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(image_bytes), 1)));
-    if (!memory_) OutOfResources();
+    const auto bytes = static_cast<std::size_t>(image_bytes);
+    if (memory_ && capacity_ >= bytes) {
+      if (contents == Contents::kZeroed) std::memset(memory_.get(), 0, bytes);
+    } else {
+      memory_.reset();
+      capacity_ = 0;
+      // Fresh memory from calloc comes zeroed from the system without a pass
+      // over it.
+      memory_.reset(static_cast<std::uint8_t*>(contents == Contents::kZeroed ? std::calloc(bytes, 1)
+                                                                             : std::malloc(bytes)));
+      if (!memory_) OutOfResources();
+      capacity_ = bytes;
+    }
     bits_ = memory_.get();
 
     switch (bits) {
@@ -113,6 +127,7 @@ void Image::NewImage(int width, int height, ImageFormat format, const Palette* p
 void Image::FreeImage() {
   matcher_.reset();
   memory_.reset();
+  capacity_ = 0;
   bits_ = nullptr;
   bitmap_info_ = BitmapInfo{};
 }

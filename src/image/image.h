@@ -57,17 +57,24 @@ class Image {
   Image(const Image&) = delete;
   Image& operator=(const Image&) = delete;
 
+  // What NewImage leaves in the pixel memory: all zero (index 0, or black),
+  // or whatever it held, for a caller that writes every byte of every row
+  // itself, the padding included.
+  enum class Contents { kZeroed, kUnspecified };
+
   // Replaces the image by a new one. `palette` null means the format's
   // default palette; a resolution of 0 takes the screen's. Fails with
   // ImageError "Internal error: Invalid image format" or "Out of resources"
   // (sizes <= 0, or memory that cannot be had); after a failure the image
   // is empty. Only the palette's counted entries are taken (at most 256);
-  // the others stay zero and read as black. The new pixels are all zero:
-  // index 0, or black.
+  // the others stay zero and read as black. The new pixels are all zero
+  // unless `contents` says otherwise. The pixel memory of the image it
+  // replaces is used again when it is large enough, so that an image that
+  // takes picture after picture does not ask for fresh memory each time.
   void NewImage(int width, int height, ImageFormat format, const Palette* palette,
-                std::uint16_t xdpi, std::uint16_t ydpi);
-  // Releases the pixels; may be called any number of times. The format
-  // and row size stay as they were.
+                std::uint16_t xdpi, std::uint16_t ydpi, Contents contents = Contents::kZeroed);
+  // Releases the pixels and their memory; may be called any number of
+  // times. The format and row size stay as they were.
   void FreeImage();
 
   bool Empty() const { return bits_ == nullptr; }
@@ -123,8 +130,9 @@ class Image {
   ColourRGB PaletteColour(std::uint32_t index) const;
 
   std::uint8_t* bits_ = nullptr;
-  // Zeroed on allocation (calloc), so a new image is black or index 0.
+  // Holds `capacity_` bytes, of which the pixels take the first ones.
   std::unique_ptr<std::uint8_t, FreeMemory> memory_;
+  std::size_t capacity_ = 0;
   ImageFormat format_ = ImageFormat::Mono1;
   BitmapInfo bitmap_info_{};
   Palette palette_{0, 0, {}};

@@ -1,8 +1,9 @@
 #include "image/image.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 #include "image/resolution.h"
 #include "image/rounding.h"
@@ -187,6 +188,33 @@ TEST(NewImage, FailuresLeaveTheImageEmpty) {
     EXPECT_EQ(image.Height(), 0);
     EXPECT_EQ(image.Bits(), nullptr);
   }
+}
+
+// A new image in memory that an earlier one leaves behind: every byte is
+// zero again unless the caller asks for the memory as it is, and a larger
+// image gets memory of its own.
+TEST(NewImage, TakesTheMemoryOfTheImageItReplaces) {
+  Image image;
+  image.NewImage(40, 30, ImageFormat::Rgb24, nullptr, 96, 96);
+  std::memset(image.Bits(), 0xAB, std::size_t(image.RowBytes()) * 30);
+  const std::uint8_t* memory = image.Bits();
+
+  image.NewImage(13, 7, ImageFormat::Palette4, nullptr, 72, 72);
+  EXPECT_EQ(image.Bits(), memory);
+  const std::size_t bytes = std::size_t(image.RowBytes()) * 7;
+  EXPECT_EQ(std::count(image.Bits(), image.Bits() + bytes, 0), static_cast<long>(bytes));
+  EXPECT_EQ(image.GetPixelColour(12, 6), 0x000000u);
+
+  std::memset(image.Bits(), 0xCD, bytes);
+  image.NewImage(20, 30, ImageFormat::Gray8, nullptr, 72, 72, Image::Contents::kUnspecified);
+  EXPECT_EQ(image.Bits(), memory);
+  EXPECT_EQ(image.Bits()[0], 0xCD);
+
+  image.NewImage(41, 30, ImageFormat::Rgb24, nullptr, 96, 96);
+  const std::size_t larger = std::size_t(image.RowBytes()) * 30;
+  EXPECT_EQ(std::count(image.Bits(), image.Bits() + larger, 0), static_cast<long>(larger));
+  image.FreeImage();
+  EXPECT_TRUE(image.Empty());
 }
 
 TEST(FreeImage, TwiceIsHarmlessAndKeepsFormat) {

@@ -237,24 +237,72 @@ class RleInput {
   bool exhausted_ = false;
 };
 
-// RLE8 into bottom-up rows of `row_bytes`. The output runs on through the
-// pixel memory as one line: runs and blocks that pass the end of a row land
-// in the next row up. Decoding stops at end-of-bitmap, when the rows are
-// used up, when the data ends, or where a run, block or delta would pass the
-// end of the pixel memory (nothing is written beyond it). Returns how many
-// bytes from the start may have been written; the rest is still blank.
-std::int64_t DecodeRle8(RleInput& in, std::uint8_t* bits, std::int64_t row_bytes,
-                        std::int64_t rows) {
-  const std::int64_t end = row_bytes * rows;
-  std::int64_t x = 0;  // bytes into the current row
-  std::int64_t y = 0;  // rows from the bottom
+// The pixel memory as run-length data addresses it: the rows in the file's
+// order (from the bottom row up, or from the top row down) as one line of
+// bytes, so that a run passing the end of a row goes on in the file's next
+// row. Offsets lie in [0, End()).
+class RleCanvas {
+ public:
+  RleCanvas(Image& image, bool top_down)
+      : bits_(image.Bits()),
+        row_bytes_(image.RowBytes()),
+        rows_(image.Height()),
+        top_down_(top_down) {}
+
+  std::int64_t RowBytes() const { return row_bytes_; }
+  std::int64_t Rows() const { return rows_; }
+  std::int64_t End() const { return row_bytes_ * rows_; }
+
+  std::uint8_t& At(std::int64_t offset) {
+    return RowStart(offset / row_bytes_)[offset % row_bytes_];
+  }
+
+  // Sets the bytes [from, to) to `value`, row piece by row piece.
+  void Fill(std::int64_t from, std::int64_t to, std::uint8_t value) {
+    if (!top_down_) {  // the file's order is the memory's
+      if (from < to) std::memset(bits_ + from, value, static_cast<std::size_t>(to - from));
+      return;
+    }
+    while (from < to) {
+      const std::int64_t row = from / row_bytes_;
+      const std::int64_t column = from % row_bytes_;
+      const std::int64_t count = std::min(to - from, row_bytes_ - column);
+      std::memset(RowStart(row) + column, value, static_cast<std::size_t>(count));
+      from += count;
+    }
+  }
+
+ private:
+  // Row `row` of the file's order; memory holds the bottom row first.
+  std::uint8_t* RowStart(std::int64_t row) {
+    return bits_ + (top_down_ ? rows_ - 1 - row : row) * row_bytes_;
+  }
+
+  std::uint8_t* bits_;
+  std::int64_t row_bytes_;
+  std::int64_t rows_;
+  bool top_down_;
+};
+
+// RLE8 into the canvas; x counts bytes into the current row, y rows in the
+// file's order. The output runs on through the rows as one line: runs and
+// blocks that pass the end of a row land in the next row. Decoding stops at
+// end-of-bitmap, when the rows are used up, when the data ends, or where a
+// run, block or delta would pass the end of the pixel memory (nothing is
+// written beyond it).
+void DecodeRle8(RleInput& in, RleCanvas& canvas) {
+  const std::int64_t row_bytes = canvas.RowBytes();
+  const std::int64_t rows = canvas.Rows();
+  const std::int64_t end = canvas.End();
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  // How far from the start bytes may have been written; the memory past it
+  // is blank already, and leaving it alone keeps a huge, nearly empty
+  // picture from being touched whole.
   std::int64_t written = 0;
   auto position = [&] { return y * row_bytes + x; };
-  // Blanks a range; the memory past `written` is blank already, and leaving
-  // it alone keeps a huge, nearly empty picture from being touched whole.
   auto zero = [&](std::int64_t from, std::int64_t to) {
-    to = std::min(to, written);
-    if (from < to) std::memset(bits + from, 0, static_cast<std::size_t>(to - from));
+    canvas.Fill(from, std::min(to, written), 0);
   };
 
   std::uint8_t first;
@@ -264,59 +312,57 @@ std::int64_t DecodeRle8(RleInput& in, std::uint8_t* bits, std::int64_t row_bytes
       const std::int64_t at = position();
       const std::int64_t count = std::min<std::int64_t>(first, end - at);
       if (count > 0) {
-        std::memset(bits + at, second, static_cast<std::size_t>(count));
+        canvas.Fill(at, at + count, second);
         written = std::max(written, at + count);
       }
-      if (count < first) return written;
+      if (count < first) return;
       x += first;
     } else if (second == 0) {  // end of row
       zero(position(), (y + 1) * row_bytes);
       x = 0;
-      if (++y >= rows) return written;
-    } else if (second == 1) {  // end of bitmap: the rest stays blank
-      zero(position(), end);
-      return written;
-    } else if (second == 2) {  // delta: skip right and up over blank pixels
+      if (++y >= rows) return;
+    } else if (second == 1) {  // end of bitmap: the rest of the row and all after it
+      // are blank; a run that spilled into the next row is cleared there too.
+      zero(std::min(position(), (y + 1) * row_bytes), end);
+      return;
+    } else if (second == 2) {  // delta: skip right and on over blank pixels
       std::uint8_t dx;
       std::uint8_t dy;
-      if (!in.Next(dx) || !in.Next(dy)) return written;
+      if (!in.Next(dx) || !in.Next(dy)) return;
       const std::int64_t at = position();
       const std::int64_t target = at + dx + dy * row_bytes;
       zero(at, std::min(target, end));
-      if (target > end) return written;
+      if (target > end) return;
       x += dx;
       y += dy;
-      if (y >= rows) return written;
+      if (y >= rows) return;
     } else {  // absolute block of `second` bytes, padded to an even count
       const std::int64_t at = position();
       for (int i = 0; i < second; ++i) {
         std::uint8_t value;
-        if (!in.Next(value) || at + i >= end) return written;
-        bits[at + i] = value;
+        if (!in.Next(value) || at + i >= end) return;
+        canvas.At(at + i) = value;
         written = std::max(written, at + i + 1);
       }
       x += second;
       std::uint8_t padding;
-      if (second % 2 == 1 && !in.Next(padding)) return written;
+      if (second % 2 == 1 && !in.Next(padding)) return;
     }
   }
-  return written;
 }
 
-// RLE4 into bottom-up rows of `row_bytes`; x counts pixels (nibbles). The
-// memory starts blank and each pixel replaces its own nibble. Runs and blocks
-// are not cut at the end of a row, and decoding stops as for RLE8. Returns
-// how many bytes from the start may have been written.
-std::int64_t DecodeRle4(RleInput& in, std::uint8_t* bits, std::int64_t row_bytes,
-                        std::int64_t rows) {
-  const std::int64_t end = 2 * row_bytes * rows;  // in nibbles
+// RLE4 into the canvas; x counts pixels (nibbles). The memory starts blank
+// and each pixel replaces its own nibble. Runs and blocks are not cut at the
+// end of a row, and decoding stops as for RLE8.
+void DecodeRle4(RleInput& in, RleCanvas& canvas) {
+  const std::int64_t row_nibbles = 2 * canvas.RowBytes();
+  const std::int64_t rows = canvas.Rows();
+  const std::int64_t end = 2 * canvas.End();  // in nibbles
   std::int64_t x = 0;
   std::int64_t y = 0;
-  std::int64_t written = 0;  // in bytes
-  auto position = [&] { return 2 * y * row_bytes + x; };
+  auto position = [&] { return y * row_nibbles + x; };
   auto put = [&](std::int64_t nibble, std::uint8_t value) {
-    written = std::max(written, nibble / 2 + 1);
-    std::uint8_t& byte = bits[nibble / 2];
+    std::uint8_t& byte = canvas.At(nibble / 2);
     if (nibble % 2 == 0) {
       byte = static_cast<std::uint8_t>((byte & 0x0F) | (value << 4));
     } else {
@@ -330,53 +376,39 @@ std::int64_t DecodeRle4(RleInput& in, std::uint8_t* bits, std::int64_t row_bytes
     if (first > 0) {  // alternate the two nibbles of `second`, high first
       const std::int64_t at = position();
       for (int i = 0; i < first; ++i) {
-        if (at + i >= end) return written;
+        if (at + i >= end) return;
         put(at + i, i % 2 == 0 ? second >> 4 : second & 0x0F);
       }
       x += first;
     } else if (second == 0) {  // end of row
       x = 0;
-      if (++y >= rows) return written;
+      if (++y >= rows) return;
     } else if (second == 1) {  // end of bitmap
-      return written;
+      return;
     } else if (second == 2) {  // delta over blank pixels
       std::uint8_t dx;
       std::uint8_t dy;
-      if (!in.Next(dx) || !in.Next(dy)) return written;
+      if (!in.Next(dx) || !in.Next(dy)) return;
       x += dx;
       y += dy;
-      if (y >= rows || position() > end) return written;
+      if (y >= rows || position() > end) return;
     } else {  // absolute block of `second` pixels, padded to an even byte count
       const std::int64_t at = position();
       const int byte_count = (second + 1) / 2;
       for (int i = 0; i < byte_count; ++i) {
         std::uint8_t value;
-        if (!in.Next(value)) return written;
+        if (!in.Next(value)) return;
         for (int half = 0; half < 2; ++half) {
           const int pixel = 2 * i + half;
           if (pixel >= second) break;  // unused low nibble of the last byte
-          if (at + pixel >= end) return written;
+          if (at + pixel >= end) return;
           put(at + pixel, half == 0 ? value >> 4 : value & 0x0F);
         }
       }
       x += second;
       std::uint8_t padding;
-      if (byte_count % 2 == 1 && !in.Next(padding)) return written;
+      if (byte_count % 2 == 1 && !in.Next(padding)) return;
     }
-  }
-  return written;
-}
-
-// Turns rows stored top down into the bottom-up order of the image. Only the
-// first `used_bytes` of the memory can hold anything; rows past them are
-// blank and need no swapping with each other.
-void ReverseRows(std::uint8_t* bits, std::int64_t row_bytes, std::int64_t rows,
-                 std::int64_t used_bytes) {
-  const std::int64_t used_rows = (used_bytes + row_bytes - 1) / row_bytes;
-  for (std::int64_t top = 0, bottom = rows - 1; top < bottom && top < used_rows;
-       ++top, --bottom) {
-    std::swap_ranges(bits + top * row_bytes, bits + (top + 1) * row_bytes,
-                     bits + bottom * row_bytes);
   }
 }
 
@@ -403,12 +435,14 @@ void ReadPixels(Stream& source, const BmpHeaderInfo& info, Image& image) {
   if (compression == 0) {
     ReadUncompressed(source, info, image);
   } else if (compression == 1 || compression == 2) {
-    const std::int64_t row_bytes = image.RowBytes();
-    const std::int64_t rows = image.Height();
+    // A top-down file's rows go straight to their places.
+    RleCanvas canvas(image, info.height < 0);
     RleInput in(source, info.pixel_data_offset);
-    const std::int64_t used = compression == 1 ? DecodeRle8(in, image.Bits(), row_bytes, rows)
-                                               : DecodeRle4(in, image.Bits(), row_bytes, rows);
-    if (info.height < 0) ReverseRows(image.Bits(), row_bytes, rows, used);
+    if (compression == 1) {
+      DecodeRle8(in, canvas);
+    } else {
+      DecodeRle4(in, canvas);
+    }
   } else {
     throw BmpReadError(kDataFailed);
   }
@@ -423,6 +457,12 @@ void ReportBmpProgress(const Image& image, int percent, const ProgressEvent& pro
 void ReadBmpImage(Stream& source, Image& image, const ProgressEvent& progress) {
   ReportBmpProgress(image, 0, progress);
   const BmpHeaderInfo info = ReadHeader(source);
+  // Run-length data is defined for its own depth only.
+  const std::uint32_t compression = info.header_kind == HeaderKind::kCore ? 0 : info.compression;
+  if ((compression == 1 && info.bits_per_pixel != 8) ||
+      (compression == 2 && info.bits_per_pixel != 4)) {
+    throw BmpReadError(kHeaderFailed);
+  }
   const ImageFormat format = FormatFor(info.bits_per_pixel);
   std::optional<Palette> palette;
   if (format != ImageFormat::Rgb24) palette = ReadPalette(source, info);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -350,7 +351,8 @@ TEST(BmpReader, Rle8RunsBlocksDeltasAndRowSpills) {
       0, 2, 2, 1,                 // delta: two right, one up (row 1 stays blank)
       2, 0x22, 0, 4, 4, 5, 6, 7,  // run, even block
       3, 0x33,                    // run past the row end: lands in the row above
-      0, 1,                       // end of bitmap
+      // The data ends without an end of bitmap, which would blank the
+      // spilled bytes again.
   };
   Image image;
   LoadOwn(image, BuildBmp(spec));
@@ -564,6 +566,90 @@ TEST(BmpFallback, UnreadableFilesFailWithAClearMessage) {
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
     EXPECT_EQ(LoadError(bytes).rfind("Cannot read bitmap: ", 0), 0u) << LoadError(bytes);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Run-length data
+
+TEST(BmpReader, RunLengthDataOnlyAtItsOwnDepth) {
+  struct Case {
+    std::uint16_t bits;
+    std::uint32_t compression;
+    const char* message;
+  };
+  const Case cases[] = {
+      {24, 1, "Cannot read bitmap: RLE8 compression needs 8 bits per pixel"},
+      {4, 1, "Cannot read bitmap: RLE8 compression needs 8 bits per pixel"},
+      {1, 1, "Cannot read bitmap: RLE8 compression needs 8 bits per pixel"},
+      {8, 2, "Cannot read bitmap: RLE4 compression needs 4 bits per pixel"},
+      {24, 2, "Cannot read bitmap: RLE4 compression needs 4 bits per pixel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, compression " << c.compression);
+    BmpSpec spec;
+    spec.width = 4;
+    spec.height = 2;
+    spec.bits = c.bits;
+    spec.compression = c.compression;
+    if (c.bits < 24) spec.palette.assign(std::size_t{1} << c.bits, 0);
+    spec.pixels = {4, 1, 0, 0, 4, 2, 0, 1};
+    EXPECT_EQ(LoadError(BuildBmp(spec)), c.message);
+  }
+}
+
+// A top-down file's rows come in from the top: the picture is the same as
+// that of the bottom-up file with the same data, upside down, spills into
+// the file's next row included.
+TEST(BmpReader, TopDownRunLengthRowsGoStraightToTheirPlaces) {
+  struct Case {
+    const char* name;
+    std::uint16_t bits;
+    std::uint32_t compression;
+    Bytes data;
+  };
+  const Case cases[] = {
+      {"RLE8", 8, 1, {6, 9, 0, 0, 0, 3, 1, 2, 3, 0, 0, 2, 1, 0, 2, 4, 0, 0, 1}},
+      {"RLE8 ending in a spill", 8, 1, {3, 1, 0, 0, 7, 5, 0, 0, 2, 6}},
+      {"RLE4", 4, 2, {9, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 2, 1, 1, 3, 0xAB, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BmpSpec spec;
+    spec.width = 4;
+    spec.height = 4;
+    spec.bits = c.bits;
+    spec.compression = c.compression;
+    spec.palette.assign(std::size_t{1} << c.bits, 0);
+    spec.pixels = c.data;
+    Image bottom_up;
+    LoadOwn(bottom_up, BuildBmp(spec));
+    spec.height = -4;
+    Image top_down;
+    LoadOwn(top_down, BuildBmp(spec));
+    std::vector<std::vector<std::uint32_t>> expected = Pixels(bottom_up);
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(Pixels(top_down), expected);
+  }
+}
+
+// End of bitmap blanks the rest of the row it is in and every row after it,
+// also what a run that passed the end of its row left in the next one.
+TEST(BmpReader, Rle8EndOfBitmapBlanksWhatASpillLeftInTheNextRow) {
+  for (const bool top_down : {false, true}) {
+    SCOPED_TRACE(top_down ? "top down" : "bottom up");
+    BmpSpec spec;
+    spec.width = 4;
+    spec.height = top_down ? -3 : 3;
+    spec.bits = 8;
+    spec.compression = 1;
+    spec.palette.assign(256, 0);
+    spec.pixels = {6, 9, 0, 1};  // a run of six in the first row of the file
+    Image image;
+    LoadOwn(image, BuildBmp(spec));
+    std::vector<std::vector<std::uint32_t>> expected = {{0, 0, 0, 0}, {0, 0, 0, 0}, {9, 9, 9, 9}};
+    if (top_down) std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(Pixels(image), expected);
   }
 }
 

@@ -51,13 +51,14 @@ MemoryStream CopyRest(Stream& stream) {
 
 // Loads what the first reader refused: bit fields, 16- and 32-bit pixels,
 // the larger Windows headers and top-down rows of any depth.
-void LoadExtended(Stream& source, Image& image, const ProgressEvent& progress) {
+void LoadExtended(Stream& source, Image& image, const ProgressEvent& progress,
+                  std::int64_t max_pixels) {
   source.SetPosition(0);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(source.Size(), 0)));
   bytes.resize(source.Read(bytes.data(), bytes.size()));
   ReportBmpProgress(image, 5, progress);
   try {
-    const ExtendedBmpHeader header = ReadExtendedBmpHeader(bytes.data(), bytes.size());
+    const ExtendedBmpHeader header = ReadExtendedBmpHeader(bytes.data(), bytes.size(), max_pixels);
     Palette palette;
     palette.count = static_cast<std::uint16_t>(std::min<std::size_t>(header.palette.size(), 256));
     for (std::size_t i = 0; i < palette.count; ++i) {
@@ -90,6 +91,11 @@ bool BmpCodec::CanRead(Stream& stream) const {
 }
 
 void BmpCodec::Read(Stream& stream, Image& image, const ProgressEvent& progress) const {
+  ReadPicture(stream, image, ReadOptions{}, progress);
+}
+
+PictureFacts BmpCodec::ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
+                                   const ProgressEvent& progress) const {
   ReportBmpProgress(image, 0, progress);
   // Offsets in a BMP count from its first byte: data that does not start the
   // stream is read from a copy that does.
@@ -101,13 +107,16 @@ void BmpCodec::Read(Stream& stream, Image& image, const ProgressEvent& progress)
   }
   const BmpResolution resolution = ReadRawResolution(*source);
   try {
-    ReadBmpImage(*source, image, progress);
+    ReadBmpImage(*source, image, progress, options.max_pixels);
+  } catch (const PictureTooLargeError&) {
+    throw;  // the other reader would refuse it too
   } catch (const std::exception&) {
-    LoadExtended(*source, image, progress);
+    LoadExtended(*source, image, progress, options.max_pixels);
   }
   image.SetXDpi(DpiFromPixelsPerMetre(resolution.x_pixels_per_metre));
   image.SetYDpi(DpiFromPixelsPerMetre(resolution.y_pixels_per_metre));
   ReportBmpProgress(image, 100, progress);
+  return PictureFacts{{image.Width(), image.Height()}, image.Format(), Orientation::kUpright};
 }
 
 // The file written, with P the palette bytes (4 per entry of the image's

@@ -22,9 +22,15 @@ class BmpCodec : public Codec {
   bool CanRead(Stream& stream) const override;
   // Reads the BMP that starts at the stream's position, replacing the image.
   // Fails with ImageError "Cannot read bitmap: ..." when neither reader can
-  // read it. Progress goes to `progress` at fixed points, every report
-  // reaching it.
+  // read it, and with PictureTooLargeError, from the header, for a picture
+  // of more than kDefaultMaxPixels pixels. Progress goes to `progress` at
+  // fixed points, every report reaching it.
   void Read(Stream& stream, Image& image, const ProgressEvent& progress) const override;
+  // As Read (which is this with the default ReadOptions), refusing a
+  // picture above options.max_pixels from its header. BMP pictures are
+  // always read whole and upright.
+  PictureFacts ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
+                           const ProgressEvent& progress) const override;
   // Writes the image at the stream's position (see the layout in the .cc).
   void Write(const Image& image, Stream& stream, const ProgressEvent& progress) const override;
 };

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+
+#include "image/codec.h"
 
 namespace corvelle {
 namespace {
@@ -301,7 +304,8 @@ void DecodeRunLength(const std::uint8_t* data, std::size_t size, const ExtendedB
 
 }  // namespace
 
-ExtendedBmpHeader ReadExtendedBmpHeader(const std::uint8_t* data, std::size_t size) {
+ExtendedBmpHeader ReadExtendedBmpHeader(const std::uint8_t* data, std::size_t size,
+                                        std::int64_t max_pixels) {
   if (data == nullptr) size = 0;
   if (size < 2 || data[0] != 'B' || data[1] != 'M') throw BmpFormatError("Not a bitmap file");
   if (size < kFileHeaderSize + 4) throw BmpFormatError(kCutShort);
@@ -336,6 +340,7 @@ ExtendedBmpHeader ReadExtendedBmpHeader(const std::uint8_t* data, std::size_t si
   if (height == 0 || height == std::numeric_limits<std::int32_t>::min()) {
     throw BmpFormatError("Invalid bitmap height " + std::to_string(height));
   }
+  CheckPixelLimit(width, std::abs(std::int64_t{height}), max_pixels);
   if (planes != 1) {
     throw BmpFormatError("Unsupported number of colour planes " + std::to_string(planes));
   }

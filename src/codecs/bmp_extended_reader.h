@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "image/errors.h"
@@ -48,8 +49,12 @@ struct ExtendedBmpHeader {
 };
 
 // Parses the header of the BMP at data[0..size); throws BmpFormatError with a
-// short message of its own when the file is not one it can read.
-ExtendedBmpHeader ReadExtendedBmpHeader(const std::uint8_t* data, std::size_t size);
+// short message of its own when the file is not one it can read, and
+// PictureTooLargeError when its size, read and found valid, has more than
+// `max_pixels` pixels.
+ExtendedBmpHeader ReadExtendedBmpHeader(
+    const std::uint8_t* data, std::size_t size,
+    std::int64_t max_pixels = std::numeric_limits<std::int64_t>::max());
 
 // Decodes the pixels into rows obtained from `row` (y counted from the top
 // row, 0..height-1; each row buffer is large enough for the row in the

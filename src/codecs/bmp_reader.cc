@@ -1,11 +1,13 @@
 #include "codecs/bmp_reader.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
 
+#include "image/codec.h"
 #include "image/progress.h"
 
 namespace corvelle {
@@ -454,9 +456,11 @@ void ReportBmpProgress(const Image& image, int percent, const ProgressEvent& pro
   ReportProgress(&image, percent, 0, 100, kNoPercent, progress);
 }
 
-void ReadBmpImage(Stream& source, Image& image, const ProgressEvent& progress) {
+void ReadBmpImage(Stream& source, Image& image, const ProgressEvent& progress,
+                  std::int64_t max_pixels) {
   ReportBmpProgress(image, 0, progress);
   const BmpHeaderInfo info = ReadHeader(source);
+  CheckPixelLimit(info.width, std::abs(std::int64_t{info.height}), max_pixels);
   // Run-length data is defined for its own depth only.
   const std::uint32_t compression = info.header_kind == HeaderKind::kCore ? 0 : info.compression;
   if ((compression == 1 && info.bits_per_pixel != 8) ||

@@ -23,8 +23,11 @@ class BmpReadError : public ImageError {
 // (through NewImage), reporting progress to `progress`.
 // Never reads or writes outside the file data or the pixel memory, whatever
 // the header claims. Throws BmpReadError "bmp_read_header failed." or
-// "bmp_read_data failed.", or whatever NewImage or the stream raises.
-void ReadBmpImage(Stream& source, Image& image, const ProgressEvent& progress);
+// "bmp_read_data failed.", PictureTooLargeError (before NewImage) for a
+// header that declares more than `max_pixels` pixels, or whatever NewImage
+// or the stream raises.
+void ReadBmpImage(Stream& source, Image& image, const ProgressEvent& progress,
+                  std::int64_t max_pixels);
 
 struct BmpResolution {
   std::int32_t x_pixels_per_metre = 0;

@@ -1,9 +1,12 @@
 #include "codecs/jpeg_codec.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
+#include "codecs/exif_orientation.h"
 #include "codecs/jpeg_adapters.h"
 #include "image/progress.h"
 #include "image/registry.h"
@@ -29,21 +32,99 @@ std::uint16_t DensityToDpi(int unit, unsigned density) {
   }
 }
 
+// Exif data travels in an APP1 segment.
+constexpr int kExifMarker = JPEG_APP0 + 1;
+
+// The orientation recorded in the first Exif segment that libjpeg kept.
+Orientation OrientationOf(const jpeg_decompress_struct& info) {
+  static constexpr JOCTET kExifName[] = {'E', 'x', 'i', 'f', 0, 0};
+  for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next) {
+    if (marker->marker == kExifMarker && marker->data_length >= sizeof kExifName &&
+        std::memcmp(marker->data, kExifName, sizeof kExifName) == 0) {
+      return ExifOrientation(marker->data, marker->data_length);
+    }
+  }
+  return Orientation::kUpright;
+}
+
+// The smallest scale, in eighths, at which libjpeg's picture still covers
+// twice `target` on both sides (8 when none below does): averaging down
+// from there gives nearly what averaging the whole picture would.
+int ReducedScale(PictureSize picture, PictureSize target) {
+  if (target.width <= 0 || target.height <= 0) return 8;
+  for (int eighths = 1; eighths < 8; ++eighths) {
+    // libjpeg's own rounding of a scaled side: upwards.
+    const std::int64_t width = (std::int64_t{picture.width} * eighths + 7) / 8;
+    const std::int64_t height = (std::int64_t{picture.height} * eighths + 7) / 8;
+    if (width >= 2 * std::int64_t{target.width} && height >= 2 * std::int64_t{target.height})
+      return eighths;
+  }
+  return 8;
+}
+
+// The most memory libjpeg may take for a picture, so that no file can make
+// it reserve more than its declared size needs: whole-picture coefficient
+// buffers (which progressive files and files with separate component scans
+// keep: 64 coefficients of 2 bytes per 8 x 8 block of every component, as
+// its sampling rounds them), and room for its rows and tables.
+long DecoderMemoryLimit(const jpeg_decompress_struct& info) {
+  constexpr std::int64_t kFixedBytes = std::int64_t{4} << 20;
+  constexpr std::int64_t kRowBytesPerSample = 64;
+  std::int64_t bytes =
+      kFixedBytes + kRowBytesPerSample * std::int64_t{info.image_width} * info.num_components;
+  for (int i = 0; i < info.num_components; ++i) {
+    const jpeg_component_info& component = info.comp_info[i];
+    const auto round_up = [](std::int64_t value, std::int64_t step) {
+      return step > 0 ? (value + step - 1) / step * step : value;
+    };
+    bytes += round_up(component.width_in_blocks, component.h_samp_factor) *
+             round_up(component.height_in_blocks, component.v_samp_factor) *
+             std::int64_t{sizeof(JBLOCK)};
+  }
+  return static_cast<long>(std::min<std::int64_t>(bytes, std::numeric_limits<long>::max()));
+}
+
 }  // namespace
 
 void JpegCodec::Read(Stream& stream, Image& image, const ProgressEvent& progress) const {
+  ReadPicture(stream, image, ReadOptions{}, progress);
+}
+
+PictureFacts JpegCodec::ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
+                                    const ProgressEvent& progress) const {
   int last_percent = ReportProgress(&image, 0, 0, 100, kNoPercent, progress);
+  PictureFacts facts;
   {
     JpegDecompression jpeg;
     jpeg_decompress_struct& info = jpeg.info();
     jpeg.Run([&] {
       jpeg_create_decompress(&info);
       UseStreamSource(&info, stream);
+      jpeg_save_markers(&info, kExifMarker, 0xFFFF);
       jpeg_read_header(&info, TRUE);
-      // libjpeg converts YCbCr to RGB; CMYK and YCCK it refuses.
-      info.out_color_space = info.jpeg_color_space == JCS_GRAYSCALE ? JCS_GRAYSCALE : JCS_RGB;
-      jpeg_start_decompress(&info);
     });
+    // Before libjpeg reserves anything for the picture's size.
+    CheckPixelLimit(info.image_width, info.image_height, options.max_pixels);
+    info.mem->max_memory_to_use = DecoderMemoryLimit(info);
+
+    const bool gray = info.jpeg_color_space == JCS_GRAYSCALE;
+    facts.size = {static_cast<int>(info.image_width), static_cast<int>(info.image_height)};
+    facts.format = gray ? ImageFormat::Gray8 : ImageFormat::Rgb24;
+    facts.orientation = OrientationOf(info);
+    // libjpeg converts YCbCr and RGB straight into the image's blue, green,
+    // red; CMYK and YCCK it refuses.
+    info.out_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    if (options.target_size) facts.eighths = ReducedScale(facts.size, options.target_size(facts));
+    // A whole picture is read with libjpeg's defaults.
+    if (facts.eighths < 8) {
+      info.scale_num = static_cast<unsigned>(facts.eighths);
+      info.scale_denom = 8;
+      // Each sample of subsampled colour then stands for its whole area, as
+      // the averaging that follows takes it, instead of being interpolated
+      // into its neighbours' (and it is quicker).
+      info.do_fancy_upsampling = FALSE;
+    }
+    jpeg.Run([&] { jpeg_start_decompress(&info); });
 
     ImageFormat format;
     switch (info.output_components) {
@@ -57,21 +138,31 @@ void JpegCodec::Read(Stream& stream, Image& image, const ProgressEvent& progress
         throw JpegError("Invalid number of samples, " + std::to_string(info.output_components));
     }
     // A Gray8 image gets the gray palette, so a sample is also its index.
+    // Every row is written below, its padding included.
     image.NewImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
                    format, nullptr, DensityToDpi(info.density_unit, info.X_density),
-                   DensityToDpi(info.density_unit, info.Y_density));
+                   DensityToDpi(info.density_unit, info.Y_density), Image::Contents::kUnspecified);
 
-    const int width = image.Width();
     const int height = image.Height();
-    for (int y = 0; y < height; ++y) {
-      last_percent = ReportProgress(&image, y, 0, height - 1, last_percent, progress);
-      JSAMPROW row = image.ScanLine(y);
-      jpeg.Run([&] { jpeg_read_scanlines(&info, &row, 1); });
-      if (format == ImageFormat::Rgb24) SwapRedBlue(row, width * 3);
+    const std::size_t row_bytes = static_cast<std::size_t>(image.RowBytes());
+    const std::size_t samples = std::size_t{info.output_width} * info.output_components;
+    int y = 0;
+    try {
+      for (; y < height; ++y) {
+        last_percent = ReportProgress(&image, y, 0, height - 1, last_percent, progress);
+        JSAMPROW row = image.ScanLine(y);
+        std::memset(row + samples, 0, row_bytes - samples);
+        jpeg.Run([&] { jpeg_read_scanlines(&info, &row, 1); });
+      }
+      jpeg.Run([&] { jpeg_finish_decompress(&info); });
+    } catch (...) {
+      // The rows not reached stay blank, as in a new image.
+      for (; y < height; ++y) std::memset(image.ScanLine(y), 0, row_bytes);
+      throw;
     }
-    jpeg.Run([&] { jpeg_finish_decompress(&info); });
   }
   ReportProgress(&image, 100, 0, 100, kNoPercent, progress);
+  return facts;
 }
 
 void JpegCodec::Write(const Image& image, Stream& stream, const ProgressEvent& progress) const {

@@ -1,7 +1,8 @@
 // JpegCodec: reads and writes JPEG files through libjpeg. It decodes any
-// JPEG that libjpeg turns into gray or RGB into a Gray8 or Rgb24 image and
-// writes Gray8 and Rgb24 images as JFIF files. It is not a general JPEG
-// toolkit: no scaling, no metadata, no CMYK.
+// JPEG that libjpeg turns into gray or RGB into a Gray8 or Rgb24 image,
+// whole or at a reduced scale, and writes Gray8 and Rgb24 images as JFIF
+// files. Of the metadata it reads only the Exif orientation and writes none.
+// It is not a general JPEG toolkit: no other scaling, no CMYK.
 #pragma once
 
 #include <string>
@@ -41,8 +42,18 @@ class JpegCodec : public Codec {
   // Decodes the JPEG data at the stream's position into a Gray8 (with the
   // gray palette) or Rgb24 image, with the JFIF density as resolution.
   // Progress: 0, then once per row when the percent changes, then 100 (not
-  // after a failure).
+  // after a failure). A read that fails after the image was made leaves
+  // the rows decoded so far and blank ones after them. The same as
+  // ReadPicture with the default ReadOptions.
   void Read(Stream& stream, Image& image, const ProgressEvent& progress) const override;
+  // As Read, refusing a picture above options.max_pixels from its header;
+  // libjpeg may then reserve no more memory than a picture of the declared
+  // size needs. With a target size it decodes at the smallest scale of
+  // 1/8 ... 8/8 whose picture covers twice that size on both sides (libjpeg
+  // makes each 1/8 pixel the mean of an 8 x 8 block). The facts carry the
+  // whole picture's size and the Exif orientation (kUpright without one).
+  PictureFacts ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
+                           const ProgressEvent& progress) const override;
   // Writes the image as a JFIF file at the stream's position, with the
   // image's resolution in dots per inch and the options of this codec.
   // Progress as for Read.

@@ -1,9 +1,26 @@
 #include "image/codec.h"
 
+#include <string>
+
 #include "image/errors.h"
 #include "image/stream.h"
 
 namespace corvelle {
+
+void CheckPixelLimit(std::int64_t width, std::int64_t height, std::int64_t max_pixels) {
+  // Compared by division, so that no product can overflow.
+  if (width > 0 && height > 0 && width > max_pixels / height) {
+    throw PictureTooLargeError("Picture too large (" + std::to_string(width) + " \u00D7 " +
+                               std::to_string(height) + ")");
+  }
+}
+
+PictureFacts Codec::ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
+                                const ProgressEvent& progress) const {
+  Read(stream, image, progress);
+  CheckPixelLimit(image.Width(), image.Height(), options.max_pixels);
+  return PictureFacts{{image.Width(), image.Height()}, image.Format(), Orientation::kUpright};
+}
 
 int Codec::ImageCount(Stream&) const { return 1; }
 
@@ -21,6 +38,13 @@ void Codec::ReadFile(const std::string& file_name, Image& image,
                      const ProgressEvent& progress) const {
   FileStream stream(file_name, FileStream::Mode::kOpenRead);
   Read(stream, image, progress);
+}
+
+PictureFacts Codec::ReadPictureFile(const std::string& file_name, Image& image,
+                                    const ReadOptions& options,
+                                    const ProgressEvent& progress) const {
+  FileStream stream(file_name, FileStream::Mode::kOpenRead);
+  return ReadPicture(stream, image, options, progress);
 }
 
 void Codec::WriteFile(const Image& image, const std::string& file_name,

@@ -5,15 +5,54 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "image/image.h"
+#include "image/orientation.h"
 #include "image/progress.h"
 
 namespace corvelle {
 
 class Stream;
+
+// The most pixels a picture may declare, unless a reader is told otherwise:
+// 2^28, a picture of 16384 x 16384.
+inline constexpr std::int64_t kDefaultMaxPixels = std::int64_t{1} << 28;
+
+// Throws PictureTooLargeError "Picture too large (W × H)" when a picture of
+// width x height pixels has more than `max_pixels`.
+void CheckPixelLimit(std::int64_t width, std::int64_t height, std::int64_t max_pixels);
+
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+
+// What a reader learns of a picture besides its pixels.
+struct PictureFacts {
+  PictureSize size;                                 // the whole picture's, as its file declares it
+  ImageFormat format = ImageFormat::Rgb24;          // of the image it is read into
+  Orientation orientation = Orientation::kUpright;  // how it is shown
+  // The image holds the picture at eighths/8 of its size, each side rounded
+  // up: 8 for the whole picture.
+  int eighths = 8;
+};
+
+// How a picture is to be read.
+struct ReadOptions {
+  // A picture that declares more pixels (at least 1) is refused from its
+  // header, before memory is reserved for it.
+  std::int64_t max_pixels = kDefaultMaxPixels;
+  // Asked once the header is read, with what it says; answers the size the
+  // caller will shrink the picture to (in its stored orientation), or 0 x 0
+  // when it needs the whole picture. A reader that can decode at a reduced
+  // scale may then deliver a smaller image that still covers twice that
+  // size (see PictureFacts::eighths); the others ignore it. Empty: the
+  // whole picture.
+  std::function<PictureSize(const PictureFacts&)> target_size;
+};
 
 class Codec {
  public:
@@ -36,6 +75,13 @@ class Codec {
   // whatever had been written. Progress as for Read.
   virtual void Write(const Image& image, Stream& stream, const ProgressEvent& progress) const = 0;
 
+  // Reads like Read, as `options` say, and returns the facts of the
+  // picture. Fails as Read does, and with PictureTooLargeError. The base
+  // reads with Read and checks the size afterwards; the BMP and JPEG codecs
+  // check it from the header.
+  virtual PictureFacts ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
+                                   const ProgressEvent& progress) const;
+
   // Multi-image streams. A format of one image per stream keeps the
   // defaults: ImageCount is 1 without reading, ReadFrame reads the one
   // image whatever the index, and Append fails with ImageError "The "
@@ -53,6 +99,10 @@ class Codec {
   // Fails with FileError `Cannot open file "NAME". REASON` or as Read does.
   void ReadFile(const std::string& file_name, Image& image,
                 const ProgressEvent& progress = {}) const;
+  // ReadPicture from the file `file_name`; fails as ReadFile does.
+  PictureFacts ReadPictureFile(const std::string& file_name, Image& image,
+                               const ReadOptions& options,
+                               const ProgressEvent& progress = {}) const;
   // Creates (or truncates) `file_name` and writes `image` into it. Fails
   // with FileError `Cannot create file "NAME". REASON` or as Write does; the
   // file then stays as far as it was written.

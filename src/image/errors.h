@@ -11,4 +11,11 @@ class ImageError : public Error {
   using Error::Error;
 };
 
+// A picture whose file declares more pixels than the reader was allowed to
+// take: "Picture too large (W × H)", refused before its pixels are read.
+class PictureTooLargeError : public ImageError {
+ public:
+  using ImageError::ImageError;
+};
+
 }  // namespace corvelle

@@ -54,6 +54,11 @@ void LoadImageFile(const std::string& file_name, Image& image, const ProgressEve
   CodecForFile(file_name)->ReadFile(file_name, image, progress);
 }
 
+PictureFacts LoadImageFile(const std::string& file_name, Image& image, const ReadOptions& options,
+                           const ProgressEvent& progress) {
+  return CodecForFile(file_name)->ReadPictureFile(file_name, image, options, progress);
+}
+
 void SaveImageFile(const Image& image, const std::string& file_name,
                    const ProgressEvent& progress) {
   CodecForFile(file_name)->WriteFile(image, file_name, progress);

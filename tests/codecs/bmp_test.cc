@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "codecs/bmp_codec.h"
 #include "codecs/bmp_builder.h"
+#include "codecs/bmp_codec.h"
 #include "image/registry.h"
 #include "image/stream.h"
 #include "support/error_of.h"
@@ -348,11 +348,11 @@ TEST(BmpReader, Rle8RunsBlocksDeltasAndRowSpills) {
   spec.pixels = {
       3, 0x11, 0, 3, 1, 2, 3, 0,  // run, odd block with its padding byte
       0, 0,                       // end of row
-      0, 2, 2, 1,                 // delta: two right, one up (row 1 stays blank)
+      0, 2,    2, 1,              // delta: two right, one up (row 1 stays blank)
       2, 0x22, 0, 4, 4, 5, 6, 7,  // run, even block
       3, 0x33,                    // run past the row end: lands in the row above
-      // The data ends without an end of bitmap, which would blank the
-      // spilled bytes again.
+                                  // The data ends without an end of bitmap, which would blank the
+                                  // spilled bytes again.
   };
   Image image;
   LoadOwn(image, BuildBmp(spec));
@@ -559,8 +559,6 @@ TEST(BmpFallback, UnreadableFilesFailWithAClearMessage) {
       {"header size 200", variant([](BmpSpec& s) { s.header_size = 200; })},
       {"header size 7", variant([](BmpSpec& s) { s.header_size = 7; })},
       {"compression 9", variant([](BmpSpec& s) { s.compression = 9; })},
-      {"huge picture", variant([](BmpSpec& s) { s.width = s.height = 0x7FFFFFFF; })},
-      {"widest row", variant([](BmpSpec& s) { s.width = 0x7FFFFFFF; })},
       {"most negative height", variant([](BmpSpec& s) { s.height = INT32_MIN; })},
   };
   for (const auto& [name, bytes] : cases) {
@@ -570,7 +568,64 @@ TEST(BmpFallback, UnreadableFilesFailWithAClearMessage) {
 }
 
 // ---------------------------------------------------------------------------
-// Run-length data
+// The size limit, and run-length data
+
+PictureFacts LoadWith(Image& image, const Bytes& bytes, std::int64_t max_pixels) {
+  MemoryStream stream(bytes);
+  ReadOptions options;
+  options.max_pixels = max_pixels;
+  return BmpCodec().ReadPicture(stream, image, options, {});
+}
+
+// Both readers take the limit from the header, a top-down file by its
+// height's magnitude, and refuse before the image is replaced.
+TEST(BmpReader, RefusesAPictureAboveTheLimitBeforeReplacingTheImage) {
+  struct Case {
+    const char* name;
+    std::uint32_t header_size;
+    std::uint16_t bits;
+    std::int32_t height;
+  };
+  const Case cases[] = {
+      {"24 bits", 40, 24, 30},
+      {"top down", 40, 24, -30},
+      {"OS/2 core header", 12, 24, 30},
+      {"32 bits (extended reader)", 40, 32, 30},
+      {"124-byte header (extended reader)", 124, 8, -30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BmpSpec spec;
+    spec.header_size = c.header_size;
+    spec.width = 40;
+    spec.height = c.height;
+    spec.bits = c.bits;
+    if (c.bits == 8) spec.palette.assign(256, 0x123456);
+    spec.pixels.assign(160 * 30, 7);
+    const Bytes bytes = BuildBmp(spec);
+    Image image;
+    const PictureFacts facts = LoadWith(image, bytes, 40 * 30);
+    EXPECT_EQ(facts.size.width, 40);
+    EXPECT_EQ(facts.size.height, 30);
+    EXPECT_EQ(facts.eighths, 8);
+    EXPECT_EQ(image.Height(), 30);
+
+    image.NewImage(2, 2, ImageFormat::Gray8, nullptr, 96, 96);
+    EXPECT_EQ(test::ErrorOf<PictureTooLargeError>([&] { LoadWith(image, bytes, 40 * 30 - 1); }),
+              "Picture too large (40 \u00D7 30)");
+    EXPECT_EQ(image.Width(), 2);
+  }
+  // Read holds pictures to the library's default: 2^28 pixels.
+  const std::vector<std::pair<std::int32_t, std::int32_t>> giants = {
+      {16385, 16384}, {0x7FFFFFFF, 0x7FFFFFFF}, {0x7FFFFFFF, 1}};
+  for (const auto& [width, height] : giants) {
+    BmpSpec giant;
+    giant.width = width;
+    giant.height = height;
+    EXPECT_EQ(LoadError(BuildBmp(giant)), "Picture too large (" + std::to_string(width) +
+                                              " \u00D7 " + std::to_string(height) + ")");
+  }
+}
 
 TEST(BmpReader, RunLengthDataOnlyAtItsOwnDepth) {
   struct Case {

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include "codecs/jpeg_codec.h"
 #include "image/registry.h"
 #include "image/stream.h"
 #include "platform/system.h"
+#include "support/error_of.h"
+#include "support/exif.h"
 #include "support/temp_dir.h"
 
 namespace corvelle {
@@ -595,6 +597,139 @@ TEST(JpegCodec, IsRegisteredForJpgAndJpegFiles) {
   LoadImageFile(file, loaded);
   EXPECT_EQ(loaded.Width(), 20);
   EXPECT_EQ(loaded.XDpi(), 240);
+}
+
+// ---------------------------------------------------------------------------
+// Reading at a reduced scale, the size limit and the orientation
+
+PictureFacts LoadPicture(Image& image, const Bytes& bytes, const ReadOptions& options) {
+  MemoryStream stream(bytes);
+  return JpegCodec().ReadPicture(stream, image, options, {});
+}
+
+ReadOptions Target(PictureSize size) {
+  ReadOptions options;
+  options.target_size = [size](const PictureFacts&) { return size; };
+  return options;
+}
+
+TEST(JpegReducedRead, TakesTheSmallestScaleThatCoversTwiceTheTarget) {
+  struct Case {
+    PictureSize target;
+    int eighths;  // of a 200 x 100 picture; libjpeg rounds the sides up
+  };
+  const Case cases[] = {
+      {{0, 0}, 8},     // the whole picture
+      {{12, 6}, 1},    // 25 x 13 covers 24 x 12
+      {{13, 6}, 2},    // 25 is short of 26: 50 x 25
+      {{60, 30}, 5},   // 125 x 63 (100 x 50 is short)
+      {{3, 40}, 7},    // the height decides: 88 rows cover 80
+      {{100, 50}, 8},  // nothing smaller covers 200 x 100
+      {{150, 10}, 8},  // more than the picture: read whole
+  };
+  const Bytes jpeg = Encode(Pattern(200, 100, 3));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.target.width << " x " << c.target.height);
+    Image image;
+    const PictureFacts facts = LoadPicture(image, jpeg, Target(c.target));
+    EXPECT_EQ(facts.eighths, c.eighths);
+    EXPECT_EQ(facts.size.width, 200);
+    EXPECT_EQ(facts.size.height, 100);
+    EXPECT_EQ(image.Width(), (200 * c.eighths + 7) / 8);
+    EXPECT_EQ(image.Height(), (100 * c.eighths + 7) / 8);
+  }
+  // Without a target the picture is read whole, the same as Read reads it.
+  Image whole;
+  const PictureFacts facts = LoadPicture(whole, jpeg, {});
+  EXPECT_EQ(facts.eighths, 8);
+  EXPECT_EQ(SamplesOf(whole), Decode(jpeg));
+}
+
+TEST(JpegReducedRead, AsksForTheTargetWithWhatTheHeaderSays) {
+  for (const int components : {1, 3}) {
+    SCOPED_TRACE(components);
+    const Bytes jpeg =
+        Encode(Pattern(40, 24, components), {.input = components == 1 ? JCS_GRAYSCALE : JCS_RGB});
+    ReadOptions options;
+    std::vector<PictureFacts> asked;
+    options.target_size = [&](const PictureFacts& facts) {
+      asked.push_back(facts);
+      return PictureSize{};
+    };
+    Image image;
+    LoadPicture(image, test::WithExif(jpeg, test::OrientationExif(6)), options);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].size.width, 40);
+    EXPECT_EQ(asked[0].size.height, 24);
+    EXPECT_EQ(asked[0].format, components == 1 ? ImageFormat::Gray8 : ImageFormat::Rgb24);
+    EXPECT_EQ(asked[0].orientation, Orientation::kTurnedRight);
+  }
+}
+
+// At 1/8 every pixel is the mean of an 8 x 8 block of the whole picture.
+TEST(JpegReducedRead, AnEighthIsTheMeanOfEachBlock) {
+  for (const int components : {1, 3}) {
+    SCOPED_TRACE(components);
+    const Bytes jpeg = Encode(Pattern(64, 48, components),
+                              {.input = components == 1 ? JCS_GRAYSCALE : JCS_RGB, .quality = 100});
+    Image whole;
+    Load(whole, jpeg);
+    Image eighth;
+    ASSERT_EQ(LoadPicture(eighth, jpeg, Target({4, 3})).eighths, 1);
+    ASSERT_EQ(eighth.Width(), 8);
+    ASSERT_EQ(eighth.Height(), 6);
+    const int bytes = components;
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        for (int c = 0; c < bytes; ++c) {
+          int sum = 0;
+          for (int v = 0; v < 8; ++v)
+            for (int u = 0; u < 8; ++u) sum += whole.ScanLine(8 * y + v)[bytes * (8 * x + u) + c];
+          EXPECT_NEAR(eighth.ScanLine(y)[bytes * x + c], sum / 64.0, 1.5)
+              << "block " << x << ", " << y << ", byte " << c;
+        }
+      }
+    }
+  }
+}
+
+TEST(JpegCodec, RefusesAPictureAboveTheLimitBeforeReplacingTheImage) {
+  const Bytes jpeg = Encode(Pattern(40, 30, 3));
+  for (const bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced ? "reduced" : "whole");
+    ReadOptions options = reduced ? Target({5, 4}) : ReadOptions{};
+    options.max_pixels = 40 * 30;
+    Image image;
+    LoadPicture(image, jpeg, options);
+    EXPECT_EQ(image.Height(), reduced ? 8 : 30);
+
+    options.max_pixels = 40 * 30 - 1;
+    image.NewImage(2, 2, ImageFormat::Gray8, nullptr, 96, 96);
+    EXPECT_EQ(test::ErrorOf<PictureTooLargeError>([&] { LoadPicture(image, jpeg, options); }),
+              "Picture too large (40 \u00D7 30)");
+    EXPECT_EQ(image.Width(), 2);  // nothing was made of it
+  }
+  // Read holds pictures to the library's default.
+  Image image;
+  Load(image, jpeg);
+  EXPECT_EQ(image.Width(), 40);
+}
+
+TEST(JpegCodec, ReadsTheExifOrientationAndNothingElseChanges) {
+  const Bytes jpeg = Encode(Pattern(24, 16, 3));
+  Image plain;
+  EXPECT_EQ(LoadPicture(plain, jpeg, {}).orientation, Orientation::kUpright);
+  for (int tag = 0; tag <= 9; ++tag) {
+    for (const bool little_endian : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "tag " << tag << (little_endian ? ", II" : ", MM"));
+      Image image;
+      const PictureFacts facts =
+          LoadPicture(image, test::WithExif(jpeg, test::OrientationExif(tag, little_endian)), {});
+      EXPECT_EQ(facts.orientation,
+                tag >= 1 && tag <= 8 ? static_cast<Orientation>(tag) : Orientation::kUpright);
+      EXPECT_EQ(SamplesOf(image), SamplesOf(plain));
+    }
+  }
 }
 
 }  // namespace

@@ -11,11 +11,12 @@ namespace corvelle {
 
 namespace {
 
-// The overlaps along one axis, as whole numbers. Positions are measured in
-// units of 1/D source pixel (D the target length, S the source length):
-// source pixel j covers [jD, (j+1)D) and target pixel i covers [iS, (i+1)S),
-// so every overlap is an integer and those of one target pixel add up to S.
-// All of them are divided by gcd(S, D) to keep the sums small.
+// The overlaps along one axis, as whole numbers. Source pixel j covers
+// [j a, (j + 1) a) and target pixel i covers [i b, (i + 1) b) of the line
+// [0, D b), with D the target length: for a plain source of S pixels a is
+// D and b is S (positions in units of 1/D source pixel). So every overlap
+// is an integer and those of one target pixel add up to b. All of them are
+// divided by gcd(a, b) to keep the sums small.
 struct AxisWeights {
   std::vector<int> first;             // first source pixel of each target pixel
   std::vector<std::size_t> offset;    // target i's weights: [offset[i], offset[i + 1])
@@ -24,30 +25,38 @@ struct AxisWeights {
   std::uint64_t whole = 0;            // the weight of a source pixel wholly inside one
 };
 
-AxisWeights MeasureAxis(int source_length, int target_length) {
-  const std::int64_t s = source_length;
+// `source_span` is a and `target_span` b above; the caller sees to it that
+// [0, D b) ends within the source's last pixel.
+AxisWeights MeasureAxis(int source_length, int target_length, std::int64_t source_span,
+                        std::int64_t target_span) {
+  const std::int64_t a = source_span;
+  const std::int64_t b = target_span;
   const std::int64_t d = target_length;
-  const std::int64_t g = std::gcd(s, d);
+  const std::int64_t g = std::gcd(a, b);
   AxisWeights axis;
-  axis.total = static_cast<std::uint64_t>(s / g);
-  axis.whole = static_cast<std::uint64_t>(d / g);
+  axis.total = static_cast<std::uint64_t>(b / g);
+  axis.whole = static_cast<std::uint64_t>(a / g);
   axis.first.resize(static_cast<std::size_t>(d));
   axis.offset.resize(static_cast<std::size_t>(d) + 1);
-  axis.weight.reserve(static_cast<std::size_t>(s + d));
+  axis.weight.reserve(static_cast<std::size_t>(source_length + d));
   for (std::int64_t i = 0; i < d; ++i) {
-    const std::int64_t low = i * s;
-    const std::int64_t high = low + s;
-    const std::int64_t first = low / d;
-    const std::int64_t last = (high - 1) / d;
+    const std::int64_t low = i * b;
+    const std::int64_t high = low + b;
+    const std::int64_t first = low / a;
+    const std::int64_t last = (high - 1) / a;
     axis.first[static_cast<std::size_t>(i)] = static_cast<int>(first);
     axis.offset[static_cast<std::size_t>(i)] = axis.weight.size();
     for (std::int64_t j = first; j <= last; ++j) {
-      const std::int64_t overlap = std::min(high, (j + 1) * d) - std::max(low, j * d);
+      const std::int64_t overlap = std::min(high, (j + 1) * a) - std::max(low, j * a);
       axis.weight.push_back(static_cast<std::uint32_t>(overlap / g));
     }
   }
   axis.offset[static_cast<std::size_t>(d)] = axis.weight.size();
   return axis;
+}
+
+AxisWeights MeasurePlainAxis(int source_length, int target_length) {
+  return MeasureAxis(source_length, target_length, target_length, source_length);
 }
 
 // The high 64 bits of the 128-bit product a x b: with the compiler's 128-bit
@@ -247,14 +256,10 @@ void StretchRows(const Image& source, Image& dest, const AxisWeights& across,
   }
 }
 
-}  // namespace
-
-void StretchHalftone(const Image& source, Image& dest) {
-  const AxisWeights across = MeasureAxis(source.Width(), dest.Width());
-  const AxisWeights down = MeasureAxis(source.Height(), dest.Height());
-  // 32-bit sums wherever they cannot overflow: the whole sum of a pixel
-  // (with room for the rounding term) for all usual sizes, the column sums
-  // for every source of fewer than 16 million rows.
+// Picks the narrowest sums that cannot overflow: 32 bits for the whole sum
+// of a pixel (with room for the rounding term) for all usual sizes, and for
+// the column sums for every source of fewer than 16 million rows.
+void Stretch(const Image& source, Image& dest, const AxisWeights& across, const AxisWeights& down) {
   constexpr std::uint64_t kNarrow = std::numeric_limits<std::uint32_t>::max();
   if (511 * across.total * down.total <= kNarrow) {
     StretchRows<std::uint32_t, std::uint32_t>(source, dest, across, down);
@@ -263,6 +268,38 @@ void StretchHalftone(const Image& source, Image& dest) {
   } else {
     StretchRows<std::uint64_t, std::uint64_t>(source, dest, across, down);
   }
+}
+
+}  // namespace
+
+void StretchHalftone(const Image& source, Image& dest) {
+  Stretch(source, dest, MeasurePlainAxis(source.Width(), dest.Width()),
+          MeasurePlainAxis(source.Height(), dest.Height()));
+}
+
+void StretchHalftoneReduced(const Image& source, Image& dest, int whole_width, int whole_height,
+                            int eighths) {
+  // In units of 1/(eighths D) of a whole picture's pixel, reduced pixel j
+  // covers [8 D j, 8 D (j + 1)) and target pixel i [whole i, whole (i + 1)).
+  // Sizes past what JPEG has, or an image of another reduction, take the
+  // plain stretch.
+  constexpr int kMostWhole = 65535;
+  constexpr int kMostTarget = 1 << 27;
+  auto reduced_side = [eighths](std::int64_t whole) { return (whole * eighths + 7) / 8; };
+  if (eighths < 1 || eighths > 8 || whole_width > kMostWhole || whole_height > kMostWhole ||
+      dest.Width() > kMostTarget || dest.Height() > kMostTarget ||
+      reduced_side(whole_width) != source.Width() ||
+      reduced_side(whole_height) != source.Height()) {
+    StretchHalftone(source, dest);
+    return;
+  }
+  const AxisWeights across =
+      MeasureAxis(source.Width(), dest.Width(), 8 * std::int64_t{dest.Width()},
+                  std::int64_t{whole_width} * eighths);
+  const AxisWeights down =
+      MeasureAxis(source.Height(), dest.Height(), 8 * std::int64_t{dest.Height()},
+                  std::int64_t{whole_height} * eighths);
+  Stretch(source, dest, across, down);
 }
 
 }  // namespace corvelle

@@ -8,8 +8,11 @@
 namespace corvelle {
 
 StretchMode ChooseStretchMode(const Image& source) {
-  const auto pixels = static_cast<std::int64_t>(source.Width()) * source.Height();
-  if (pixels > 1024 && source.Format() == ImageFormat::Rgb24) return StretchMode::Halftone;
+  return ChooseStretchMode(source.Width(), source.Height(), source.Format());
+}
+
+StretchMode ChooseStretchMode(std::int64_t width, std::int64_t height, ImageFormat format) {
+  if (width * height > 1024 && format == ImageFormat::Rgb24) return StretchMode::Halftone;
   return StretchMode::ColourOnColour;
 }
 
@@ -19,6 +22,22 @@ void ResizeTransform::ApplyOnDest(const Image& source, Image& dest) {
     ImageTransform::Apply(dest);
     return;
   }
+  Resize(source, dest, nullptr);
+}
+
+void ResizeTransform::ApplyOnDestReduced(const Image& source, Image& dest, int whole_width,
+                                         int whole_height, int eighths) {
+  const Reduction reduction{whole_width, whole_height, eighths};
+  if (&source == &dest) {
+    Image copy;
+    Assign(copy, &source);
+    Resize(copy, dest, &reduction);
+    return;
+  }
+  Resize(source, dest, &reduction);
+}
+
+void ResizeTransform::Resize(const Image& source, Image& dest, const Reduction* reduction) {
   ResetProgress();
   Report(0, 100);
 
@@ -38,7 +57,10 @@ void ResizeTransform::ApplyOnDest(const Image& source, Image& dest) {
   Report(50, 100);
   // An empty source has nothing to stretch; dest keeps its blank pixels.
   if (!source.Empty()) {
-    if (ChooseStretchMode(source) == StretchMode::Halftone) {
+    if (reduction && source.Format() == ImageFormat::Rgb24) {
+      StretchHalftoneReduced(source, dest, reduction->whole_width, reduction->whole_height,
+                             reduction->eighths);
+    } else if (ChooseStretchMode(source) == StretchMode::Halftone) {
       StretchHalftone(source, dest);
     } else {
       StretchNearest(source, dest, Rect{0, 0, width_, height_});

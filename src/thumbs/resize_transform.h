@@ -5,6 +5,7 @@
 // TargetFormat when ForceFormat is set) and its resolution.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "image/image_format.h"
@@ -22,6 +23,14 @@ class ResizeTransform : public ImageTransform {
   // `dest` then holds the blank image of the new size (or is empty when
   // NewImage failed). Progress starts afresh with every call.
   void ApplyOnDest(const Image& source, Image& dest) override;
+  // ApplyOnDest for a `source` that a reader has reduced to eighths/8 of a
+  // 24-bit picture of whole_width x whole_height (more than 1024) pixels
+  // (see PictureFacts): the stretch averages, as it would have for the
+  // whole picture, however few pixels are left, and weighs the reduced
+  // pixels by the part of the picture each stands for
+  // (StretchHalftoneReduced).
+  void ApplyOnDestReduced(const Image& source, Image& dest, int whole_width, int whole_height,
+                          int eighths);
 
   // The size of the result; 300 x 200 unless set.
   int Width() const { return width_; }
@@ -43,6 +52,14 @@ class ResizeTransform : public ImageTransform {
   void SetTargetFormat(ImageFormat format) { target_format_ = format; }
 
  private:
+  // The whole picture's size and the eighths it was reduced to.
+  struct Reduction {
+    int whole_width;
+    int whole_height;
+    int eighths;
+  };
+  void Resize(const Image& source, Image& dest, const Reduction* reduction);
+
   int width_ = 300;
   int height_ = 200;
   bool filtered_ = false;
@@ -55,5 +72,7 @@ class ResizeTransform : public ImageTransform {
 // 24-bit pictures of more than 1024 pixels, nearest pixel for all others.
 enum class StretchMode { ColourOnColour = 3, Halftone = 4 };
 StretchMode ChooseStretchMode(const Image& source);
+// The same for a picture of that size and format.
+StretchMode ChooseStretchMode(std::int64_t width, std::int64_t height, ImageFormat format);
 
 }  // namespace corvelle

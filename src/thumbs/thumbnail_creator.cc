@@ -11,6 +11,7 @@
 #include "image/errors.h"
 #include "image/image.h"
 #include "image/integer_math.h"
+#include "image/orientation.h"
 #include "image/registry.h"
 #include "image/rounding.h"
 #include "platform/directory.h"
@@ -105,9 +106,14 @@ bool ThumbnailCreator::MakeThumbnail(const std::string& picture, const std::stri
   if (picture_identity && picture_identity == IdentityOf(thumbnail))
     throw ImageError("The thumbnail would replace its picture, " + picture);
 
-  Image source;
+  ReadOptions options;
+  options.max_pixels = max_pixels_;
+  if (!exact_ && !resizer_.Filtered()) {
+    options.target_size = [this](const PictureFacts& facts) { return ReducedReadSize(facts); };
+  }
+  PictureFacts facts;
   try {
-    reader->ReadFile(picture, source);
+    facts = reader->ReadPictureFile(picture, picture_, options);
   } catch (const std::exception& error) {
     if (on_skip_) on_skip_(picture, error.what());
     return false;
@@ -116,25 +122,53 @@ bool ThumbnailCreator::MakeThumbnail(const std::string& picture, const std::stri
     return false;
   }
 
-  if (source.Width() >= width_ || source.Height() >= height_ || enlarge_) Fit(source);
-  Image result;
-  Compose(source, result);
-  writer->WriteFile(result, thumbnail);
+  // Scaled in its stored orientation and turned afterwards: turning the
+  // small picture costs less, and the averaging gives the same pixels
+  // either way.
+  const Image* shown = &picture_;
+  if (std::optional<PictureSize> size = ScaledSize(facts)) {
+    resizer_.SetSize(size->width, size->height);
+    if (facts.eighths < 8) {
+      resizer_.ApplyOnDestReduced(picture_, scaled_, facts.size.width, facts.size.height,
+                                  facts.eighths);
+    } else {
+      resizer_.ApplyOnDest(picture_, scaled_);
+    }
+    shown = &scaled_;
+  }
+  if (facts.orientation != Orientation::kUpright) {
+    OrientImage(*shown, upright_, facts.orientation);
+    shown = &upright_;
+  }
+  Compose(*shown, thumbnail_);
+  writer->WriteFile(thumbnail_, thumbnail);
   return true;
 }
 
-// Scales the picture by the ratio of its longer side: landscape pictures by
-// the width, portrait and square ones by the height. In a box that is not
-// square the other side may then overflow the box; composing crops it.
-void ThumbnailCreator::Fit(Image& source) {
-  const int width = source.Width();
-  const int height = source.Height();
+// The picture is fitted as it is shown, upright. It is scaled by the ratio
+// of its longer side: landscape pictures by the width, portrait and square
+// ones by the height. In a box that is not square the other side may then
+// overflow the box; composing crops it.
+std::optional<PictureSize> ThumbnailCreator::ScaledSize(const PictureFacts& facts) const {
+  const bool swaps = SwapsSides(facts.orientation);
+  const int width = swaps ? facts.size.height : facts.size.width;
+  const int height = swaps ? facts.size.width : facts.size.height;
+  if (width < width_ && height < height_ && !enlarge_) return std::nullopt;
   const float ratio = width > height
                           ? static_cast<float>(static_cast<long double>(width_) / width)
                           : static_cast<float>(static_cast<long double>(height_) / height);
-  resizer_.SetSize(EvenShortSide(ScaledSide(width, ratio), width_),
-                   EvenShortSide(ScaledSide(height, ratio), height_));
-  resizer_.Apply(source);
+  const int fitted_width = EvenShortSide(ScaledSide(width, ratio), width_);
+  const int fitted_height = EvenShortSide(ScaledSide(height, ratio), height_);
+  return swaps ? PictureSize{fitted_height, fitted_width}
+               : PictureSize{fitted_width, fitted_height};
+}
+
+PictureSize ThumbnailCreator::ReducedReadSize(const PictureFacts& facts) const {
+  if (ChooseStretchMode(facts.size.width, facts.size.height, facts.format) !=
+      StretchMode::Halftone) {
+    return {};
+  }
+  return ScaledSize(facts).value_or(PictureSize{});
 }
 
 void ThumbnailCreator::Compose(const Image& source, Image& dest) const {

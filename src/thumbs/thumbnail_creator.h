@@ -1,33 +1,44 @@
 // ThumbnailCreator: turns picture files into thumbnail files.
 //
-// Each picture is read through the format registry, fitted into a box of
-// width x height pixels with its proportions kept, centred on an image of
-// exactly the box size filled with the background colour, and written in the
-// picture's own format. Pictures smaller than the box on both sides are
-// centred at their own size unless enlarge is set. A picture that cannot be
-// read is skipped (the skip handler is told); every other failure ends the
-// work.
+// Each picture is read through the format registry, turned upright as its
+// Exif orientation says, fitted into a box of width x height pixels with its
+// proportions kept, centred on an image of exactly the box size filled with
+// the background colour, and written in the picture's own format. Pictures
+// smaller than the box on both sides are centred at their own size unless
+// enlarge is set. A picture that cannot be read is skipped (the skip handler
+// is told); every other failure ends the work.
+//
+// A 24-bit JPEG picture that the averaging stretch shrinks is read at the
+// smallest scale that still covers twice its fitted size, unless exact is
+// set; its thumbnail then differs from the exact one by about a level per
+// colour channel on average. The fitted size and placement always come from
+// the whole picture's size.
 //
 // MakeThumbnail makes one thumbnail under a name the caller gives; Execute
 // makes one for every entry of files(), named by ThumbnailPath.
 //
 // It is not a general image pipeline: the fitting rules are the album's own
-// and the scaling is always the owned ResizeTransform's.
+// and the scaling is always the owned ResizeTransform's. A creator keeps
+// its working images from picture to picture, so their memory is taken
+// once; it is used by one thread at a time, and creators on different
+// threads share nothing.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "image/codec.h"
+#include "image/image.h"
 #include "image/image_format.h"
 #include "image/progress.h"
 #include "thumbs/resize_transform.h"
 #include "thumbs/thumbnail_names.h"
 
 namespace corvelle {
-
-class Image;
 
 // Every picture file that `mask` names (folder part, then a file-name mask
 // with '*' and '?', letters matched without regard to case), in listing
@@ -63,6 +74,14 @@ class ThumbnailCreator {
   // set.
   const std::string& suffix() const { return suffix_; }
   void set_suffix(std::string suffix) { suffix_ = std::move(suffix); }
+  // Read every picture whole, as the scaling was before pictures could be
+  // read reduced; off unless set.
+  bool exact() const { return exact_; }
+  void set_exact(bool exact) { exact_ = exact; }
+  // Pictures that declare more pixels are not read (see ReadOptions) and
+  // are skipped; kDefaultMaxPixels unless set.
+  std::int64_t max_pixels() const { return max_pixels_; }
+  void set_max_pixels(std::int64_t max_pixels) { max_pixels_ = max_pixels; }
   // Fills the box around the picture; white unless set.
   ColourRGB background_colour() const { return background_colour_; }
   void set_background_colour(ColourRGB colour) { background_colour_ = colour; }
@@ -110,7 +129,12 @@ class ThumbnailCreator {
   void Execute();
 
  private:
-  void Fit(Image& source);
+  // The size a picture with these facts is scaled to, in its stored
+  // orientation; none when it is only centred.
+  std::optional<PictureSize> ScaledSize(const PictureFacts& facts) const;
+  // The size read for `facts`: the scaled size where the averaging stretch
+  // would shrink the whole picture, else 0 x 0 (the whole picture).
+  PictureSize ReducedReadSize(const PictureFacts& facts) const;
   void Compose(const Image& source, Image& dest) const;
   void Report(int value, int count) const;
 
@@ -125,6 +149,15 @@ class ThumbnailCreator {
   ResizeTransform resizer_;
   SkipEvent on_skip_;
   std::string output_folder_;
+  bool exact_ = false;
+  std::int64_t max_pixels_ = kDefaultMaxPixels;
+
+  // The working images, kept so that their memory serves picture after
+  // picture: the picture as read, scaled, turned upright, and composed.
+  Image picture_;
+  Image scaled_;
+  Image upright_;
+  Image thumbnail_;
 };
 
 }  // namespace corvelle

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "image/image.h"
+#include "image/orientation.h"
 #include "image/registry.h"
+#include "support/exif.h"
 
 namespace corvelle::test {
 
@@ -39,6 +41,36 @@ inline void WritePicture(const std::string& path, int width, int height,
   picture.NewImage(width, height, format, nullptr, 96, 96);
   picture.Fill(colour);
   SaveImageFile(picture, path);
+}
+
+// A picture marked in its four quarters, red and green above blue and
+// yellow, 160 x 80 pixels as it is shown, written as the JPEG `path` stored
+// in `orientation` with the Exif tag that says so.
+inline constexpr ColourRGB kMarkedQuarters[2][2] = {{0xE00000, 0x00C000}, {0x0000E0, 0xE0E000}};
+inline void WriteMarkedPhoto(const std::string& path, Orientation orientation) {
+  Image upright;
+  upright.NewImage(160, 80, ImageFormat::Rgb24, nullptr, 96, 96);
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 160; ++x) upright.SetPixelColour(x, y, kMarkedQuarters[y / 40][x / 80]);
+  // Stored so that turning it as the tag says shows it upright: each
+  // orientation undoes itself but for the two quarter turns.
+  Orientation undo = orientation;
+  if (orientation == Orientation::kTurnedRight) undo = Orientation::kTurnedLeft;
+  if (orientation == Orientation::kTurnedLeft) undo = Orientation::kTurnedRight;
+  Image stored;
+  OrientImage(upright, stored, undo);
+  SaveImageFile(stored, path);
+  TagOrientation(path, static_cast<int>(orientation));
+}
+
+// True when every channel of `colour` lies within 40 levels of `expected`.
+inline bool ColourNear(ColourRGB colour, ColourRGB expected) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int a = static_cast<int>(colour >> shift & 0xFF);
+    const int b = static_cast<int>(expected >> shift & 0xFF);
+    if (a - b > 40 || b - a > 40) return false;
+  }
+  return true;
 }
 
 // The picture in `path`; a file in another format than its name says fails

@@ -211,5 +211,56 @@ TEST(ColourOnColourStretch, TakesTheNearestPixelInEveryFormat) {
   }
 }
 
+// A source that a JPEG decoder reduced stands for the whole picture: each
+// pixel for its 8/eighths square of it, the last column and row for what is
+// left, which may be less.
+TEST(HalftoneStretch, AReducedSourceCountsEachPixelForWhatItStandsFor) {
+  struct Case {
+    const char* name;
+    int whole;                 // width of the whole picture
+    int eighths;               // its reduction
+    std::vector<int> columns;  // of the reduced source
+    int target;
+    std::vector<int> reduced;  // the target's levels
+    std::vector<int> plain;    // the same source stretched plainly
+  };
+  const Case cases[] = {
+      // 12 pixels at 1/8: the second source pixel stands for 4 of them, so
+      // the middle target pixel (pixels 4 to 8) lies in the first one.
+      {"a half pixel at the end", 12, 1, {0, 90}, 3, {0, 0, 90}, {0, 45, 90}},
+      // 9 pixels at 4/8: five source pixels of two, the last of one.
+      {"uneven", 9, 4, {0, 30, 60, 90, 120}, 3, {10, 50, 100}, {12, 60, 108}},
+      // A source of another size than the reduction gives is stretched plainly.
+      {"not a reduction", 12, 1, {0, 90, 90}, 3, {0, 90, 90}, {0, 90, 90}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image source;
+    fixtures::MakeGrayColumns(source, c.columns, 2);
+    Image dest;
+    dest.NewImage(c.target, 1, ImageFormat::Rgb24, nullptr, 96, 96);
+    // Two rows stand for 16 / eighths whole rows.
+    StretchHalftoneReduced(source, dest, c.whole, 16 / c.eighths, c.eighths);
+    EXPECT_EQ(fixtures::RowLevels(dest, 0), c.reduced);
+    StretchHalftone(source, dest);
+    EXPECT_EQ(fixtures::RowLevels(dest, 0), c.plain);
+  }
+}
+
+// However few pixels a reduced picture has left, it is averaged as the whole
+// picture would have been.
+TEST(HalftoneStretch, AReducedPictureIsAlwaysAveraged) {
+  Image source;  // 20 x 20 columns of black and white: 160 x 160 at 1/8
+  fixtures::MakeImage(source, 20, 20, ImageFormat::Rgb24,
+                      [](int x, int) { return x % 2 == 0 ? 0x000000u : 0xFFFFFFu; });
+  ResizeTransform resize;
+  resize.SetSize(1, 1);
+  Image dest;
+  resize.ApplyOnDest(source, dest);  // 400 pixels: the nearest pixel
+  EXPECT_EQ(dest.GetPixelColour(0, 0), 0x000000u);
+  resize.ApplyOnDestReduced(source, dest, 160, 160, 1);
+  EXPECT_EQ(dest.GetPixelColour(0, 0), 0x808080u);
+}
+
 }  // namespace
 }  // namespace corvelle

@@ -1,12 +1,14 @@
 // The settings of one album run: the six texts that the main window's fields
-// hold and the state of its "Skip thumbs creation" box. The window, the
-// settings file and the command line all hand the album this one record.
+// hold, the state of its "Skip thumbs creation" box, and how thumbnails read
+// their pictures. The window, the settings file and the command line all
+// hand the album this one record.
 //
 // Texts are kept as typed, in the bytes that file names have here (UTF-8):
 // the numbers are read only when a run starts (see integer_text.h). Plain
 // data without Qt, so that every layer can include it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace corvelle {
@@ -19,6 +21,9 @@ struct AlbumSettings {
   std::string height;
   std::string columns;       // thumbnail table columns
   bool skip_thumbs = false;  // make no thumbnails; not stored between runs
+  // How thumbnails read their pictures; neither is stored between runs.
+  bool exact_thumbs = false;    // read every picture whole (see ThumbnailCreator)
+  std::int64_t max_pixels = 0;  // refuse larger pictures; 0: the image library's default
 
   bool operator==(const AlbumSettings&) const = default;
 };

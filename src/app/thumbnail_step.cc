@@ -32,6 +32,8 @@ void RemakeThumbnail(const std::string& folder, const std::string& picture_name,
   ThumbnailCreator creator;
   creator.set_width(IntegerValue(settings.width).value_or(0));
   creator.set_height(IntegerValue(settings.height).value_or(0));
+  creator.set_exact(settings.exact_thumbs);
+  if (settings.max_pixels > 0) creator.set_max_pixels(settings.max_pixels);
   creator.set_on_skip(on_skipped);
   creator.MakeThumbnail(picture, thumbnail);
 }

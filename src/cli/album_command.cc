@@ -9,7 +9,9 @@
 #include "app/integer_text.h"
 #include "cli/bundled_templates.h"
 #include "cli/commands.h"
+#include "cli/max_pixels_option.h"
 #include "cli/warnings.h"
+#include "image/codec.h"
 #include "platform/paths.h"
 
 namespace corvelle {
@@ -51,8 +53,8 @@ void AddAlbumCommand(CLI::App& app) {
       "Write index.html and one page per picture (JPEG or BMP) in DIR and, depth first, in "
       "every folder beneath it.");
   album->footer(
-      std::string("DIR alone makes an album with the bundled templates, ") + kDefaultWidth +
-      " x " + kDefaultHeight + " thumbnails and " + kDefaultColumns +
+      std::string("DIR alone makes an album with the bundled templates, ") + kDefaultWidth + " x " +
+      kDefaultHeight + " thumbnails and " + kDefaultColumns +
       " columns; any option changes that. The root folder may instead be given as --root DIR; "
       "then --index-template, --picture-template, --width, --height and --columns must all "
       "be given as well.\n"
@@ -63,7 +65,8 @@ void AddAlbumCommand(CLI::App& app) {
       "  PICTURE      an <img> element showing the picture\n"
       "  LINK_PREV    the previous picture's page, or # for the first picture\n"
       "  LINK_NEXT    the next picture's page, or # for the last picture\n"
-      "Both tables have the class albumtable. Thumbnails are named NAME_thumb.EXT.\n"
+      "Both tables have the class albumtable. Thumbnails are named NAME_thumb.EXT; a JPEG "
+      "picture stored turned or mirrored (its Exif orientation) gets an upright one.\n"
       "Numbers: decimal, or hexadecimal after $, x or 0x; they must be above 0.\n"
       "Exit status: 0 and \"Done\" on success; 1 when the run fails (files written before "
       "stay); 2 when the numbers are invalid (nothing is written) or on wrong usage.");
@@ -107,6 +110,11 @@ void AddAlbumCommand(CLI::App& app) {
           ->type_name("C");
   album->add_flag("--skip-thumbs", settings->skip_thumbs,
                   "Make no thumbnails; the pages still name them");
+  album->add_flag("--exact", settings->exact_thumbs,
+                  "Scale every picture from its whole size (slower; without it, large JPEG "
+                  "pictures are read at a reduced scale first)");
+  settings->max_pixels = kDefaultMaxPixels;
+  AddMaxPixelsOption(*album, settings->max_pixels);
 
   album->callback([=] {
     const bool by_position = folder_option->count() > 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/max_pixels_option.h"
 #include "cli/save_replacing.h"
 #include "image/registry.h"
 
@@ -21,15 +22,17 @@ void AddConvertCommand(CLI::App& app) {
 
   auto in_file = std::make_shared<std::string>();
   auto out_file = std::make_shared<std::string>();
+  auto options = std::make_shared<ReadOptions>();
+  AddMaxPixelsOption(*convert, options->max_pixels);
   convert->add_option("IN", *in_file, "Picture to read")->required();
   convert->add_option("OUT", *out_file, "Picture to write (created or replaced)")->required();
 
-  convert->callback([in_file, out_file] {
+  convert->callback([in_file, out_file, options] {
     // Both codecs first, so that an unknown target format fails before any work.
     const std::shared_ptr<const Codec> reader = CodecForFile(*in_file);
     const std::shared_ptr<const Codec> writer = CodecForFile(*out_file);
     Image picture;
-    reader->ReadFile(*in_file, picture);
+    reader->ReadPictureFile(*in_file, picture, *options);
 
     SaveReplacing(picture, *writer, *out_file);
   });

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/max_pixels_option.h"
 #include "image/registry.h"
 
 namespace corvelle {
@@ -23,9 +24,9 @@ std::string DescribeImage(const std::string& file_name, const Image& image) {
   return line;
 }
 
-std::string DescribeFile(const std::string& file_name) {
+std::string DescribeFile(const std::string& file_name, const ReadOptions& options) {
   Image image;
-  LoadImageFile(file_name, image);
+  LoadImageFile(file_name, image, options);
   return DescribeImage(file_name, image);
 }
 
@@ -43,9 +44,11 @@ void AddInfoCommand(CLI::App& app) {
       "Exit status: 0 when every file was read, 1 when any could not be, 2 on wrong usage.");
 
   auto files = std::make_shared<std::vector<std::string>>();
+  auto options = std::make_shared<ReadOptions>();
+  AddMaxPixelsOption(*info, options->max_pixels);
   info->add_option("FILE", *files, "Picture files")->required();
 
-  info->callback([files] {
+  info->callback([files, options] {
     // Every failure but the last is reported here; the last one travels on as
     // the command's error, so each failing file gets one line and the exit
     // status says that something failed.
@@ -53,7 +56,7 @@ void AddInfoCommand(CLI::App& app) {
     for (const std::string& file_name : *files) {
       std::optional<std::string> failure;
       try {
-        std::cout << DescribeFile(file_name) << '\n';
+        std::cout << DescribeFile(file_name, *options) << '\n';
       } catch (const std::bad_alloc&) {
         failure = file_name + ": Out of memory";
       } catch (const std::exception& error) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/max_pixels_option.h"
 #include "cli/save_replacing.h"
+#include "image/orientation.h"
 #include "image/registry.h"
 #include "platform/paths.h"
 #include "thumbs/resize_transform.h"
@@ -23,6 +25,7 @@ struct ResizeOptions {
   ResizeFilter filter = ResizeFilter::Triangle;
   bool force_format = false;
   ImageFormat format = ImageFormat::Rgb24;
+  std::int64_t max_pixels = kDefaultMaxPixels;
   std::string input;
   std::string output;
 };
@@ -65,17 +68,28 @@ void RunResize(const ResizeOptions& options) {
   const std::shared_ptr<const Codec> reader = CodecForFile(options.input);
   const std::shared_ptr<const Codec> writer = CodecForFile(options.output);
   Image picture;
-  reader->ReadFile(options.input, picture);
+  ReadOptions read_options;
+  read_options.max_pixels = options.max_pixels;
+  const PictureFacts facts = reader->ReadPictureFile(options.input, picture, read_options);
 
+  // W x H is the size of the picture as it is shown: one that is stored
+  // turned is scaled to H x W and turned upright afterwards.
+  const bool swaps = SwapsSides(facts.orientation);
   ResizeTransform resize;
-  resize.SetSize(options.width, options.height);
+  resize.SetSize(swaps ? options.height : options.width, swaps ? options.width : options.height);
   resize.SetFiltered(options.filtered);
   resize.SetFilter(options.filter);
   resize.SetForceFormat(options.force_format);
   resize.SetTargetFormat(options.format);
   resize.Apply(picture);
 
-  SaveReplacing(picture, *writer, options.output);
+  if (facts.orientation == Orientation::kUpright) {
+    SaveReplacing(picture, *writer, options.output);
+    return;
+  }
+  Image upright;
+  OrientImage(picture, upright, facts.orientation);
+  SaveReplacing(upright, *writer, options.output);
 }
 
 }  // namespace
@@ -88,7 +102,9 @@ void AddResizeCommand(CLI::App& app) {
       "Without --filter, 24-bit pictures of more than 1024 pixels are averaged (the scaling of\n"
       "the album's thumbnails) and all others take the nearest pixel. --filter resamples with\n"
       "that kernel instead; it needs W and H of at least 2. The result keeps IN's pixel format\n"
-      "and palette unless --format is given, and always keeps its resolution.\n"
+      "and palette unless --format is given, and always keeps its resolution. A JPEG picture\n"
+      "whose Exif orientation says it is stored turned or mirrored is written upright, W x H\n"
+      "being its upright size.\n"
       "Exit status: 0 on success, 1 when IN cannot be read, the resize fails or OUT cannot be\n"
       "written (the message goes to stderr, OUT is left as it was), 2 on wrong usage.");
 
@@ -109,6 +125,7 @@ void AddResizeCommand(CLI::App& app) {
   command->add_option("--format", *format, "Pixel format of the result")
       ->type_name("FORMAT")
       ->check(CLI::IsMember(NamesOf(kFormatNames), CLI::ignore_case));
+  AddMaxPixelsOption(*command, options->max_pixels);
   command->add_option("IN", options->input, "Picture to read (JPEG or BMP)")->required();
   command->add_option("OUT", options->output, "Picture to write (replaced when it exists)")
       ->required();

@@ -1,6 +1,7 @@
 // corvelle-cli thumbs: one thumbnail creator over every picture that the
 // masks name, with the creator's own defaults.
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/max_pixels_option.h"
 #include "cli/warnings.h"
+#include "image/codec.h"
 #include "thumbs/thumbnail_creator.h"
 #include "thumbs/thumbnail_names.h"
 
@@ -27,6 +30,8 @@ struct ThumbsOptions {
   bool has_output_folder = false;  // an empty DIR given is refused, not ignored
   std::string background = "FFFFFF";
   bool force_format = false;
+  bool exact = false;
+  std::int64_t max_pixels = kDefaultMaxPixels;
   std::vector<std::string> masks;
 };
 
@@ -46,6 +51,8 @@ void RunThumbs(const ThumbsOptions& options) {
   creator.set_suffix(options.suffix);
   creator.set_background_colour(ParseColour(options.background).value_or(0xFFFFFF));
   creator.SetForceFormat(options.force_format);
+  creator.set_exact(options.exact);
+  creator.set_max_pixels(options.max_pixels);
   if (options.has_output_folder) creator.SetOutputFolder(options.output_folder);
 
   DeferredWarnings warnings;
@@ -84,7 +91,8 @@ void AddThumbsCommand(CLI::App& app) {
       "ends in SUFFIX are taken for thumbnails and passed over. Pictures are scaled to fit the box "
       "by their longer side (in a box that is not square the other side may be cropped); "
       "pictures smaller than the box on both sides are only centred unless --enlarge is given. "
-      "Pictures that cannot be read are skipped with a warning.\n"
+      "A JPEG picture whose Exif orientation says it is stored turned or mirrored is turned "
+      "upright first. Pictures that cannot be read are skipped with a warning.\n"
       "Exit status: 0 and \"Done\" when the run completes; 1 when it fails (thumbnails made "
       "before stay); 2 on wrong usage.");
 
@@ -115,6 +123,10 @@ void AddThumbsCommand(CLI::App& app) {
           "", ""));
   command->add_flag("--force-format", options->force_format,
                     "Make every scaled picture a 24-bit thumbnail");
+  command->add_flag("--exact", options->exact,
+                    "Scale every picture from its whole size (slower; without it, large JPEG "
+                    "pictures are read at a reduced scale first)");
+  AddMaxPixelsOption(*command, options->max_pixels);
   command->add_option("MASK", options->masks, "Pictures to make thumbnails of")
       ->required()
       ->type_name("MASK");

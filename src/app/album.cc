@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "app/html_text.h"
+#include "app/album_tags.h"
 #include "app/integer_text.h"
 #include "app/thumbnail_step.h"
 #include "platform/file.h"
@@ -15,63 +15,8 @@ namespace corvelle {
 
 namespace {
 
-constexpr const char* kIndexPage = "index.html";
-// A missing neighbour's link.
-constexpr const char* kNoLink = "#";
-
-std::string PageName(const std::string& picture) { return WithoutExtension(picture) + ".html"; }
-
-std::string NeighbourLink(const std::string& link) {
-  return link == kNoLink ? link : LinkTarget(link);
-}
-
 bool IsSubfolder(const DirEntry& entry) {
   return (entry.attributes & kAttrDirectory) != 0 && entry.name != "." && entry.name != "..";
-}
-
-// Cells fill the table row by row, left to right; only the last row can have
-// empty cells.
-std::string BuildTable(int columns, const std::vector<std::string>& cells) {
-  const std::size_t c = static_cast<std::size_t>(std::max(columns, 1));
-  const std::size_t k = cells.size();
-  const std::size_t rows = k / c + (k % c > 0 ? 1 : 0);
-  std::string table = "<table class=\"albumtable\">\r\n";
-  for (std::size_t r = 0; r < rows; ++r) {
-    table += "<tr>";
-    for (std::size_t j = 0; j < c; ++j) {
-      table += "<td>";
-      if (r * c + j < k) table += cells[r * c + j];
-      table += "</td>";
-    }
-    table += "</tr>\r\n";
-  }
-  table += "</table>\r\n";
-  return table;
-}
-
-// One subfolder per row, each linking its index page. The link is a URL, so
-// its delimiter is "/" whatever the platform's path delimiter.
-std::string FoldersTable(const std::vector<std::string>& names) {
-  std::vector<std::string> cells;
-  cells.reserve(names.size());
-  for (const std::string& name : names) {
-    cells.push_back("<a href=\"" + LinkTarget(name + "/" + kIndexPage) + "\">" + HtmlText(name) +
-                    "</a>");
-  }
-  return BuildTable(1, cells);
-}
-
-// Each thumbnail linking its picture's page, in `columns` columns.
-std::string ThumbsTable(const FolderInfo& folder, int columns) {
-  const std::vector<std::string>& thumbs = folder.thumbs;
-  const std::vector<std::string>& pictures = folder.pictures;
-  std::vector<std::string> cells;
-  cells.reserve(thumbs.size());
-  for (std::size_t i = 0; i < std::min(thumbs.size(), pictures.size()); ++i) {
-    cells.push_back("<a href=\"" + LinkTarget(PageName(pictures[i])) + "\"><img src=\"" +
-                    LinkTarget(thumbs[i]) + "\"></a>");
-  }
-  return BuildTable(columns, cells);
 }
 
 }  // namespace
@@ -89,9 +34,9 @@ void WriteStringToFile(const std::string& path, std::string_view text) {
 
 AlbumGenerator::AlbumGenerator(SkippedPictureEvent on_skipped)
     : on_skipped_(std::move(on_skipped)) {
-  page_producer_.set_tag_handler([this](PageProducer&, const std::string& tag,
-                                        const std::vector<std::string>&,
-                                        std::string& replacement) { AnswerTag(tag, replacement); });
+  page_producer_.set_tag_handler(
+      [this](PageProducer&, const std::string& tag, const std::vector<std::string>& params,
+             std::string& replacement) { AnswerTag(tag, params, replacement); });
 }
 
 void AlbumGenerator::Run(const AlbumSettings& settings) {
@@ -124,15 +69,17 @@ void AlbumGenerator::ProcessFolder(const std::string& folder) {
   current_folder_ = info.get();
 
   page_producer_.set_template_file(settings_.index_template);
-  WriteStringToFile(JoinPath(folder, kIndexPage), page_producer_.ExpandTemplate());
+  writing_index_ = true;
+  WriteStringToFile(JoinPath(folder, kIndexPageName), page_producer_.ExpandTemplate());
 
   page_producer_.set_template_file(settings_.picture_template);
+  writing_index_ = false;
   const std::vector<std::string>& pictures = info->pictures;
   const std::size_t n = pictures.size();
   for (std::size_t i = 0; i < n; ++i) {
     current_picture_ = pictures[i];
-    previous_page_ = i == 0 ? kNoLink : PageName(pictures[i - 1]);
-    next_page_ = i + 1 >= n ? kNoLink : PageName(pictures[i + 1]);
+    previous_page_ = i == 0 ? kNoPageLink : PageName(pictures[i - 1]);
+    next_page_ = i + 1 >= n ? kNoPageLink : PageName(pictures[i + 1]);
     WriteStringToFile(JoinPath(folder, PageName(pictures[i])), page_producer_.ExpandTemplate());
   }
 
@@ -149,6 +96,7 @@ void AlbumGenerator::ProcessFolder(const std::string& folder) {
 
 std::unique_ptr<FolderInfo> AlbumGenerator::ScanFolder(const std::string& folder) {
   auto info = std::make_unique<FolderInfo>();
+  info->path = folder;
   for (const DirEntry& entry : ListDirectory(folder)) {
     if (IsSubfolder(entry)) {
       info->folders.push_back(entry.name);
@@ -163,22 +111,11 @@ std::unique_ptr<FolderInfo> AlbumGenerator::ScanFolder(const std::string& folder
   return info;
 }
 
-void AlbumGenerator::AnswerTag(const std::string& tag, std::string& replacement) const {
-  static const FolderInfo kNoFolder;
-  const FolderInfo& folder = current_folder_ ? *current_folder_ : kNoFolder;
-  if (tag == "FOLDERS") {
-    replacement = FoldersTable(folder.folders);
-  } else if (tag == "THUMBSTABLE") {
-    replacement = ThumbsTable(folder, IntegerValue(settings_.columns).value_or(1));
-  } else if (tag == "PICNAME") {
-    replacement = HtmlText(WithoutExtension(FileNamePart(current_picture_)));
-  } else if (tag == "PICTURE") {
-    replacement = "<img src=\"" + LinkTarget(current_picture_) + "\">";
-  } else if (tag == "LINK_PREV") {
-    replacement = NeighbourLink(previous_page_);
-  } else if (tag == "LINK_NEXT") {
-    replacement = NeighbourLink(next_page_);
-  }
+void AlbumGenerator::AnswerTag(const std::string& tag, const std::vector<std::string>& params,
+                               std::string& replacement) const {
+  const AlbumPage page{current_folder_, writing_index_, current_picture_, previous_page_,
+                       next_page_};
+  AnswerAlbumTag(settings_, page, tag, params, replacement);
 }
 
 }  // namespace corvelle

@@ -25,6 +25,9 @@ namespace corvelle {
 // The scan result of one folder, every list in listing order. thumbs[i] is
 // the thumbnail name of pictures[i].
 struct FolderInfo {
+  // The folder as the run addresses it: the root as given, a subfolder as
+  // its parent's path joined with its name.
+  std::string path;
   std::vector<std::string> folders;
   std::vector<std::string> pictures;
   std::vector<std::string> thumbs;
@@ -65,8 +68,10 @@ class AlbumGenerator {
   void ProcessFolder(const std::string& folder);
   // Lists `folder` and makes the thumbnails on the way (unless skipped).
   std::unique_ptr<FolderInfo> ScanFolder(const std::string& folder);
-  // The album's tag handler: sets `replacement` for the tags it knows.
-  void AnswerTag(const std::string& tag, std::string& replacement) const;
+  // The album's tag handler: sets `replacement` for the tags it knows
+  // (album_tags.h), from the page being written.
+  void AnswerTag(const std::string& tag, const std::vector<std::string>& params,
+                 std::string& replacement) const;
 
   AlbumSettings settings_;
   SkippedPictureEvent on_skipped_;
@@ -75,6 +80,7 @@ class AlbumGenerator {
   std::string current_picture_;
   std::string previous_page_;
   std::string next_page_;
+  bool writing_index_ = false;  // the folder's index page, else a picture page
   // Folders from the root to the one being processed, to notice a link
   // that leads back to one of them.
   std::vector<FileIdentity> path_;

@@ -82,9 +82,8 @@ void RunAlbum(const AlbumSettings& settings, const SkippedPictureEvent& on_skipp
 }
 
 void WriteStringToFile(const std::string& path, std::string_view text) {
-  File file(path, File::Mode::kCreate);
-  file.WriteAll(text.data(), text.size());
-  file.Close();
+  // Pages are made anew by every run, so they are not flushed one by one.
+  ReplaceFileContents(path, text, {.keep_read_only = true, .flush = false});
 }
 
 AlbumGenerator::AlbumGenerator(SkippedPictureEvent on_skipped)

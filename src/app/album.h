@@ -80,9 +80,11 @@ class AlbumGenerator {
   std::vector<FileIdentity> path_;
 };
 
-// Creates or truncates the file `path` and writes exactly the bytes of
-// `text`. Throws FileError ("File access denied", "Disk full", ...); the
-// file is closed before the error travels on.
+// Writes exactly the bytes of `text` as a new regular file at `path`, put in
+// place in one step: a symbolic link at the name is replaced, never
+// followed, and a failure leaves the old file as it was. A file at the name
+// that may not be written is refused, as an open for writing would refuse
+// it. Throws FileError ("File access denied", "Disk full", ...).
 void WriteStringToFile(const std::string& path, std::string_view text);
 
 }  // namespace corvelle

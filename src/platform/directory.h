@@ -60,4 +60,9 @@ struct FileIdentity {
 };
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
+// The last modification time of `path`, in nanoseconds since the epoch,
+// when it is a regular file; nothing otherwise. With `follow_links` false a
+// symbolic link is no regular file.
+std::optional<std::int64_t> RegularFileModified(const std::string& path, bool follow_links);
+
 }  // namespace corvelle

@@ -3,15 +3,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/errors.h"
+#include "platform/file.h"
 #include "support/as_nobody.h"
 #include "support/error_of.h"
+#include "support/file_size_limit.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -155,6 +160,64 @@ TEST(Album, WritesEveryPageOfTheTree) {
   expected["trip.jpg/x.html"] = PicturePage("x", "x.bmp", "#", "#");
 
   EXPECT_EQ(HtmlFilesUnder(album.root()), expected);
+}
+
+// A page name taken by a symbolic link: the page replaces the link, and the
+// file it pointed to (any file the user may write) stays as it was.
+TEST(Album, PagesReplaceLinksAtTheirNames) {
+  Album album;
+  album.Touch("a.jpg");
+  album.Folder("Sub");
+  WriteFile(album.dir / "precious", "precious");
+  for (const char* name : {"index.html", "a.html", "Sub/index.html"})
+    fs::create_symlink(album.dir / "precious", album / name);
+  fs::create_symlink(album.dir / "missing", album / "Sub/dangling.jpg");
+  fs::create_symlink("missing", album / "Sub/dangling.html");
+  WriteFile(album.dir / "index.tpl", "<#THUMBSTABLE>");
+  WriteFile(album.dir / "picture.tpl", "<#PICNAME>");
+
+  RunAlbum(album.settings);
+
+  EXPECT_EQ(ReadFile(album.dir / "precious"), "precious");
+  EXPECT_FALSE(fs::exists(album.dir / "missing"));
+  for (const char* name : {"index.html", "a.html", "Sub/index.html", "Sub/dangling.html"})
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(album / name))) << name;
+  std::map<std::string, std::string> expected = {
+      {"index.html", Table({ThumbCell("a.html", "a_thumb.jpg") + "<td></td><td></td>"})},
+      {"a.html", "a"},
+      {"Sub/index.html",
+       Table({ThumbCell("dangling.html", "dangling_thumb.jpg") + "<td></td><td></td>"})},
+      {"Sub/dangling.html", "dangling"}};
+  EXPECT_EQ(HtmlFilesUnder(album.root()), expected);
+  // Nothing else was left beside the pages.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(album.root()))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Sub", "a.html", "a.jpg", "index.html"}));
+}
+
+// A page that cannot be written whole (here past a file-size limit, as on a
+// full disk) leaves the old page as it was and no temporary file.
+TEST(Album, APageThatFailsPartWayLeavesTheOldOne) {
+  Album album;
+  album.Touch("a.jpg");
+  WriteFile(album / "index.html", "old index");
+  WriteFile(album / "a.html", "old page");
+  std::string long_template;
+  while (long_template.size() < 64 * 1024) long_template += std::string(99, 'p') + "\n";
+  WriteFile(album.dir / "picture.tpl", long_template);
+  const test::LimitedChildResult child =
+      test::OutputWithFileSizeLimit(16 * 1024, [&] { return RunError(album.settings); });
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.output, FileErrorText(EFBIG));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(album.root()))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.html", "a.jpg", "index.html"}));
+  EXPECT_EQ(ReadFile(album / "a.html"), "old page");
+  EXPECT_NE(ReadFile(album / "index.html"), "old index");
 }
 
 TEST(Album, ColumnsShapeTheThumbnailTable) {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/save_replacing.h"
 #include "image/registry.h"
+#include "image/save_replacing.h"
 
 namespace corvelle {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/save_replacing.h"
 #include "image/registry.h"
+#include "image/save_replacing.h"
 #include "platform/paths.h"
 #include "thumbs/resize_transform.h"
 

@@ -1,5 +1,6 @@
 #include "platform/system.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -25,5 +26,7 @@ std::string ExecutablePath() {
   std::unique_ptr<char, decltype(&free)> path(realpath("/proc/self/exe", nullptr), &free);
   return path ? std::string(path.get()) : std::string();
 }
+
+void ReportFileSizeLimitAsError() { ::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace corvelle

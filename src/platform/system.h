@@ -15,4 +15,9 @@ std::string CurrentDirectory();
 // when the system cannot tell.
 std::string ExecutablePath();
 
+// Makes a write past the process's file-size limit (ulimit -f) fail with
+// EFBIG, reported like any other write error, instead of the system ending
+// the program halfway through a file. Called once at start.
+void ReportFileSizeLimitAsError();
+
 }  // namespace corvelle

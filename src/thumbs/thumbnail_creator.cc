@@ -13,6 +13,7 @@
 #include "image/integer_math.h"
 #include "image/registry.h"
 #include "image/rounding.h"
+#include "image/save_replacing.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
 
@@ -119,7 +120,11 @@ bool ThumbnailCreator::MakeThumbnail(const std::string& picture, const std::stri
   if (source.Width() >= width_ || source.Height() >= height_ || enlarge_) Fit(source);
   Image result;
   Compose(source, result);
-  writer->WriteFile(result, thumbnail);
+  // The thumbnail is put in place whole, as a new file: a failure leaves
+  // the old one, and a link at its name is replaced, never written through.
+  // Thumbnails are made anew by every run, so they are not flushed one by
+  // one.
+  SaveReplacing(result, *writer, thumbnail, {.keep_read_only = true, .flush = false});
   return true;
 }
 

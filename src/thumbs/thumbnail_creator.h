@@ -97,11 +97,14 @@ class ThumbnailCreator {
   virtual std::string ThumbnailPath(const std::string& picture);
 
   // Makes the thumbnail `thumbnail` of the picture `picture` (both paths),
-  // replacing a file of that name. Returns false when the picture cannot be
-  // read: the skip handler is told and nothing is written. Throws
-  // ImageError, before anything is written, when either name has no
-  // registered format or the thumbnail would be the picture itself; every
-  // other failure (resizing, writing) travels on as well.
+  // replacing a file of that name (a symbolic link there is replaced, not
+  // followed) in one step, so that a failure leaves the old file. Returns
+  // false when the picture cannot be read: the skip handler is told and
+  // nothing is written. Throws ImageError, before anything is written, when
+  // either name has no registered format or the thumbnail would be the
+  // picture itself; FileError `Cannot create file "NAME". REASON` when the
+  // thumbnail cannot be written (an existing one without write permission
+  // included); every other failure (resizing) travels on as well.
   bool MakeThumbnail(const std::string& picture, const std::string& thumbnail);
 
   // Makes one thumbnail per entry of files(), each under its ThumbnailPath,

@@ -1,11 +1,14 @@
 // The thumbs command and the album's warnings, run as the real program.
+#include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "codecs/bmp_builder.h"
+#include "support/file_size_limit.h"
 #include "support/files.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
@@ -120,6 +123,25 @@ TEST_F(ThumbsCommandTest, ReportsErrors) {
     EXPECT_FALSE(run.err.empty());
   }
   EXPECT_FALSE(fs::exists(PathOf("ok_thumb.bmp")));
+}
+
+// Past a file-size limit the program is not ended by the system: the error
+// names the thumbnail, and the old thumbnail stays with nothing beside it.
+TEST_F(ThumbsCommandTest, AThumbnailThatFailsPartWayIsNamedAndLeavesTheOldOne) {
+  WriteBmp("photo.bmp", 300, 300);
+  WriteText("photo_thumb.bmp", "old");
+  const test::LimitedChildResult child = test::OutputWithFileSizeLimit(16 * 1024, [&] {
+    // The program is to deal with the signal itself.
+    signal(SIGXFSZ, SIG_DFL);
+    const CliResult run = RunCli(
+        {"thumbs", "--width", "200", "--height", "200", PathOf("photo.bmp")});
+    return std::to_string(run.exit_code) + " " + run.out + run.err;
+  });
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.output, "1 corvelle-cli: Cannot create file \"" + PathOf("photo_thumb.bmp") +
+                              "\". File too large\n");
+  EXPECT_EQ(test::ReadFile(PathOf("photo_thumb.bmp")), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), {}), 2);
 }
 
 TEST_F(ThumbsCommandTest, AlbumListsSkippedPicturesAsWarnings) {

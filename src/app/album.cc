@@ -44,27 +44,25 @@ void AlbumGenerator::Run(const AlbumSettings& settings) {
   if (!DirectoryExists(settings.root_folder))
     throw Error("Directory does not exist, " + settings.root_folder);
   settings_ = settings;
-  path_.clear();
+  visited_.clear();
+  if (std::optional<FileIdentity> identity = IdentityOf(settings.root_folder))
+    visited_.insert(*identity);
   ProcessFolder(settings.root_folder);
 }
 
 void AlbumGenerator::ProcessFolder(const std::string& folder) {
   std::unique_ptr<FolderInfo> info = ScanFolder(folder);
 
-  // Leaves the folder, normally or by an error: it is no longer on the path
-  // and its scan result is no longer current.
+  // Leaves the folder, normally or by an error: its scan result is no
+  // longer current.
   struct FolderScope {
     AlbumGenerator& generator;
     const FolderInfo* info;
-    bool on_path;
     ~FolderScope() {
-      if (on_path) generator.path_.pop_back();
       if (generator.current_folder_ == info) generator.current_folder_ = nullptr;
     }
   };
-  std::optional<FileIdentity> identity = IdentityOf(folder);
-  if (identity) path_.push_back(*identity);
-  FolderScope scope{*this, info.get(), identity.has_value()};
+  FolderScope scope{*this, info.get()};
   current_folder_ = info.get();
 
   page_producer_.set_template_file(settings_.index_template);
@@ -84,11 +82,12 @@ void AlbumGenerator::ProcessFolder(const std::string& folder) {
 
   for (const std::string& name : info->folders) {
     std::string subfolder = JoinPath(folder, name);
-    // A link back to a folder on the current path is listed, not entered:
-    // entering it would never end.
+    // A folder entered before in this run, reached again through a link, is
+    // listed but not entered: its pages are written already, and a link
+    // back up the path would never end. A folder whose identity cannot be
+    // read is entered, and its listing reports the fault.
     std::optional<FileIdentity> sub_identity = IdentityOf(subfolder);
-    if (sub_identity && std::find(path_.begin(), path_.end(), *sub_identity) != path_.end())
-      continue;
+    if (sub_identity && !visited_.insert(*sub_identity).second) continue;
     ProcessFolder(subfolder);
   }
 }

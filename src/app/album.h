@@ -7,11 +7,14 @@
 // The run never changes the process's current directory: each folder is
 // addressed by its path (the root as given, a subfolder as its parent's
 // path joined with its name). The files written and the names inside the
-// pages are bare names relative to their folder.
+// pages are bare names relative to their folder, so a folder's pages come
+// out the same by whichever path it is reached: each folder (device and
+// inode) is entered once per run, however many links lead to it.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,9 +84,9 @@ class AlbumGenerator {
   std::string previous_page_;
   std::string next_page_;
   bool writing_index_ = false;  // the folder's index page, else a picture page
-  // Folders from the root to the one being processed, to notice a link
-  // that leads back to one of them.
-  std::vector<FileIdentity> path_;
+  // Every folder entered in this run: a link to one of them (back up the
+  // path, or across to a folder done or under way) is listed, not entered.
+  std::set<FileIdentity> visited_;
 };
 
 // Writes exactly the bytes of `text` as a new regular file at `path`, put in

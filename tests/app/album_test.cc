@@ -294,6 +294,41 @@ TEST(Album, LinksBackToTheCurrentPathAreListedNotEntered) {
   }
 }
 
+// Eight folders, each linking every other: every real folder is entered
+// once, by whichever path reaches it first, and every link is listed. (Taken
+// path by path, the tree would be visited in every order of the folders.)
+TEST(Album, EachFolderIsEnteredOncePerRun) {
+  constexpr int kFolders = 8;
+  Album album;
+  auto folder = [](int i) { return "F" + std::to_string(i); };
+  for (int i = 0; i < kFolders; ++i) {
+    album.Folder(folder(i));
+    album.Touch(folder(i) + "/p.jpg");  // no picture: told to the skip handler
+  }
+  for (int i = 0; i < kFolders; ++i)
+    for (int j = 0; j < kFolders; ++j)
+      if (i != j)
+        fs::create_directory_symlink("../" + folder(j), album / (folder(i) + "/L" + folder(j)));
+  WriteFile(album.dir / "index.tpl", "<#FOLDERS>");
+
+  // Each folder's picture is told once; the first repeat ends the run.
+  std::map<std::string, int> entered;
+  RunAlbum(album.settings, [&](const std::string& picture, const std::string&) {
+    const std::string real = fs::canonical(picture).parent_path().filename();
+    if (++entered[real] > 1) throw Error("entered again: " + picture);
+  });
+
+  std::map<std::string, int> once;
+  for (int i = 0; i < kFolders; ++i) once[folder(i)] = 1;
+  EXPECT_EQ(entered, once);
+  for (int i = 0; i < kFolders; ++i) {
+    std::vector<std::string> rows;
+    for (int j = 0; j < kFolders; ++j)
+      if (i != j) rows.push_back(FolderRow("L" + folder(j), "L" + folder(j)));
+    EXPECT_EQ(ReadFile(album / (folder(i) + "/index.html")), Table(rows)) << folder(i);
+  }
+}
+
 TEST(Album, RefusesAMissingRootAndBadNumbersBeforeWriting) {
   Album album;
   album.settings.root_folder = album.dir / "missing";

@@ -203,7 +203,8 @@ TEST(ReplaceFileContents, ReplacesALinkAndLeavesItsTargetAlone) {
     ReplaceFileContents(dir / "out/dangling.html", "other", {.keep_read_only = keep_read_only});
     EXPECT_EQ(ReadFile(dir / "secret"), "precious");
     EXPECT_EQ(Entries(dir / "out"),
-              (std::map<std::string, std::string>{{"dangling.html", "other"}, {"page.html", "page"}}));
+              (std::map<std::string, std::string>{{"dangling.html", "other"},
+                                                  {"page.html", "page"}}));
     EXPECT_FALSE(fs::is_symlink(dir / "out/page.html"));
   }
   EXPECT_FALSE(fs::exists(dir / "missing"));

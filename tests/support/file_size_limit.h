@@ -49,7 +49,8 @@ inline LimitedChildResult OutputWithFileSizeLimit(rlim_t limit,
   }
   char buffer[256];
   ssize_t count;
-  while ((count = read(pipe_ends[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, count);
+  while ((count = read(pipe_ends[0], buffer, sizeof buffer)) > 0)
+    result.output.append(buffer, count);
   close(pipe_ends[0]);
   int status = 0;
   result.exited = waitpid(child, &status, 0) == child && WIFEXITED(status) &&

@@ -11,7 +11,7 @@
 
 namespace corvelle {
 
-void RemakeThumbnail(const std::string& folder, const std::string& picture_name,
+bool RemakeThumbnail(const std::string& folder, const std::string& picture_name,
                      const std::string& thumb_name, const AlbumSettings& settings,
                      const SkippedPictureEvent& on_skipped) {
   const std::string picture = JoinPath(folder, picture_name);
@@ -26,14 +26,14 @@ void RemakeThumbnail(const std::string& folder, const std::string& picture_name,
   std::optional<DirEntry> entry = FindDirEntry(folder, picture_name);
   if (!entry || !IsPictureFile(*entry)) {
     if (on_skipped) on_skipped(picture, "hidden or not a plain file");
-    return;
+    return false;
   }
 
   ThumbnailCreator creator;
   creator.set_width(IntegerValue(settings.width).value_or(0));
   creator.set_height(IntegerValue(settings.height).value_or(0));
   creator.set_on_skip(on_skipped);
-  creator.MakeThumbnail(picture, thumbnail);
+  return creator.MakeThumbnail(picture, thumbnail);
 }
 
 }  // namespace corvelle

@@ -6,9 +6,12 @@
 #include <string>
 
 #include "app/album.h"
+#include "app/folder_walk.h"
 #include "app/integer_text.h"
 #include "cli/bundled_templates.h"
 #include "cli/commands.h"
+#include "cli/line_printer.h"
+#include "cli/run_report.h"
 #include "cli/warnings.h"
 #include "platform/paths.h"
 
@@ -73,6 +76,10 @@ void AddAlbumCommand(CLI::App& app) {
       "               camera, exposure, f-number, ISO and focal length, in <dl class=\"picinfo\">\n"
       "Both tables have the class albumtable. Thumbnails are named NAME_thumb.EXT.\n"
       "Numbers: decimal, or hexadecimal after $, x or 0x; they must be above 0.\n"
+      "Thumbnails are made on several threads at once (see --jobs); what is written is the "
+      "same with any number. On a terminal a progress line shows the pictures done, the "
+      "folder and the time left. On success the last two lines are a summary (folders, pages, "
+      "thumbnails made, pictures skipped, seconds) and \"Done\".\n"
       "Exit status: 0 and \"Done\" on success; 1 when the run fails (files written before "
       "stay); 2 when the numbers are invalid (nothing is written) or on wrong usage.");
 
@@ -115,6 +122,9 @@ void AddAlbumCommand(CLI::App& app) {
           ->type_name("C");
   album->add_flag("--skip-thumbs", settings->skip_thumbs,
                   "Make no thumbnails; the pages still name them");
+  auto jobs = std::make_shared<int>(0);
+  auto quiet = std::make_shared<bool>(false);
+  AddJobsAndQuietOptions(*album, *jobs, *quiet);
 
   album->callback([=] {
     const bool by_position = folder_option->count() > 0;
@@ -136,12 +146,31 @@ void AddAlbumCommand(CLI::App& app) {
     if (!ValidateInput(settings->width, settings->height, settings->columns))
       throw UsageError(kInvalidNumbersMessage);
     FillInBundledTemplates(*settings, index_option->count() > 0, picture_option->count() > 0);
+    const ProgressLine::Clock::time_point start = ProgressLine::Clock::now();
     // Pictures that got no thumbnail do not make the run fail.
     DeferredWarnings warnings;
-    RunAlbum(*settings, [&warnings](const std::string& picture, const std::string& reason) {
+    AlbumRunOptions options;
+    options.jobs = *jobs;
+    options.on_skipped = [&warnings](const std::string& picture, const std::string& reason) {
       warnings.AddSkipped(picture, reason);
-    });
-    std::cout << "Done" << std::endl;
+    };
+    // Declared after the warnings, so that the line is gone before they are
+    // printed, also when an error ends the run.
+    LinePrinter printer = LinePrinter::ForStandardError(*quiet);
+    std::optional<ProgressLine> progress;
+    if (printer.active()) {
+      printer.Print("Listing " + settings->root_folder);
+      progress.emplace(printer, CountAlbumPictures(settings->root_folder), start);
+      options.on_progress = [&progress](const AlbumProgress& now) {
+        progress->Update(now.pictures_done, now.folder);
+      };
+    }
+    const AlbumRunSummary summary = RunAlbum(*settings, options);
+    printer.Clear();
+    std::cout << SummaryLine(summary.folders, summary.pages, summary.thumbnails, summary.skipped,
+                             SecondsSince(start))
+              << '\n'
+              << "Done" << std::endl;
   });
 }
 

@@ -64,7 +64,7 @@ TEST_F(ThumbsCommandTest, MakesThumbnailsOverEveryMaskAndWarnsOfSkippedPictures)
 
   const CliResult run = RunCli({"thumbs", PathOf("*.jpg"), PathOf("*.bmp"), PathOf("*.gif")});
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, "Done\n");
+  EXPECT_EQ(test::WithoutSeconds(run.out), "2 thumbnails, 1 skipped in T s\nDone\n");
   EXPECT_EQ(SizeAndFormat("photo_thumb.JPG"), "60x60 Rgb24");
   EXPECT_EQ(SizeAndFormat("photo_thumb.bmp"), "60x60 Rgb24");
   EXPECT_FALSE(fs::exists(PathOf("broken_thumb.jpg")));
@@ -156,7 +156,8 @@ TEST_F(ThumbsCommandTest, AlbumListsSkippedPicturesAsWarnings) {
                                 PathOf("index.tpl"), "--picture-template", PathOf("picture.tpl"),
                                 "--width", "60", "--height", "60", "--columns", "2"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, "Done\n");
+  EXPECT_EQ(test::WithoutSeconds(run.out),
+            "1 folder, 4 pages, 1 thumbnail, 2 skipped in T s\nDone\n");
   EXPECT_EQ(SizeAndFormat("root/a_thumb.bmp"), "60x60 Rgb24");
   const std::string hidden =
       "corvelle-cli: warning: skipped " + PathOf("root/.b.bmp") + ": hidden or not a plain file\n";

@@ -24,8 +24,8 @@ using FolderVisit =
     std::function<bool(const std::string& folder, const std::shared_ptr<const FolderInfo>& info)>;
 
 // Lists `root` and visits it, then walks each subfolder in listing order, in
-// the same way. A subfolder that leads back to a folder on the path from the
-// root (a link) is listed but not entered. A folder that cannot be listed
+// the same way. Each folder (device and inode) is entered once: a subfolder
+// that leads to a folder entered before (a link) is listed but not entered. A folder that cannot be listed
 // ends the walk with its Error.
 void WalkAlbumFolders(const std::string& root, const FolderVisit& visit);
 

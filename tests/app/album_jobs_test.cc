@@ -142,9 +142,10 @@ TEST_F(AlbumJobsTest, ManyJobsWriteWhatOneJobWrites) {
   EXPECT_EQ(one_warnings[0], "/.hidden.jpg: hidden or not a plain file");
   EXPECT_EQ(one_warnings[1].rfind("/broken.jpg: ", 0), 0u) << one_warnings[1];
   EXPECT_EQ(one_warnings[2].rfind("/Alpha/broken.bmp: ", 0), 0u) << one_warnings[2];
-  EXPECT_EQ(one_summary.folders, 7);  // root, Alpha, Deep, Beta, .secret, Empty, Link
-  EXPECT_EQ(one_summary.pages, 7 + 17);
-  EXPECT_EQ(one_summary.thumbnails, 14);
+  // root, Alpha, Deep, Beta, .secret, Empty; Link leads to Deep, entered before.
+  EXPECT_EQ(one_summary.folders, 6);
+  EXPECT_EQ(one_summary.pages, 6 + 15);
+  EXPECT_EQ(one_summary.thumbnails, 12);
   EXPECT_EQ(one_summary.skipped, 3);
   EXPECT_EQ(one_tree.count("Alpha/p6_thumb.jpg"), 1u);
   EXPECT_EQ(one_tree.count("Link/q_thumb.jpg"), 0u);  // made through Alpha/Deep
@@ -173,7 +174,7 @@ TEST_F(AlbumJobsTest, EventsReachTheCallersThreadAndProgressReachesTheTotal) {
     const std::string root = base_ / ("events" + std::to_string(jobs));
     MakeTree(root);
     const int total = CountAlbumPictures(root);
-    EXPECT_EQ(total, 17);
+    EXPECT_EQ(total, 15);  // Link is not counted: it leads to a folder counted before
     const std::thread::id caller = std::this_thread::get_id();
     int last_done = 0;
     std::vector<std::string> folders;
@@ -191,7 +192,7 @@ TEST_F(AlbumJobsTest, EventsReachTheCallersThreadAndProgressReachesTheTotal) {
     RunAlbum(SettingsFor(root), options);
     EXPECT_EQ(last_done, total);
     EXPECT_EQ(folders.front(), root);
-    EXPECT_EQ(folders.back(), root + "/Link");
+    EXPECT_EQ(folders.back(), root + "/Empty");
   }
 }
 

@@ -92,7 +92,10 @@ void RunThumbs(const ThumbsOptions& options) {
   // printed, also when an error ends the run.
   LinePrinter printer = LinePrinter::ForStandardError(options.quiet);
   std::optional<ProgressLine> progress;
-  if (printer.active()) progress.emplace(printer, static_cast<int>(pictures.size()), start);
+  if (printer.active() && !pictures.empty()) {
+    progress.emplace(printer, static_cast<int>(pictures.size()), start);
+    progress->Update(0, FolderPart(pictures.front()));
+  }
   int thumbnails = 0;
   int skipped = 0;
   {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/directory.h"
+#include "platform/errors.h"
 #include "platform/paths.h"
 
 namespace corvelle {
@@ -16,6 +17,17 @@ namespace {
 constexpr std::size_t kQueuedPerWorker = 2;
 
 }  // namespace
+
+bool SettleOutcome(ThumbnailOutcome outcome,
+                   const std::function<void(const std::string&, const std::string&)>& on_skip) {
+  for (const SkippedPicture& skipped : outcome.skipped)
+    if (on_skip) on_skip(skipped.picture, skipped.reason);
+  if (outcome.error) std::rethrow_exception(outcome.error);
+  // Only a stopped pool drops a task, and it stops on an error that comes
+  // first in order: a caller reading in order never gets here.
+  if (outcome.cancelled) throw Error("The run was stopped before the thumbnails were made");
+  return outcome.made;
+}
 
 std::string ThumbnailFileKey(const std::string& path) {
   const std::string folder = FolderPart(path);

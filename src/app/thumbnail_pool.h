@@ -42,6 +42,13 @@ struct ThumbnailOutcome {
   bool cancelled = false;               // never ran: the pool stopped first
 };
 
+// What a caller of Collect does with an outcome, in the order a run on one
+// thread would: tells the skipped pictures to `on_skip`, then throws the
+// task's error (or Error for a task the pool dropped); returns whether a
+// thumbnail was made.
+bool SettleOutcome(ThumbnailOutcome outcome,
+                   const std::function<void(const std::string&, const std::string&)>& on_skip);
+
 // The key that a task writing the file `path` hands in: the identity of its
 // folder and its name, so that two spellings of one file ("a/x", "./a//x",
 // a folder reached through a link) give one key.

@@ -1,5 +1,6 @@
 #include "cli/line_printer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <vector>
@@ -115,10 +116,18 @@ int LinePrinter::Columns() const {
   return columns > 0 ? columns : kDefaultColumns;
 }
 
-void LinePrinter::Print(std::string_view text) {
+void LinePrinter::Print(std::string_view head, std::string_view tail) {
   if (!out_) return;
+  const int width = Columns() - 1;
+  const std::string printable_head = PrintableText(head);
+  const int head_width = static_cast<int>(Characters(printable_head).size());
+  std::string text = printable_head;
+  if (!tail.empty()) {
+    const int room = std::max(width - head_width, static_cast<int>(kEllipsis.size()));
+    text += ElideMiddle(PrintableText(tail), room);
+  }
   // One write for the whole line, so that it never shows half drawn.
-  std::string line = "\r" + ElideMiddle(PrintableText(text), Columns() - 1) + "\x1b[K";
+  std::string line = "\r" + ElideMiddle(text, width) + "\x1b[K";
   *out_ << line << std::flush;
   shown_ = true;
 }

@@ -34,8 +34,10 @@ class LinePrinter {
 
   // Whether anything will be shown.
   bool active() const { return out_ != nullptr; }
-  // Shows `text` in place of the line before.
-  void Print(std::string_view text);
+  // Shows `head` followed by `tail` in place of the line before. When they
+  // do not fit, the tail is elided in the middle, and the head too once the
+  // tail is down to its ellipsis.
+  void Print(std::string_view head, std::string_view tail = {});
   // Erases the line, so that what is printed next starts on a clean one.
   void Clear();
 

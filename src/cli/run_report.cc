@@ -42,13 +42,13 @@ void ProgressLine::Update(int done, const std::string& folder) {
 
 void ProgressLine::Draw(int done, const std::string& folder, Clock::time_point now) {
   const double seconds = std::chrono::duration<double>(now - start_).count();
-  printer_.Print(ProgressText(done, total_, folder, seconds));
+  printer_.Print(ProgressCounts(done, total_, seconds) + "  ", folder);
   last_drawn_ = now;
   last_folder_ = folder;
   drawn_ = true;
 }
 
-std::string ProgressText(int done, int total, const std::string& folder, double seconds) {
+std::string ProgressCounts(int done, int total, double seconds) {
   total = std::max(total, done);
   std::string text = "[" + std::to_string(done) + "/" + std::to_string(total) + " pictures]";
   if (done > 0 && seconds >= kRateAfterSeconds) {
@@ -58,7 +58,7 @@ std::string ProgressText(int done, int total, const std::string& folder, double 
     text += figure;
     text += ", " + Duration((total - done) / rate) + " left";
   }
-  return text + "  " + folder;
+  return text;
 }
 
 std::string SummaryLine(int folders, int pages, int thumbnails, int skipped, double seconds) {

@@ -34,10 +34,11 @@ class ProgressLine {
   bool drawn_ = false;
 };
 
-// "[DONE/TOTAL pictures] RATE/s, TIME left  FOLDER": the rate and the time
-// left once a picture is done and half a second has gone by. A done count
-// above the total (the tree grew since it was counted) raises the total.
-std::string ProgressText(int done, int total, const std::string& folder, double seconds);
+// "[DONE/TOTAL pictures] RATE/s, TIME left", the head of the progress line
+// (the folder follows it): the rate and the time left once a picture is
+// done and half a second has gone by. A done count above the total (the
+// tree grew since it was counted) raises the total.
+std::string ProgressCounts(int done, int total, double seconds);
 
 // "3 folders, 12 pages, 9 thumbnails, 1 skipped in 0.4 s", without the
 // folders and pages when `folders` is negative (the thumbs command).

@@ -92,7 +92,10 @@ void RunThumbs(const ThumbsOptions& options) {
   // printed, also when an error ends the run.
   LinePrinter printer = LinePrinter::ForStandardError(options.quiet);
   std::optional<ProgressLine> progress;
-  if (printer.active()) progress.emplace(printer, static_cast<int>(pictures.size()), start);
+  if (printer.active() && !pictures.empty()) {
+    progress.emplace(printer, static_cast<int>(pictures.size()), start);
+    progress->Update(0, FolderPart(pictures.front()));
+  }
   int thumbnails = 0;
   int skipped = 0;
   {
@@ -112,13 +115,12 @@ void RunThumbs(const ThumbsOptions& options) {
       ThumbnailOutcome outcome = pool.Collect([&](std::size_t finished) {
         if (progress) progress->Update(static_cast<int>(finished), folder);
       });
-      for (const SkippedPicture& skip : outcome.skipped) {
-        warnings.AddSkipped(skip.picture, skip.reason);
-        ++skipped;
-      }
-      if (outcome.error) std::rethrow_exception(outcome.error);
-      if (outcome.cancelled) throw Error("The run was stopped before the thumbnails were made");
-      if (outcome.made) ++thumbnails;
+      const bool made = SettleOutcome(
+          std::move(outcome), [&](const std::string& picture, const std::string& reason) {
+            warnings.AddSkipped(picture, reason);
+            ++skipped;
+          });
+      if (made) ++thumbnails;
     }
   }
   printer.Clear();

@@ -63,6 +63,11 @@ TEST(LinePrinter, OverprintsOneLineAndClearsIt) {
     printer.Print("a line far too long\nfor it");
     EXPECT_EQ(out.str(), "\rshort\x1b[K\ra li...r it\x1b[K");
     out.str("");
+    // The tail gives way first; the head only once the tail is "...".
+    printer.Print("[1/9] ", "/home/me/Pictures");
+    printer.Print("[1/9] 0.5/s, 1:00 left ", "/home");
+    EXPECT_EQ(out.str(), "\r[1/9] /...s\x1b[K\r[1/9... ...\x1b[K");
+    out.str("");
     printer.Clear();
     printer.Clear();  // nothing shown: nothing to clear
     EXPECT_EQ(out.str(), "\r\x1b[K");
@@ -77,13 +82,13 @@ TEST(LinePrinter, OverprintsOneLineAndClearsIt) {
 }
 
 TEST(RunReport, Texts) {
-  EXPECT_EQ(ProgressText(0, 10, "root", 0.0), "[0/10 pictures]  root");
+  EXPECT_EQ(ProgressCounts(0, 10, 0.0), "[0/10 pictures]");
   // No rate in the first half second.
-  EXPECT_EQ(ProgressText(3, 10, "root", 0.4), "[3/10 pictures]  root");
-  EXPECT_EQ(ProgressText(5, 10, "root/Trip", 2.0), "[5/10 pictures] 2.5/s, 0:02 left  root/Trip");
-  EXPECT_EQ(ProgressText(1, 7201, "r", 1.0), "[1/7201 pictures] 1.0/s, 2:00:00 left  r");
+  EXPECT_EQ(ProgressCounts(3, 10, 0.4), "[3/10 pictures]");
+  EXPECT_EQ(ProgressCounts(5, 10, 2.0), "[5/10 pictures] 2.5/s, 0:02 left");
+  EXPECT_EQ(ProgressCounts(1, 7201, 1.0), "[1/7201 pictures] 1.0/s, 2:00:00 left");
   // The tree grew since it was counted.
-  EXPECT_EQ(ProgressText(12, 10, "r", 0.0), "[12/12 pictures]  r");
+  EXPECT_EQ(ProgressCounts(12, 10, 0.0), "[12/12 pictures]");
 
   EXPECT_EQ(SummaryLine(3, 12, 9, 1, 0.44), "3 folders, 12 pages, 9 thumbnails, 1 skipped in 0.4 s");
   EXPECT_EQ(SummaryLine(1, 1, 1, 0, 12.06), "1 folder, 1 page, 1 thumbnail, 0 skipped in 12.1 s");

@@ -144,6 +144,35 @@ TEST_F(ThumbsCommandTest, AThumbnailThatFailsPartWayIsNamedAndLeavesTheOldOne) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), {}), 2);
 }
 
+// Two pictures whose thumbnails share one name in the output folder: the
+// later one's thumbnail stays, on any number of threads, though the earlier
+// picture is far larger and takes far longer.
+TEST_F(ThumbsCommandTest, ThumbnailsOfOneNameAreMadeInTurn) {
+  for (const char* folder : {"a", "b", "out1", "out4", "only_b"})
+    fs::create_directory(PathOf(folder));
+  WriteBmp("a/x.bmp", 1600, 1200);
+  WriteBmp("b/x.bmp", 60, 80);
+  WriteText("b/broken.bmp", "no picture");
+  const CliResult only_b =
+      RunCli({"thumbs", "--output-folder", PathOf("only_b"), PathOf("b/x.bmp")});
+  ASSERT_EQ(only_b.exit_code, 0) << only_b.err;
+  std::string errors[2];
+  int run = 0;
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    const std::string out = PathOf(std::string("out") + jobs);
+    const CliResult thumbs = RunCli({"thumbs", "-j", jobs, "--output-folder", out,
+                                     PathOf("a/*.bmp"), PathOf("b/*.bmp")});
+    EXPECT_EQ(thumbs.exit_code, 0) << thumbs.err;
+    errors[run++] = thumbs.err;
+    EXPECT_TRUE(test::ReadFile(out + "/x_thumb.bmp") ==
+                test::ReadFile(PathOf("only_b/x_thumb.bmp")))
+        << "the thumbnail is not the later picture's";
+  }
+  EXPECT_EQ(errors[1], errors[0]);
+  EXPECT_NE(errors[0].find("skipped " + PathOf("b/broken.bmp")), std::string::npos) << errors[0];
+}
+
 TEST_F(ThumbsCommandTest, AlbumListsSkippedPicturesAsWarnings) {
   fs::create_directory(PathOf("root"));
   WriteBmp("root/a.bmp", 100, 80);

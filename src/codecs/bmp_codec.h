@@ -25,6 +25,8 @@ class BmpCodec : public Codec {
   // read it. Progress goes to `progress` at fixed points, every report
   // reaching it.
   void Read(Stream& stream, Image& image, const ProgressEvent& progress) const override;
+  // The size and format that Read gives, from the header (and palette) alone.
+  std::optional<ImageHeader> ReadHeader(Stream& stream) const override;
   // Writes the image at the stream's position (see the layout in the .cc).
   void Write(const Image& image, Stream& stream, const ProgressEvent& progress) const override;
 };

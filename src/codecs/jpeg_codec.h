@@ -43,6 +43,9 @@ class JpegCodec : public Codec {
   // Progress: 0, then once per row when the percent changes, then 100 (not
   // after a failure).
   void Read(Stream& stream, Image& image, const ProgressEvent& progress) const override;
+  // The size and format that Read gives, from the frame header alone
+  // (codecs/jpeg_header.h).
+  std::optional<ImageHeader> ReadHeader(Stream& stream) const override;
   // Writes the image as a JFIF file at the stream's position, with the
   // image's resolution in dots per inch and the options of this codec.
   // Progress as for Read.

@@ -17,6 +17,17 @@ void Codec::Append(const Image&, Stream&, const ProgressEvent&) const {
   throw ImageError("The " + Name() + " format does not support multiple images");
 }
 
+std::optional<ImageHeader> Codec::ReadHeader(Stream&) const { return std::nullopt; }
+
+std::optional<ImageHeader> Codec::ReadFileHeader(const std::string& file_name) const {
+  try {
+    FileStream stream(file_name, FileStream::Mode::kOpenRead);
+    return ReadHeader(stream);
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+}
+
 void Codec::ReadFile(const std::string& file_name, Image& image,
                      const ProgressEvent& progress) const {
   FileStream stream(file_name, FileStream::Mode::kOpenRead);

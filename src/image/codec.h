@@ -15,6 +15,17 @@ namespace corvelle {
 
 class Stream;
 
+// What the header of a picture file tells, read without decoding pixels.
+struct ImageHeader {
+  int width = 0;
+  int height = 0;
+  // The pixel format that reading the file gives.
+  ImageFormat format = ImageFormat::Rgb24;
+  // Whether the stream holds all the data that the header announces, as far
+  // as that can be told without decoding (a file cut short is not).
+  bool complete = false;
+};
+
 class Codec {
  public:
   virtual ~Codec() = default;
@@ -35,6 +46,13 @@ class Codec {
   // Writes `image` at the stream's position. A failure leaves in the stream
   // whatever had been written. Progress as for Read.
   virtual void Write(const Image& image, Stream& stream, const ProgressEvent& progress) const = 0;
+
+  // The size and pixel format of the picture at the stream's position, from
+  // its header alone. Nothing when the stream holds no picture of this
+  // format, or one whose result cannot be told without reading it (the
+  // default, for a format that does not say). The position is not kept.
+  // Stream failures travel on.
+  virtual std::optional<ImageHeader> ReadHeader(Stream& stream) const;
 
   // Multi-image streams. A format of one image per stream keeps the
   // defaults: ImageCount is 1 without reading, ReadFrame reads the one
@@ -58,6 +76,9 @@ class Codec {
   // file then stays as far as it was written.
   void WriteFile(const Image& image, const std::string& file_name,
                  const ProgressEvent& progress = {}) const;
+  // ReadHeader of the file `file_name`; nothing also when it cannot be
+  // opened or read.
+  std::optional<ImageHeader> ReadFileHeader(const std::string& file_name) const;
 };
 
 }  // namespace corvelle

@@ -220,6 +220,26 @@ TEST(Album, APageThatFailsPartWayLeavesTheOldOne) {
   EXPECT_NE(ReadFile(album / "index.html"), "old index");
 }
 
+// Control bytes in names would break a link (a browser drops a line feed in
+// an href, or ends the value there): in links they are percent-encoded; as
+// text they stay as they are.
+TEST(Album, ControlBytesInNamesArePercentEncodedInLinks) {
+  Album album;
+  album.Touch("a\n\tb\x7f.jpg");
+  album.Touch("c\x01.bmp");
+  album.Folder("new\rfolder");
+  WriteFile(album.dir / "index.tpl", "<#FOLDERS><#THUMBSTABLE>");
+  WriteFile(album.dir / "picture.tpl", "<#PICNAME>|<#PICTURE>|<#LINK_PREV>|<#LINK_NEXT>");
+  RunAlbum(album.settings);
+  EXPECT_EQ(ReadFile(album / "index.html"),
+            Table({FolderRow("new%0Dfolder", "new\rfolder")}) +
+                Table({ThumbCell("a%0A%09b%7F.html", "a%0A%09b%7F_thumb.jpg") +
+                       ThumbCell("c%01.html", "c%01_thumb.bmp") + "<td></td>"}));
+  EXPECT_EQ(ReadFile(album / "a\n\tb\x7f.html"),
+            "a\n\tb\x7f|<img src=\"a%0A%09b%7F.jpg\">|#|c%01.html");
+  EXPECT_EQ(ReadFile(album / "c\x01.html"), "c\x01|<img src=\"c%01.bmp\">|a%0A%09b%7F.html|#");
+}
+
 TEST(Album, ColumnsShapeTheThumbnailTable) {
   Album album;
   for (const char* name : {"1.jpg", "2.jpg", "3.jpg", "4.jpg"}) album.Touch(name);

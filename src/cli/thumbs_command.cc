@@ -124,6 +124,7 @@ void RunThumbs(const ThumbsOptions& options) {
     }
   }
   printer.Clear();
+  warnings.Print();
   std::cout << SummaryLine(-1, 0, thumbnails, skipped, SecondsSince(start)) << '\n'
             << "Done" << std::endl;
 }

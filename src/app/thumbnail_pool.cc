@@ -106,6 +106,7 @@ bool ThumbnailPool::TrySubmit(Task& task, const std::string& key) {
       EnqueueLocked(std::move(task), key);
       return true;
     }
+    if (!slots_.empty()) return false;
   }
   return Submit(std::move(task), key);
 }

@@ -78,7 +78,9 @@ class ThumbnailPool {
   // stopped. Any thread may hand in; outcomes keep the order of the calls.
   bool Submit(Task task, const std::string& key = {});
   // Submit without waiting: false, keeping `task`, when the queue is full or
-  // the key is held (or the pool has stopped).
+  // the key is held (or the pool has stopped). With no worker the queue
+  // counts as full while an outcome waits to be collected, so that a caller
+  // alternating TrySubmit and Collect makes one thumbnail after the other.
   bool TrySubmit(Task& task, const std::string& key = {});
 
   // The outcome of the oldest task not yet collected, waiting for it to

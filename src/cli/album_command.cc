@@ -167,6 +167,7 @@ void AddAlbumCommand(CLI::App& app) {
     }
     const AlbumRunSummary summary = RunAlbum(*settings, options);
     printer.Clear();
+    warnings.Print();
     std::cout << SummaryLine(summary.folders, summary.pages, summary.thumbnails, summary.skipped,
                              SecondsSince(start))
               << '\n'

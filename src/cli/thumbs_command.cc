@@ -56,9 +56,8 @@ void SetUpCreator(ThumbnailCreator& creator, const ThumbsOptions& options) {
   creator.SetForceFormat(options.force_format);
 }
 
-// Makes one creator's thumbnail of every picture as a pool task: each task
-// has a creator of its own, since a creator's resizer serves one picture at
-// a time.
+// A pool task that makes the thumbnail of one picture with a creator of its
+// own, since a creator's resizer serves one picture at a time.
 ThumbnailPool::Task ThumbnailTask(const ThumbsOptions& options, const std::string& picture,
                                   const std::string& thumbnail) {
   return [&options, picture, thumbnail](const ThumbnailPool::SkipEvent& on_skip) {
@@ -124,6 +123,7 @@ void RunThumbs(const ThumbsOptions& options) {
     }
   }
   printer.Clear();
+  warnings.Print();
   std::cout << SummaryLine(-1, 0, thumbnails, skipped, SecondsSince(start)) << '\n'
             << "Done" << std::endl;
 }

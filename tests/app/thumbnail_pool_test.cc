@@ -119,6 +119,21 @@ TEST(ThumbnailPool, OneJobRunsEachTaskOnTheCallersThreadAsItIsHandedIn) {
   EXPECT_TRUE(pool.Collect().cancelled);
 }
 
+// Without workers, TrySubmit takes a task only when no outcome waits: a
+// caller alternating the two makes one thumbnail, then collects it.
+TEST(ThumbnailPool, OneJobTakesTheNextTaskOnceTheLastIsCollected) {
+  ThumbnailPool pool(1);
+  int ran = 0;
+  ThumbnailPool::Task task = [&](const ThumbnailPool::SkipEvent&) { return ++ran > 0; };
+  ASSERT_TRUE(pool.TrySubmit(task));
+  ThumbnailPool::Task next = [&](const ThumbnailPool::SkipEvent&) { return ++ran > 0; };
+  EXPECT_FALSE(pool.TrySubmit(next));
+  EXPECT_EQ(ran, 1);
+  EXPECT_TRUE(pool.Collect().made);
+  EXPECT_TRUE(pool.TrySubmit(next));
+  EXPECT_EQ(ran, 2);
+}
+
 // Task 0 is held while task 1 fails: the tasks queued after the failure
 // never run, task 0 still ends, and the outcomes say so in order.
 TEST(ThumbnailPool, TheFirstErrorDropsTheTasksQueuedAfterIt) {

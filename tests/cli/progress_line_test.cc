@@ -151,16 +151,15 @@ TEST_F(ProgressOnTerminal, ShowsOneElidedLineThenTheSummaryAndDone) {
         return line.find("...") != std::string::npos && line.ends_with("2019");
       })) << run.out;
     }
-    // The line is erased before the closing lines and the warnings.
+    // The line is erased before the warnings and the closing lines, and
+    // "Done" is the last line on the terminal.
     const std::string after = run.out.substr(run.out.rfind("\r\x1b[K") + 4);
     EXPECT_EQ(after.find("\x1b"), std::string::npos) << after;
-    EXPECT_EQ(test::WithoutSeconds(after).rfind(
-                  args[0] == "album" ? "2 folders, 9 pages, 6 thumbnails, 1 skipped in T s\r\nDone\r\n"
-                                     : "3 thumbnails, 1 skipped in T s\r\nDone\r\n",
-                  0),
-              0u)
+    EXPECT_EQ(after.rfind("corvelle-cli: warning: skipped", 0), 0u) << after;
+    EXPECT_TRUE(test::WithoutSeconds(after).ends_with(
+        args[0] == "album" ? "\r\n2 folders, 9 pages, 6 thumbnails, 1 skipped in T s\r\nDone\r\n"
+                           : "\r\n3 thumbnails, 1 skipped in T s\r\nDone\r\n"))
         << after;
-    EXPECT_NE(after.find("corvelle-cli: warning: skipped"), std::string::npos) << after;
   }
 }
 
@@ -174,7 +173,7 @@ TEST_F(ProgressOnTerminal, QuietOrAPipeGetsNoProgressLine) {
       EXPECT_EQ(run.exit_code, 0) << run.out;
       EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
       EXPECT_EQ(run.out.find("pictures]"), std::string::npos) << run.out;
-      EXPECT_NE(run.out.find(" s\r\nDone\r\n"), std::string::npos) << run.out;
+      EXPECT_TRUE(run.out.ends_with(" s\r\nDone\r\n")) << run.out;
     }
     const CliResult piped = test::RunCli(args);
     EXPECT_EQ(piped.exit_code, 0) << piped.err;

@@ -1,5 +1,7 @@
 #include "app/picture_facts.h"
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -160,6 +162,9 @@ TEST(PictureFacts, FilesAreReadByTheirSignature) {
 
   EXPECT_EQ(ReadPictureFacts(dir / "missing.jpg"), PictureFacts());
   EXPECT_EQ(ReadPictureFacts(dir.path()), PictureFacts());  // a folder
+  // A FIFO named like a picture gives nothing, and does not wait for a writer.
+  ASSERT_EQ(mkfifo((dir / "pipe.jpg").c_str(), 0644), 0);
+  EXPECT_EQ(ReadPictureFacts(dir / "pipe.jpg"), PictureFacts());
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ class ThumbnailPool {
   void FinishLocked(Slot& slot, ThumbnailOutcome outcome, const std::string& key);
   void StopLocked();
 
-  std::size_t capacity_;
+  std::size_t capacity_ = 0;  // queued tasks at most; set once the workers are known
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable work_;     // a task was queued, or the pool stopped

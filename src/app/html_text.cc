@@ -19,15 +19,17 @@ std::string HtmlText(std::string_view text) {
 }
 
 std::string LinkTarget(std::string_view name) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
   std::string encoded;
   encoded.reserve(name.size());
   for (char c : name) {
-    switch (c) {
-      case '%': encoded += "%25"; break;
-      case '#': encoded += "%23"; break;
-      case '?': encoded += "%3F"; break;
-      case '\\': encoded += "%5C"; break;
-      default: encoded += c;
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '%' || c == '#' || c == '?' || c == '\\' || byte < 0x20 || byte == 0x7F) {
+      encoded += '%';
+      encoded += kHexDigits[byte >> 4];
+      encoded += kHexDigits[byte & 0x0F];
+    } else {
+      encoded += c;
     }
   }
   return HtmlText(encoded);

@@ -11,7 +11,7 @@
 
 namespace corvelle {
 
-void RemakeThumbnail(const std::string& folder, const std::string& picture_name,
+bool RemakeThumbnail(const std::string& folder, const std::string& picture_name,
                      const std::string& thumb_name, const AlbumSettings& settings,
                      const SkippedPictureEvent& on_skipped) {
   const std::string picture = JoinPath(folder, picture_name);
@@ -26,7 +26,7 @@ void RemakeThumbnail(const std::string& folder, const std::string& picture_name,
   std::optional<DirEntry> entry = FindDirEntry(folder, picture_name);
   if (!entry || !IsPictureFile(*entry)) {
     if (on_skipped) on_skipped(picture, "hidden or not a plain file");
-    return;
+    return false;
   }
 
   ThumbnailCreator creator;
@@ -35,7 +35,7 @@ void RemakeThumbnail(const std::string& folder, const std::string& picture_name,
   creator.set_exact(settings.exact_thumbs);
   if (settings.max_pixels > 0) creator.set_max_pixels(settings.max_pixels);
   creator.set_on_skip(on_skipped);
-  creator.MakeThumbnail(picture, thumbnail);
+  return creator.MakeThumbnail(picture, thumbnail);
 }
 
 }  // namespace corvelle

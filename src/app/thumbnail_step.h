@@ -13,9 +13,10 @@ namespace corvelle {
 // ignored) and a new one is made at the settings' box size in the picture's
 // format. A picture that is not a plain file (hidden, a folder, a special
 // file) or cannot be read gets no thumbnail and is told to `on_skipped`, if
-// set. Errors that end the run propagate, among them a folder that no longer
-// exists and a thumbnail that cannot be written.
-void RemakeThumbnail(const std::string& folder, const std::string& picture_name,
+// set. Returns whether a thumbnail was made. Errors that end the run
+// propagate, among them a folder that no longer exists and a thumbnail that
+// cannot be written. Safe on several threads at once for different files.
+bool RemakeThumbnail(const std::string& folder, const std::string& picture_name,
                      const std::string& thumb_name, const AlbumSettings& settings,
                      const SkippedPictureEvent& on_skipped = {});
 

@@ -6,10 +6,12 @@
 #include <string>
 
 #include "app/album.h"
+#include "app/folder_walk.h"
 #include "app/integer_text.h"
 #include "cli/bundled_templates.h"
 #include "cli/commands.h"
-#include "cli/max_pixels_option.h"
+#include "cli/line_printer.h"
+#include "cli/run_report.h"
 #include "cli/warnings.h"
 #include "image/codec.h"
 #include "platform/paths.h"
@@ -53,21 +55,33 @@ void AddAlbumCommand(CLI::App& app) {
       "Write index.html and one page per picture (JPEG or BMP) in DIR and, depth first, in "
       "every folder beneath it.");
   album->footer(
-      std::string("DIR alone makes an album with the bundled templates, ") + kDefaultWidth + " x " +
-      kDefaultHeight + " thumbnails and " + kDefaultColumns +
+      std::string("DIR alone makes an album with the bundled templates, ") + kDefaultWidth +
+      " x " + kDefaultHeight + " thumbnails and " + kDefaultColumns +
       " columns; any option changes that. The root folder may instead be given as --root DIR; "
       "then --index-template, --picture-template, --width, --height and --columns must all "
       "be given as well.\n"
       "Template tags, written <#NAME> anywhere in a template (case matters):\n"
       "  FOLDERS      a table linking each subfolder's index.html, one per row\n"
-      "  THUMBSTABLE  a table of thumbnails in COLUMNS columns, each linking its picture page\n"
+      "  THUMBSTABLE  a table of thumbnails in COLUMNS columns, each linking its picture page;\n"
+      "               <#THUMBSTABLE captions> adds each picture's name under its thumbnail\n"
+      "               and as its alt text, <#THUMBSTABLE lazy> loads thumbnails as they\n"
+      "               scroll into view (loading=\"lazy\" with the W x H size)\n"
       "  PICNAME      the picture's name without its extension\n"
       "  PICTURE      an <img> element showing the picture\n"
       "  LINK_PREV    the previous picture's page, or # for the first picture\n"
       "  LINK_NEXT    the next picture's page, or # for the last picture\n"
+      "  FOLDERNAME   the name of the folder whose page it is (the root: the last part of DIR)\n"
+      "  PARENT_LINK  ../index.html below the root folder, # in the root folder\n"
+      "  BREADCRUMB   links from the root folder down to this folder, in <nav class=\"albumpath\">\n"
+      "  PICINFO      on picture pages: the size in pixels and, from the Exif data, date taken,\n"
+      "               camera, exposure, f-number, ISO and focal length, in <dl class=\"picinfo\">\n"
       "Both tables have the class albumtable. Thumbnails are named NAME_thumb.EXT; a JPEG "
       "picture stored turned or mirrored (its Exif orientation) gets an upright one.\n"
       "Numbers: decimal, or hexadecimal after $, x or 0x; they must be above 0.\n"
+      "Thumbnails are made on several threads at once (see --jobs); what is written is the "
+      "same with any number. On a terminal a progress line shows the pictures done, the "
+      "folder and the time left. On success the last two lines are a summary (folders, pages, "
+      "thumbnails made, pictures skipped, seconds) and \"Done\".\n"
       "Exit status: 0 and \"Done\" on success; 1 when the run fails (files written before "
       "stay); 2 when the numbers are invalid (nothing is written) or on wrong usage.");
 
@@ -115,6 +129,9 @@ void AddAlbumCommand(CLI::App& app) {
                   "pictures are read at a reduced scale first)");
   settings->max_pixels = kDefaultMaxPixels;
   AddMaxPixelsOption(*album, settings->max_pixels);
+  auto jobs = std::make_shared<int>(0);
+  auto quiet = std::make_shared<bool>(false);
+  AddJobsAndQuietOptions(*album, *jobs, *quiet);
 
   album->callback([=] {
     const bool by_position = folder_option->count() > 0;
@@ -136,12 +153,32 @@ void AddAlbumCommand(CLI::App& app) {
     if (!ValidateInput(settings->width, settings->height, settings->columns))
       throw UsageError(kInvalidNumbersMessage);
     FillInBundledTemplates(*settings, index_option->count() > 0, picture_option->count() > 0);
+    const ProgressLine::Clock::time_point start = ProgressLine::Clock::now();
     // Pictures that got no thumbnail do not make the run fail.
     DeferredWarnings warnings;
-    RunAlbum(*settings, [&warnings](const std::string& picture, const std::string& reason) {
+    AlbumRunOptions options;
+    options.jobs = *jobs;
+    options.on_skipped = [&warnings](const std::string& picture, const std::string& reason) {
       warnings.AddSkipped(picture, reason);
-    });
-    std::cout << "Done" << std::endl;
+    };
+    // Declared after the warnings, so that the line is gone before they are
+    // printed, also when an error ends the run.
+    LinePrinter printer = LinePrinter::ForStandardError(*quiet);
+    std::optional<ProgressLine> progress;
+    if (printer.active()) {
+      printer.Print("Listing " + settings->root_folder);
+      progress.emplace(printer, CountAlbumPictures(settings->root_folder), start);
+      options.on_progress = [&progress](const AlbumProgress& now) {
+        progress->Update(now.pictures_done, now.folder);
+      };
+    }
+    const AlbumRunSummary summary = RunAlbum(*settings, options);
+    printer.Clear();
+    warnings.Print();
+    std::cout << SummaryLine(summary.folders, summary.pages, summary.thumbnails, summary.skipped,
+                             SecondsSince(start))
+              << '\n'
+              << "Done" << std::endl;
   });
 }
 

@@ -5,6 +5,8 @@
 //   corvelle::Error  the work failed: "corvelle-cli: " + message, exit 1
 #pragma once
 
+#include <cstdint>
+
 #include <CLI/CLI.hpp>
 
 #include "platform/errors.h"
@@ -15,6 +17,15 @@ class UsageError : public Error {
  public:
   using Error::Error;
 };
+
+// The options of the commands that make thumbnails: --jobs N (-j), which
+// `jobs` receives (it starts at 0, one per core), and --quiet (-q).
+void AddJobsAndQuietOptions(CLI::App& command, int& jobs, bool& quiet);
+
+// --max-pixels N of every command that reads pictures: pictures that
+// declare more pixels are refused. `max_pixels` receives N (at least 1) and
+// holds the default that the help shows.
+void AddMaxPixelsOption(CLI::App& command, std::int64_t& max_pixels);
 
 void AddAlbumCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);

@@ -4,9 +4,8 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/max_pixels_option.h"
-#include "cli/save_replacing.h"
 #include "image/registry.h"
+#include "image/save_replacing.h"
 
 namespace corvelle {
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/max_pixels_option.h"
 #include "image/registry.h"
 
 namespace corvelle {

@@ -8,8 +8,10 @@
 #include "cli/commands.h"
 #include "codecs/codecs.h"
 #include "corvelle_version.h"
+#include "platform/system.h"
 
 int main(int argc, char** argv) {
+  corvelle::ReportFileSizeLimitAsError();
   corvelle::ImageLayer image_layer;
   CLI::App app{"Corvelle turns a tree of picture folders into a static web photo album.",
                "corvelle-cli"};

@@ -1,6 +1,7 @@
-#include "cli/max_pixels_option.h"
-
+// The limit of the pictures a command reads.
 #include <string>
+
+#include "cli/commands.h"
 
 namespace corvelle {
 

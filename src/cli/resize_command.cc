@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/max_pixels_option.h"
-#include "cli/save_replacing.h"
 #include "image/orientation.h"
 #include "image/registry.h"
+#include "image/save_replacing.h"
 #include "platform/paths.h"
 #include "thumbs/resize_transform.h"
 
@@ -70,7 +69,7 @@ void RunResize(const ResizeOptions& options) {
   Image picture;
   ReadOptions read_options;
   read_options.max_pixels = options.max_pixels;
-  const PictureFacts facts = reader->ReadPictureFile(options.input, picture, read_options);
+  const ReadResult facts = reader->ReadPictureFile(options.input, picture, read_options);
 
   // W x H is the size of the picture as it is shown: one that is stored
   // turned is scaled to H x W and turned upright afterwards.

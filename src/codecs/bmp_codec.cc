@@ -49,6 +49,18 @@ MemoryStream CopyRest(Stream& stream) {
   return MemoryStream(std::move(bytes));
 }
 
+// The pixel format of the image that the extended reader's pixels fill.
+ImageFormat FormatOf(ExtendedBmpPixels pixels) {
+  switch (pixels) {
+    case ExtendedBmpPixels::kRgb24:
+      return ImageFormat::Rgb24;
+    case ExtendedBmpPixels::kMono1:
+      return ImageFormat::Mono1;
+    default:
+      return ImageFormat::Palette8;
+  }
+}
+
 // Loads what the first reader refused: bit fields, 16- and 32-bit pixels,
 // the larger Windows headers and top-down rows of any depth.
 void LoadExtended(Stream& source, Image& image, const ProgressEvent& progress,
@@ -66,9 +78,7 @@ void LoadExtended(Stream& source, Image& image, const ProgressEvent& progress,
                             static_cast<std::uint8_t>(header.palette[i] >> 8),
                             static_cast<std::uint8_t>(header.palette[i]), 0};
     }
-    const ImageFormat format = header.pixels == ExtendedBmpPixels::kRgb24   ? ImageFormat::Rgb24
-                               : header.pixels == ExtendedBmpPixels::kMono1 ? ImageFormat::Mono1
-                                                                            : ImageFormat::Palette8;
+    const ImageFormat format = FormatOf(header.pixels);
     image.NewImage(header.width, header.height, format,
                    format == ImageFormat::Rgb24 ? nullptr : &palette, 0, 0);
     DecodeExtendedBmp(bytes.data(), bytes.size(), header, [&](int y) { return image.ScanLine(y); });
@@ -94,7 +104,7 @@ void BmpCodec::Read(Stream& stream, Image& image, const ProgressEvent& progress)
   ReadPicture(stream, image, ReadOptions{}, progress);
 }
 
-PictureFacts BmpCodec::ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
+ReadResult BmpCodec::ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
                                    const ProgressEvent& progress) const {
   ReportBmpProgress(image, 0, progress);
   // Offsets in a BMP count from its first byte: data that does not start the
@@ -116,7 +126,40 @@ PictureFacts BmpCodec::ReadPicture(Stream& stream, Image& image, const ReadOptio
   image.SetXDpi(DpiFromPixelsPerMetre(resolution.x_pixels_per_metre));
   image.SetYDpi(DpiFromPixelsPerMetre(resolution.y_pixels_per_metre));
   ReportBmpProgress(image, 100, progress);
-  return PictureFacts{{image.Width(), image.Height()}, image.Format(), Orientation::kUpright};
+  return ReadResult{{image.Width(), image.Height()}, image.Format(), Orientation::kUpright};
+}
+
+std::optional<ImageHeader> BmpCodec::ReadHeader(Stream& stream) const {
+  MemoryStream copy;
+  Stream* source = &stream;
+  if (stream.Position() != 0) {
+    copy = CopyRest(stream);
+    source = &copy;
+  }
+  if (std::optional<ImageHeader> header = ReadBmpImageHeader(*source)) return header;
+
+  // What the own reader refuses goes to the extended reader, whose header
+  // and palette lie within the first bytes of the file.
+  constexpr std::size_t kHeaderBytes = 14 + 124 + 12 + 256 * 4;
+  std::vector<std::uint8_t> bytes(kHeaderBytes);
+  source->SetPosition(0);
+  bytes.resize(source->Read(bytes.data(), bytes.size()));
+  try {
+    const ExtendedBmpHeader extended = ReadExtendedBmpHeader(bytes.data(), bytes.size());
+    ImageHeader header;
+    header.width = extended.width;
+    header.height = extended.height;
+    header.format = FormatOf(extended.pixels);
+    const bool run_length = extended.compression == 1 || extended.compression == 2;
+    const std::uint64_t data_end =
+        extended.data_offset +
+        (run_length ? 1 : extended.stride * static_cast<std::uint64_t>(extended.height));
+    header.complete = static_cast<std::uint64_t>(std::max<std::int64_t>(source->Size(), 0)) >=
+                      data_end;
+    return header;
+  } catch (const BmpFormatError&) {
+    return std::nullopt;
+  }
 }
 
 // The file written, with P the palette bytes (4 per entry of the image's

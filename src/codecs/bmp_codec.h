@@ -29,8 +29,10 @@ class BmpCodec : public Codec {
   // As Read (which is this with the default ReadOptions), refusing a
   // picture above options.max_pixels from its header. BMP pictures are
   // always read whole and upright.
-  PictureFacts ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
+  ReadResult ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
                            const ProgressEvent& progress) const override;
+  // The size and format that Read gives, from the header (and palette) alone.
+  std::optional<ImageHeader> ReadHeader(Stream& stream) const override;
   // Writes the image at the stream's position (see the layout in the .cc).
   void Write(const Image& image, Stream& stream, const ProgressEvent& progress) const override;
 };

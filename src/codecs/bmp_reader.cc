@@ -479,6 +479,27 @@ void ReadBmpImage(Stream& source, Image& image, const ProgressEvent& progress,
   ReportBmpProgress(image, 100, progress);  // end of the reader
 }
 
+std::optional<ImageHeader> ReadBmpImageHeader(Stream& source) {
+  BmpHeaderInfo info;
+  try {
+    info = ReadHeader(source);
+  } catch (const BmpReadError&) {
+    return std::nullopt;
+  }
+  const std::uint32_t compression = info.header_kind == HeaderKind::kCore ? 0 : info.compression;
+  if (compression > 2) return std::nullopt;
+  ImageHeader header;
+  header.width = info.width;
+  header.height = info.height < 0 ? -info.height : info.height;
+  header.format = FormatFor(info.bits_per_pixel);
+  const std::int64_t data_start = info.pixel_data_offset;  // from the first byte of the data
+  const std::int64_t row_bytes = (std::int64_t{header.width} * info.bits_per_pixel + 31) / 32 * 4;
+  const std::int64_t data_end =
+      compression == 0 ? data_start + row_bytes * header.height : data_start + 1;
+  header.complete = source.Size() >= data_end;
+  return header;
+}
+
 BmpResolution ReadRawResolution(Stream& source) {
   std::uint8_t signature[2];
   const bool in_array =

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "image/codec.h"
 
 #include "image/image.h"
 #include "image/progress.h"
@@ -28,6 +31,13 @@ class BmpReadError : public ImageError {
 // or the stream raises.
 void ReadBmpImage(Stream& source, Image& image, const ProgressEvent& progress,
                   std::int64_t max_pixels);
+
+// The size and pixel format that ReadBmpImage gives for the BMP at offset 0
+// of `source`, from its header alone; nothing when ReadBmpImage would
+// refuse the header or the compression. `complete` tells whether the data
+// reaches to the end of the last row (always, for run-length data that
+// starts within the file).
+std::optional<ImageHeader> ReadBmpImageHeader(Stream& source);
 
 struct BmpResolution {
   std::int32_t x_pixels_per_metre = 0;

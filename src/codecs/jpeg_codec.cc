@@ -90,10 +90,10 @@ void JpegCodec::Read(Stream& stream, Image& image, const ProgressEvent& progress
   ReadPicture(stream, image, ReadOptions{}, progress);
 }
 
-PictureFacts JpegCodec::ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
+ReadResult JpegCodec::ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
                                     const ProgressEvent& progress) const {
   int last_percent = ReportProgress(&image, 0, 0, 100, kNoPercent, progress);
-  PictureFacts facts;
+  ReadResult facts;
   {
     JpegDecompression jpeg;
     jpeg_decompress_struct& info = jpeg.info();

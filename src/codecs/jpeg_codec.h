@@ -52,8 +52,11 @@ class JpegCodec : public Codec {
   // 1/8 ... 8/8 whose picture covers twice that size on both sides (libjpeg
   // makes each 1/8 pixel the mean of an 8 x 8 block). The facts carry the
   // whole picture's size and the Exif orientation (kUpright without one).
-  PictureFacts ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
+  ReadResult ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
                            const ProgressEvent& progress) const override;
+  // The size and format that Read gives, from the frame header alone
+  // (codecs/jpeg_header.h).
+  std::optional<ImageHeader> ReadHeader(Stream& stream) const override;
   // Writes the image as a JFIF file at the stream's position, with the
   // image's resolution in dots per inch and the options of this codec.
   // Progress as for Read.

@@ -11,10 +11,12 @@
 #include "gui/main_window.h"
 #include "gui/window_signals.h"
 #include "codecs/codecs.h"
+#include "platform/system.h"
 
 int main(int argc, char* argv[]) {
   if (auto exit_status = corvelle::AnswerInformationOptions(argc, argv, std::cout))
     return *exit_status;
+  corvelle::ReportFileSizeLimitAsError();
   QApplication application(argc, argv);
   // Ties the window to the installed desktop entry, whose icon it then shows.
   QGuiApplication::setDesktopFileName(QStringLiteral("corvelle"));

@@ -15,11 +15,11 @@ void CheckPixelLimit(std::int64_t width, std::int64_t height, std::int64_t max_p
   }
 }
 
-PictureFacts Codec::ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
+ReadResult Codec::ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
                                 const ProgressEvent& progress) const {
   Read(stream, image, progress);
   CheckPixelLimit(image.Width(), image.Height(), options.max_pixels);
-  return PictureFacts{{image.Width(), image.Height()}, image.Format(), Orientation::kUpright};
+  return ReadResult{{image.Width(), image.Height()}, image.Format(), Orientation::kUpright};
 }
 
 int Codec::ImageCount(Stream&) const { return 1; }
@@ -34,13 +34,24 @@ void Codec::Append(const Image&, Stream&, const ProgressEvent&) const {
   throw ImageError("The " + Name() + " format does not support multiple images");
 }
 
+std::optional<ImageHeader> Codec::ReadHeader(Stream&) const { return std::nullopt; }
+
+std::optional<ImageHeader> Codec::ReadFileHeader(const std::string& file_name) const {
+  try {
+    FileStream stream(file_name, FileStream::Mode::kOpenRead);
+    return ReadHeader(stream);
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+}
+
 void Codec::ReadFile(const std::string& file_name, Image& image,
                      const ProgressEvent& progress) const {
   FileStream stream(file_name, FileStream::Mode::kOpenRead);
   Read(stream, image, progress);
 }
 
-PictureFacts Codec::ReadPictureFile(const std::string& file_name, Image& image,
+ReadResult Codec::ReadPictureFile(const std::string& file_name, Image& image,
                                     const ReadOptions& options,
                                     const ProgressEvent& progress) const {
   FileStream stream(file_name, FileStream::Mode::kOpenRead);

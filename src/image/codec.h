@@ -31,7 +31,7 @@ struct PictureSize {
 };
 
 // What a reader learns of a picture besides its pixels.
-struct PictureFacts {
+struct ReadResult {
   PictureSize size;                                 // the whole picture's, as its file declares it
   ImageFormat format = ImageFormat::Rgb24;          // of the image it is read into
   Orientation orientation = Orientation::kUpright;  // how it is shown
@@ -49,9 +49,20 @@ struct ReadOptions {
   // caller will shrink the picture to (in its stored orientation), or 0 x 0
   // when it needs the whole picture. A reader that can decode at a reduced
   // scale may then deliver a smaller image that still covers twice that
-  // size (see PictureFacts::eighths); the others ignore it. Empty: the
+  // size (see ReadResult::eighths); the others ignore it. Empty: the
   // whole picture.
-  std::function<PictureSize(const PictureFacts&)> target_size;
+  std::function<PictureSize(const ReadResult&)> target_size;
+};
+
+// What the header of a picture file tells, read without decoding pixels.
+struct ImageHeader {
+  int width = 0;
+  int height = 0;
+  // The pixel format that reading the file gives.
+  ImageFormat format = ImageFormat::Rgb24;
+  // Whether the stream holds all the data that the header announces, as far
+  // as that can be told without decoding (a file cut short is not).
+  bool complete = false;
 };
 
 class Codec {
@@ -79,8 +90,14 @@ class Codec {
   // picture. Fails as Read does, and with PictureTooLargeError. The base
   // reads with Read and checks the size afterwards; the BMP and JPEG codecs
   // check it from the header.
-  virtual PictureFacts ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
+  virtual ReadResult ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
                                    const ProgressEvent& progress) const;
+  // The size and pixel format of the picture at the stream's position, from
+  // its header alone. Nothing when the stream holds no picture of this
+  // format, or one whose result cannot be told without reading it (the
+  // default, for a format that does not say). The position is not kept.
+  // Stream failures travel on.
+  virtual std::optional<ImageHeader> ReadHeader(Stream& stream) const;
 
   // Multi-image streams. A format of one image per stream keeps the
   // defaults: ImageCount is 1 without reading, ReadFrame reads the one
@@ -100,7 +117,7 @@ class Codec {
   void ReadFile(const std::string& file_name, Image& image,
                 const ProgressEvent& progress = {}) const;
   // ReadPicture from the file `file_name`; fails as ReadFile does.
-  PictureFacts ReadPictureFile(const std::string& file_name, Image& image,
+  ReadResult ReadPictureFile(const std::string& file_name, Image& image,
                                const ReadOptions& options,
                                const ProgressEvent& progress = {}) const;
   // Creates (or truncates) `file_name` and writes `image` into it. Fails
@@ -108,6 +125,9 @@ class Codec {
   // file then stays as far as it was written.
   void WriteFile(const Image& image, const std::string& file_name,
                  const ProgressEvent& progress = {}) const;
+  // ReadHeader of the file `file_name`; nothing also when it cannot be
+  // opened or read.
+  std::optional<ImageHeader> ReadFileHeader(const std::string& file_name) const;
 };
 
 }  // namespace corvelle

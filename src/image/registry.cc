@@ -54,7 +54,7 @@ void LoadImageFile(const std::string& file_name, Image& image, const ProgressEve
   CodecForFile(file_name)->ReadFile(file_name, image, progress);
 }
 
-PictureFacts LoadImageFile(const std::string& file_name, Image& image, const ReadOptions& options,
+ReadResult LoadImageFile(const std::string& file_name, Image& image, const ReadOptions& options,
                            const ProgressEvent& progress) {
   return CodecForFile(file_name)->ReadPictureFile(file_name, image, options, progress);
 }

@@ -29,7 +29,7 @@ std::shared_ptr<const Codec> CodecForFile(const std::string& file_name);
 void LoadImageFile(const std::string& file_name, Image& image,
                    const ProgressEvent& progress = {});
 // The same, as `options` say (see Codec::ReadPicture).
-PictureFacts LoadImageFile(const std::string& file_name, Image& image, const ReadOptions& options,
+ReadResult LoadImageFile(const std::string& file_name, Image& image, const ReadOptions& options,
                            const ProgressEvent& progress = {});
 // Writes `image` into a file in the format of the file's extension; the
 // codec is found before the file is created.

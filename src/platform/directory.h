@@ -52,12 +52,18 @@ bool FileExists(const std::string& path);  // any non-directory entry
 bool DeleteFileIfPossible(const std::string& path);
 
 // Identity of a directory (device and inode, links followed), used to notice
-// a folder that leads back to one already being visited.
+// a folder reached again through a link.
 struct FileIdentity {
   std::uint64_t device;
   std::uint64_t inode;
   bool operator==(const FileIdentity&) const = default;
+  auto operator<=>(const FileIdentity&) const = default;
 };
 std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// The last modification time of `path`, in nanoseconds since the epoch,
+// when it is a regular file; nothing otherwise. With `follow_links` false a
+// symbolic link is no regular file.
+std::optional<std::int64_t> RegularFileModified(const std::string& path, bool follow_links);
 
 }  // namespace corvelle

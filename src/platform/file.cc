@@ -4,9 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
+
+#include "platform/paths.h"
 
 namespace corvelle {
 
@@ -132,43 +138,147 @@ void File::Close() {
   if (::close(fd) != 0 && errno != EINTR) Fail(errno);
 }
 
-void ReplaceFileContents(const std::string& path, std::string_view bytes) {
-  std::string temp = path + ".tmp-XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
+namespace {
+
+// The temporary file's name beside `path`: hidden, with the name it stands
+// for (shortened, so that a long name still leaves room) and a random part,
+// ending in ".tmp" so that it is never taken for a picture or a page.
+std::string TemporaryName(const std::string& path, std::uint64_t random) {
+  constexpr std::size_t kKeptNameBytes = 128;
+  std::string name = FileNamePart(path).substr(0, kKeptNameBytes);
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string suffix;
+  for (int i = 0; i < 8; ++i, random /= 36) suffix += kDigits[random % 36];
+  return FolderPart(path) + "." + name + "." + suffix + ".tmp";
+}
+
+std::uint64_t RandomNumber() {
+  thread_local std::mt19937_64 engine{std::random_device{}() ^
+                                      (static_cast<std::uint64_t>(::getpid()) << 32)};
+  return engine();
+}
+
+// A new temporary file beside a name, removed again unless it is renamed
+// over the name.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& path) {
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      name_ = TemporaryName(path, RandomNumber());
+      do {
+        fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      } while (fd_ < 0 && errno == EINTR);
+      if (fd_ >= 0 || errno != EEXIST) break;
+    }
+    if (fd_ < 0) Fail(errno);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!renamed_) ::unlink(name_.c_str());
+  }
+
+  // Gives the new file the permission bits, and where allowed the owner and
+  // group, of the regular file it replaces.
+  void TakeOverAttributes(const struct stat& old) {
+    struct stat now;
+    if (::fstat(fd_, &now) != 0) return;
+    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+      // Refused unless the process may give the file away; it keeps its own.
+      [[maybe_unused]] int ignored = ::fchown(fd_, old.st_uid, old.st_gid);
+    }
+    ::fchmod(fd_, old.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID));
+  }
+
+  void WriteAll(std::string_view bytes) {
+    const char* in = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+      ssize_t n = ::write(fd_, in, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        Fail(errno);
+      }
+      in += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  }
+
+  void Flush() {
+    if (::fsync(fd_) != 0) Fail(errno);
+  }
+
+  void RenameOver(const std::string& path) {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) Fail(errno);
+    if (::rename(name_.c_str(), path.c_str()) != 0) Fail(errno);
+    renamed_ = true;
+  }
+
+ private:
+  [[noreturn]] static void Fail(int code) { throw FileError(FileErrorText(code), code); }
+
+  std::string name_;
+  int fd_ = -1;
+  bool renamed_ = false;
+};
+
+}  // namespace
+
+void ReplaceFileContents(const std::string& path, std::string_view bytes,
+                         const ReplaceOptions& options) {
+  // The permission test of an open for writing: the file's own write
+  // permission for the effective user, a link judged by itself.
+  if (options.keep_read_only &&
+      ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 &&
+      (errno == EACCES || errno == EPERM || errno == EROFS)) {
     int code = errno;
     throw FileError(FileErrorText(code), code);
   }
-  auto fail = [&](int code) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw FileError(FileErrorText(code), code);
-  };
-  // mkstemp creates the file 0600; give it the usual permissions.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  const char* in = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, in, left);
+  struct stat old;
+  const bool replaces_file = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+
+  TemporaryFile temporary(path);
+  if (replaces_file) temporary.TakeOverAttributes(old);
+  temporary.WriteAll(bytes);
+  if (options.flush) temporary.Flush();
+  temporary.RenameOver(path);
+}
+
+bool FileHoldsExactly(const std::string& path, std::string_view bytes) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) != bytes.size())
+    return false;
+  std::array<char, 65536> buffer;
+  std::size_t offset = 0;
+  // One byte more than expected is asked for, so that a file that has grown
+  // since it was measured is noticed.
+  while (true) {
+    const std::size_t wanted = std::min(buffer.size(), bytes.size() - offset + 1);
+    ssize_t n = ::read(fd, buffer.data(), wanted);
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail(errno);
+      return false;
     }
-    in += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) fail(errno);
-  if (::close(fd) != 0) {
-    int code = errno;
-    ::unlink(temp.c_str());
-    throw FileError(FileErrorText(code), code);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    int code = errno;
-    ::unlink(temp.c_str());
-    throw FileError(FileErrorText(code), code);
+    const auto count = static_cast<std::size_t>(n);
+    if (count == 0) return offset == bytes.size();
+    if (count > bytes.size() - offset ||
+        bytes.compare(offset, count, std::string_view(buffer.data(), count)) != 0)
+      return false;
+    offset += count;
   }
 }
 

@@ -55,9 +55,32 @@ class File {
   int fd_ = -1;
 };
 
-// Writes `bytes` to a temporary file beside `path`, flushes it to disk and
-// renames it over `path`, so that a failure never leaves a truncated file.
-// Throws FileError; on failure the old file is untouched.
-void ReplaceFileContents(const std::string& path, std::string_view bytes);
+// How ReplaceFileContents treats the name it writes.
+struct ReplaceOptions {
+  // Refuse, before anything is written, a file at the name that this
+  // process may not write, as opening it for writing would: FileError
+  // "File access denied" (EACCES). A symbolic link at the name is judged by
+  // itself, not by its target, and so is always replaced.
+  bool keep_read_only = false;
+  // Flush the new contents to the disk before the rename, so that after a
+  // crash the name holds the old or the new contents, never an empty file.
+  // Files that the next run makes anew anyway may leave it off.
+  bool flush = true;
+};
+
+// Writes `bytes` to a new temporary file beside `path` (created with
+// O_CREAT | O_EXCL | O_NOFOLLOW, so that no link is ever followed) and
+// renames it over `path`. Whatever stood at the name, a symbolic link
+// included, is replaced by a regular file; a link's target is untouched.
+// A regular file replaced passes its permission bits (and, where the
+// system allows, its owner and group) on to the new one. Throws
+// FileError(FileErrorText(errno), errno); the name then holds what it held
+// before and the temporary file is gone.
+void ReplaceFileContents(const std::string& path, std::string_view bytes,
+                         const ReplaceOptions& options = {});
+
+// True when `path` is a regular file (not a symbolic link) that holds
+// exactly `bytes`; false when it differs or cannot be read.
+bool FileHoldsExactly(const std::string& path, std::string_view bytes);
 
 }  // namespace corvelle

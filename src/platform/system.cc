@@ -1,10 +1,13 @@
 #include "platform/system.h"
 
+#include <signal.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+#include <thread>
 
 #include "platform/file.h"
 
@@ -21,9 +24,24 @@ std::string CurrentDirectory() {
   return path.get();
 }
 
+int AvailableCores() {
+  // The affinity mask, not the machine's count: a container or taskset may
+  // give this process fewer processors than the machine has.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  const unsigned reported = std::thread::hardware_concurrency();
+  return reported > 0 ? static_cast<int>(reported) : 1;
+}
+
 std::string ExecutablePath() {
   std::unique_ptr<char, decltype(&free)> path(realpath("/proc/self/exe", nullptr), &free);
   return path ? std::string(path.get()) : std::string();
 }
+
+void ReportFileSizeLimitAsError() { ::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace corvelle

@@ -25,7 +25,7 @@ class ResizeTransform : public ImageTransform {
   void ApplyOnDest(const Image& source, Image& dest) override;
   // ApplyOnDest for a `source` that a reader has reduced to eighths/8 of a
   // 24-bit picture of whole_width x whole_height (more than 1024) pixels
-  // (see PictureFacts): the stretch averages, as it would have for the
+  // (see ReadResult): the stretch averages, as it would have for the
   // whole picture, however few pixels are left, and weighs the reduced
   // pixels by the part of the picture each stands for
   // (StretchHalftoneReduced).

@@ -14,6 +14,7 @@
 #include "image/orientation.h"
 #include "image/registry.h"
 #include "image/rounding.h"
+#include "image/save_replacing.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
 
@@ -109,9 +110,9 @@ bool ThumbnailCreator::MakeThumbnail(const std::string& picture, const std::stri
   ReadOptions options;
   options.max_pixels = max_pixels_;
   if (!exact_ && !resizer_.Filtered()) {
-    options.target_size = [this](const PictureFacts& facts) { return ReducedReadSize(facts); };
+    options.target_size = [this](const ReadResult& facts) { return ReducedReadSize(facts); };
   }
-  PictureFacts facts;
+  ReadResult facts;
   try {
     facts = reader->ReadPictureFile(picture, picture_, options);
   } catch (const std::exception& error) {
@@ -141,7 +142,11 @@ bool ThumbnailCreator::MakeThumbnail(const std::string& picture, const std::stri
     shown = &upright_;
   }
   Compose(*shown, thumbnail_);
-  writer->WriteFile(thumbnail_, thumbnail);
+  // The thumbnail is put in place whole, as a new file: a failure leaves
+  // the old one, and a link at its name is replaced, never written through.
+  // Thumbnails are made anew by every run, so they are not flushed one by
+  // one.
+  SaveReplacing(thumbnail_, *writer, thumbnail, {.keep_read_only = true, .flush = false});
   return true;
 }
 
@@ -149,7 +154,7 @@ bool ThumbnailCreator::MakeThumbnail(const std::string& picture, const std::stri
 // of its longer side: landscape pictures by the width, portrait and square
 // ones by the height. In a box that is not square the other side may then
 // overflow the box; composing crops it.
-std::optional<PictureSize> ThumbnailCreator::ScaledSize(const PictureFacts& facts) const {
+std::optional<PictureSize> ThumbnailCreator::ScaledSize(const ReadResult& facts) const {
   const bool swaps = SwapsSides(facts.orientation);
   const int width = swaps ? facts.size.height : facts.size.width;
   const int height = swaps ? facts.size.width : facts.size.height;
@@ -163,7 +168,7 @@ std::optional<PictureSize> ThumbnailCreator::ScaledSize(const PictureFacts& fact
                : PictureSize{fitted_width, fitted_height};
 }
 
-PictureSize ThumbnailCreator::ReducedReadSize(const PictureFacts& facts) const {
+PictureSize ThumbnailCreator::ReducedReadSize(const ReadResult& facts) const {
   if (ChooseStretchMode(facts.size.width, facts.size.height, facts.format) !=
       StretchMode::Halftone) {
     return {};

@@ -116,11 +116,14 @@ class ThumbnailCreator {
   virtual std::string ThumbnailPath(const std::string& picture);
 
   // Makes the thumbnail `thumbnail` of the picture `picture` (both paths),
-  // replacing a file of that name. Returns false when the picture cannot be
-  // read: the skip handler is told and nothing is written. Throws
-  // ImageError, before anything is written, when either name has no
-  // registered format or the thumbnail would be the picture itself; every
-  // other failure (resizing, writing) travels on as well.
+  // replacing a file of that name (a symbolic link there is replaced, not
+  // followed) in one step, so that a failure leaves the old file. Returns
+  // false when the picture cannot be read: the skip handler is told and
+  // nothing is written. Throws ImageError, before anything is written, when
+  // either name has no registered format or the thumbnail would be the
+  // picture itself; FileError `Cannot create file "NAME". REASON` when the
+  // thumbnail cannot be written (an existing one without write permission
+  // included); every other failure (resizing) travels on as well.
   bool MakeThumbnail(const std::string& picture, const std::string& thumbnail);
 
   // Makes one thumbnail per entry of files(), each under its ThumbnailPath,
@@ -131,10 +134,10 @@ class ThumbnailCreator {
  private:
   // The size a picture with these facts is scaled to, in its stored
   // orientation; none when it is only centred.
-  std::optional<PictureSize> ScaledSize(const PictureFacts& facts) const;
+  std::optional<PictureSize> ScaledSize(const ReadResult& facts) const;
   // The size read for `facts`: the scaled size where the averaging stretch
   // would shrink the whole picture, else 0 x 0 (the whole picture).
-  PictureSize ReducedReadSize(const PictureFacts& facts) const;
+  PictureSize ReducedReadSize(const ReadResult& facts) const;
   void Compose(const Image& source, Image& dest) const;
   void Report(int value, int count) const;
 

@@ -3,15 +3,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/errors.h"
+#include "platform/file.h"
 #include "support/as_nobody.h"
 #include "support/error_of.h"
+#include "support/file_size_limit.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -157,6 +162,84 @@ TEST(Album, WritesEveryPageOfTheTree) {
   EXPECT_EQ(HtmlFilesUnder(album.root()), expected);
 }
 
+// A page name taken by a symbolic link: the page replaces the link, and the
+// file it pointed to (any file the user may write) stays as it was.
+TEST(Album, PagesReplaceLinksAtTheirNames) {
+  Album album;
+  album.Touch("a.jpg");
+  album.Folder("Sub");
+  WriteFile(album.dir / "precious", "precious");
+  for (const char* name : {"index.html", "a.html", "Sub/index.html"})
+    fs::create_symlink(album.dir / "precious", album / name);
+  fs::create_symlink(album.dir / "missing", album / "Sub/dangling.jpg");
+  fs::create_symlink("missing", album / "Sub/dangling.html");
+  WriteFile(album.dir / "index.tpl", "<#THUMBSTABLE>");
+  WriteFile(album.dir / "picture.tpl", "<#PICNAME>");
+
+  RunAlbum(album.settings);
+
+  EXPECT_EQ(ReadFile(album.dir / "precious"), "precious");
+  EXPECT_FALSE(fs::exists(album.dir / "missing"));
+  for (const char* name : {"index.html", "a.html", "Sub/index.html", "Sub/dangling.html"})
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(album / name))) << name;
+  std::map<std::string, std::string> expected = {
+      {"index.html", Table({ThumbCell("a.html", "a_thumb.jpg") + "<td></td><td></td>"})},
+      {"a.html", "a"},
+      {"Sub/index.html",
+       Table({ThumbCell("dangling.html", "dangling_thumb.jpg") + "<td></td><td></td>"})},
+      {"Sub/dangling.html", "dangling"}};
+  EXPECT_EQ(HtmlFilesUnder(album.root()), expected);
+  // Nothing else was left beside the pages.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(album.root()))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Sub", "a.html", "a.jpg", "index.html"}));
+}
+
+// A page that cannot be written whole (here past a file-size limit, as on a
+// full disk) leaves the old page as it was and no temporary file.
+TEST(Album, APageThatFailsPartWayLeavesTheOldOne) {
+  Album album;
+  album.Touch("a.jpg");
+  WriteFile(album / "index.html", "old index");
+  WriteFile(album / "a.html", "old page");
+  std::string long_template;
+  while (long_template.size() < 64 * 1024) long_template += std::string(99, 'p') + "\n";
+  WriteFile(album.dir / "picture.tpl", long_template);
+  const test::LimitedChildResult child =
+      test::OutputWithFileSizeLimit(16 * 1024, [&] { return RunError(album.settings); });
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.output, FileErrorText(EFBIG));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(album.root()))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.html", "a.jpg", "index.html"}));
+  EXPECT_EQ(ReadFile(album / "a.html"), "old page");
+  EXPECT_NE(ReadFile(album / "index.html"), "old index");
+}
+
+// Control bytes in names would break a link (a browser drops a line feed in
+// an href, or ends the value there): in links they are percent-encoded; as
+// text they stay as they are.
+TEST(Album, ControlBytesInNamesArePercentEncodedInLinks) {
+  Album album;
+  album.Touch("a\n\tb\x7f.jpg");
+  album.Touch("c\x01.bmp");
+  album.Folder("new\rfolder");
+  WriteFile(album.dir / "index.tpl", "<#FOLDERS><#THUMBSTABLE>");
+  WriteFile(album.dir / "picture.tpl", "<#PICNAME>|<#PICTURE>|<#LINK_PREV>|<#LINK_NEXT>");
+  RunAlbum(album.settings);
+  EXPECT_EQ(ReadFile(album / "index.html"),
+            Table({FolderRow("new%0Dfolder", "new\rfolder")}) +
+                Table({ThumbCell("a%0A%09b%7F.html", "a%0A%09b%7F_thumb.jpg") +
+                       ThumbCell("c%01.html", "c%01_thumb.bmp") + "<td></td>"}));
+  EXPECT_EQ(ReadFile(album / "a\n\tb\x7f.html"),
+            "a\n\tb\x7f|<img src=\"a%0A%09b%7F.jpg\">|#|c%01.html");
+  EXPECT_EQ(ReadFile(album / "c\x01.html"), "c\x01|<img src=\"c%01.bmp\">|a%0A%09b%7F.html|#");
+}
+
 TEST(Album, ColumnsShapeTheThumbnailTable) {
   Album album;
   for (const char* name : {"1.jpg", "2.jpg", "3.jpg", "4.jpg"}) album.Touch(name);
@@ -228,6 +311,41 @@ TEST(Album, LinksBackToTheCurrentPathAreListedNotEntered) {
     WriteFile(album.dir / "index.tpl", "<#FOLDERS>");
     RunAlbum(album.settings);
     EXPECT_EQ(HtmlFilesUnder(album.root()), c.pages);
+  }
+}
+
+// Eight folders, each linking every other: every real folder is entered
+// once, by whichever path reaches it first, and every link is listed. (Taken
+// path by path, the tree would be visited in every order of the folders.)
+TEST(Album, EachFolderIsEnteredOncePerRun) {
+  constexpr int kFolders = 8;
+  Album album;
+  auto folder = [](int i) { return "F" + std::to_string(i); };
+  for (int i = 0; i < kFolders; ++i) {
+    album.Folder(folder(i));
+    album.Touch(folder(i) + "/p.jpg");  // no picture: told to the skip handler
+  }
+  for (int i = 0; i < kFolders; ++i)
+    for (int j = 0; j < kFolders; ++j)
+      if (i != j)
+        fs::create_directory_symlink("../" + folder(j), album / (folder(i) + "/L" + folder(j)));
+  WriteFile(album.dir / "index.tpl", "<#FOLDERS>");
+
+  // Each folder's picture is told once; the first repeat ends the run.
+  std::map<std::string, int> entered;
+  RunAlbum(album.settings, [&](const std::string& picture, const std::string&) {
+    const std::string real = fs::canonical(picture).parent_path().filename();
+    if (++entered[real] > 1) throw Error("entered again: " + picture);
+  });
+
+  std::map<std::string, int> once;
+  for (int i = 0; i < kFolders; ++i) once[folder(i)] = 1;
+  EXPECT_EQ(entered, once);
+  for (int i = 0; i < kFolders; ++i) {
+    std::vector<std::string> rows;
+    for (int j = 0; j < kFolders; ++j)
+      if (i != j) rows.push_back(FolderRow("L" + folder(j), "L" + folder(j)));
+    EXPECT_EQ(ReadFile(album / (folder(i) + "/index.html")), Table(rows)) << folder(i);
   }
 }
 

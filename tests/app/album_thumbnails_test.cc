@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -13,8 +14,10 @@
 #include "app/album.h"
 #include "app/thumbnail_step.h"
 #include "image/image.h"
+#include "platform/file.h"
 #include "support/as_nobody.h"
 #include "support/error_of.h"
+#include "support/file_size_limit.h"
 #include "support/files.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
@@ -167,6 +170,36 @@ TEST_F(AlbumThumbnailsTest, TheStepPassesOverWhatIsNoPlainFile) {
   EXPECT_EQ(
       test::ErrorOf([&] { RemakeThumbnail(Path("gone"), "a.bmp", "a_thumb.bmp", settings_); }),
       "Directory does not exist, " + Path("gone"));
+}
+
+// A link at a thumbnail's name is replaced by the thumbnail; the file it
+// pointed to stays as it was.
+TEST_F(AlbumThumbnailsTest, ReplacesALinkAtTheThumbnailsName) {
+  WritePicture(Path("root/a.bmp"), 100, 100, ImageFormat::Rgb24);
+  WriteFile(Path("precious.bmp"), "precious");
+  fs::create_symlink(Path("precious.bmp"), Path("root/a_thumb.bmp"));
+  RunAlbum(settings_);
+  EXPECT_EQ(ReadFile(Path("precious.bmp")), "precious");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path("root/a_thumb.bmp"))));
+  EXPECT_EQ(ReadPicture(Path("root/a_thumb.bmp"))->Width(), 60);
+}
+
+// A thumbnail that cannot be written whole ends the run naming it; the old
+// one was deleted before, and neither a part of the new one nor a
+// temporary file is left.
+TEST_F(AlbumThumbnailsTest, AThumbnailThatFailsPartWayLeavesNothing) {
+  WritePicture(Path("root/a.bmp"), 300, 300, ImageFormat::Rgb24);
+  WriteFile(Path("root/a_thumb.bmp"), "old thumbnail");
+  settings_.width = settings_.height = "200";
+  const test::LimitedChildResult child = test::OutputWithFileSizeLimit(
+      4096, [&] { return test::ErrorOf([&] { RunAlbum(settings_); }); });
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.output, "Cannot create file \"" + Path("root/a_thumb.bmp") + "\". " +
+                              SystemErrorText(EFBIG));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Path("root")))
+    names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"a.bmp"});
 }
 
 // A thumbnail that can be neither deleted nor written (its folder and the

@@ -1,11 +1,14 @@
 // The thumbs command and the album's warnings, run as the real program.
+#include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "codecs/bmp_builder.h"
+#include "support/file_size_limit.h"
 #include "support/files.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
@@ -61,7 +64,7 @@ TEST_F(ThumbsCommandTest, MakesThumbnailsOverEveryMaskAndWarnsOfSkippedPictures)
 
   const CliResult run = RunCli({"thumbs", PathOf("*.jpg"), PathOf("*.bmp"), PathOf("*.gif")});
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, "Done\n");
+  EXPECT_EQ(test::WithoutSeconds(run.out), "2 thumbnails, 1 skipped in T s\nDone\n");
   EXPECT_EQ(SizeAndFormat("photo_thumb.JPG"), "60x60 Rgb24");
   EXPECT_EQ(SizeAndFormat("photo_thumb.bmp"), "60x60 Rgb24");
   EXPECT_FALSE(fs::exists(PathOf("broken_thumb.jpg")));
@@ -122,6 +125,54 @@ TEST_F(ThumbsCommandTest, ReportsErrors) {
   EXPECT_FALSE(fs::exists(PathOf("ok_thumb.bmp")));
 }
 
+// Past a file-size limit the program is not ended by the system: the error
+// names the thumbnail, and the old thumbnail stays with nothing beside it.
+TEST_F(ThumbsCommandTest, AThumbnailThatFailsPartWayIsNamedAndLeavesTheOldOne) {
+  WriteBmp("photo.bmp", 300, 300);
+  WriteText("photo_thumb.bmp", "old");
+  const test::LimitedChildResult child = test::OutputWithFileSizeLimit(16 * 1024, [&] {
+    // The program is to deal with the signal itself.
+    signal(SIGXFSZ, SIG_DFL);
+    const CliResult run = RunCli(
+        {"thumbs", "--width", "200", "--height", "200", PathOf("photo.bmp")});
+    return std::to_string(run.exit_code) + " " + run.out + run.err;
+  });
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.output, "1 corvelle-cli: Cannot create file \"" + PathOf("photo_thumb.bmp") +
+                              "\". File too large\n");
+  EXPECT_EQ(test::ReadFile(PathOf("photo_thumb.bmp")), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), {}), 2);
+}
+
+// Two pictures whose thumbnails share one name in the output folder: the
+// later one's thumbnail stays, on any number of threads, though the earlier
+// picture is far larger and takes far longer.
+TEST_F(ThumbsCommandTest, ThumbnailsOfOneNameAreMadeInTurn) {
+  for (const char* folder : {"a", "b", "out1", "out4", "only_b"})
+    fs::create_directory(PathOf(folder));
+  WriteBmp("a/x.bmp", 1600, 1200);
+  WriteBmp("b/x.bmp", 60, 80);
+  WriteText("b/broken.bmp", "no picture");
+  const CliResult only_b =
+      RunCli({"thumbs", "--output-folder", PathOf("only_b"), PathOf("b/x.bmp")});
+  ASSERT_EQ(only_b.exit_code, 0) << only_b.err;
+  std::string errors[2];
+  int run = 0;
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    const std::string out = PathOf(std::string("out") + jobs);
+    const CliResult thumbs = RunCli({"thumbs", "-j", jobs, "--output-folder", out,
+                                     PathOf("a/*.bmp"), PathOf("b/*.bmp")});
+    EXPECT_EQ(thumbs.exit_code, 0) << thumbs.err;
+    errors[run++] = thumbs.err;
+    EXPECT_TRUE(test::ReadFile(out + "/x_thumb.bmp") ==
+                test::ReadFile(PathOf("only_b/x_thumb.bmp")))
+        << "the thumbnail is not the later picture's";
+  }
+  EXPECT_EQ(errors[1], errors[0]);
+  EXPECT_NE(errors[0].find("skipped " + PathOf("b/broken.bmp")), std::string::npos) << errors[0];
+}
+
 TEST_F(ThumbsCommandTest, AlbumListsSkippedPicturesAsWarnings) {
   fs::create_directory(PathOf("root"));
   WriteBmp("root/a.bmp", 100, 80);
@@ -134,7 +185,8 @@ TEST_F(ThumbsCommandTest, AlbumListsSkippedPicturesAsWarnings) {
                                 PathOf("index.tpl"), "--picture-template", PathOf("picture.tpl"),
                                 "--width", "60", "--height", "60", "--columns", "2"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, "Done\n");
+  EXPECT_EQ(test::WithoutSeconds(run.out),
+            "1 folder, 4 pages, 1 thumbnail, 2 skipped in T s\nDone\n");
   EXPECT_EQ(SizeAndFormat("root/a_thumb.bmp"), "60x60 Rgb24");
   const std::string hidden =
       "corvelle-cli: warning: skipped " + PathOf("root/.b.bmp") + ": hidden or not a plain file\n";

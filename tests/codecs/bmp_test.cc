@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -570,7 +571,7 @@ TEST(BmpFallback, UnreadableFilesFailWithAClearMessage) {
 // ---------------------------------------------------------------------------
 // The size limit, and run-length data
 
-PictureFacts LoadWith(Image& image, const Bytes& bytes, std::int64_t max_pixels) {
+ReadResult LoadWith(Image& image, const Bytes& bytes, std::int64_t max_pixels) {
   MemoryStream stream(bytes);
   ReadOptions options;
   options.max_pixels = max_pixels;
@@ -604,7 +605,7 @@ TEST(BmpReader, RefusesAPictureAboveTheLimitBeforeReplacingTheImage) {
     spec.pixels.assign(160 * 30, 7);
     const Bytes bytes = BuildBmp(spec);
     Image image;
-    const PictureFacts facts = LoadWith(image, bytes, 40 * 30);
+    const ReadResult facts = LoadWith(image, bytes, 40 * 30);
     EXPECT_EQ(facts.size.width, 40);
     EXPECT_EQ(facts.size.height, 30);
     EXPECT_EQ(facts.eighths, 8);
@@ -744,6 +745,71 @@ TEST(BmpCodec, CanReadLooksAtTwoBytesAndPutsThePositionBack) {
   MemoryStream one_byte(Bytes{'B'});
   EXPECT_FALSE(codec.CanRead(one_byte));
   EXPECT_EQ(one_byte.Position(), 0);
+}
+
+// The header alone tells the size and pixel format that reading gives, for
+// the own reader's files and the extended reader's alike, and whether the
+// rows are all there.
+TEST(BmpCodec, HeaderTellsWhatReadingGives) {
+  auto spec = [](std::uint16_t bits, int width, int height) {
+    BmpSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.bits = bits;
+    if (bits <= 8) spec.palette.assign(std::size_t{1} << bits, 0x808080);
+    const int row_bytes = (width * bits + 31) / 32 * 4;
+    spec.pixels.assign(std::size_t(row_bytes) * std::size_t(height < 0 ? -height : height), 0);
+    return spec;
+  };
+  struct Case {
+    const char* name;
+    BmpSpec spec;
+    std::size_t cut = 0;  // bytes taken off the end
+    bool complete = true;
+  };
+  std::vector<Case> cases = {
+      {"24-bit", spec(24, 5, 3)},
+      {"8-bit", spec(8, 7, 2)},
+      {"4-bit", spec(4, 9, 4)},
+      {"1-bit", spec(1, 33, 2)},
+      {"top-down", spec(8, 3, -5)},
+      {"core header", spec(24, 2, 2)},
+      {"bitmap array", spec(4, 3, 3)},
+      {"RLE8", spec(8, 3, 2)},
+      {"32-bit", spec(32, 3, 2)},
+      {"16-bit", spec(16, 3, 2)},
+      {"124-byte header", spec(8, 2, 2)},
+      {"cut short", spec(24, 4, 4), 5, false},
+      {"cut short, 32-bit", spec(32, 4, 4), 1, false},
+  };
+  cases[5].spec.header_size = 12;
+  cases[6].spec.bitmap_array = true;
+  cases[7].spec.compression = 1;
+  cases[7].spec.pixels = {3, 1, 0, 0, 3, 2, 0, 1};
+  cases[10].spec.header_size = 124;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bytes = BuildBmp(c.spec);
+    bytes.resize(bytes.size() - c.cut);
+    MemoryStream stream(bytes);
+    const std::optional<ImageHeader> header = BmpCodec().ReadHeader(stream);
+    ASSERT_TRUE(header.has_value());
+    Image image;
+    Load(image, bytes);
+    EXPECT_EQ(header->width, image.Width());
+    EXPECT_EQ(header->height, image.Height());
+    EXPECT_EQ(header->format, image.Format());
+    EXPECT_EQ(header->complete, c.complete);
+  }
+
+  // What reading refuses has no header to tell of.
+  BmpSpec no_depth = spec(24, 2, 2);
+  no_depth.bits = 7;
+  for (const Bytes& bytes :
+       {Bytes{'B', 'M', 0, 0}, Bytes{'G', 'I', 'F', '8'}, BuildBmp(no_depth)}) {
+    MemoryStream stream(bytes);
+    EXPECT_EQ(BmpCodec().ReadHeader(stream), std::nullopt);
+  }
 }
 
 TEST(BmpCodec, IsRegisteredForBmpFiles) {

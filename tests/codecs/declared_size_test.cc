@@ -64,7 +64,7 @@ test::BoundedResult LoadBounded(const Codec& codec, const Bytes& bytes,
 
 ReadOptions Reduced() {
   ReadOptions options;
-  options.target_size = [](const PictureFacts&) { return PictureSize{60, 60}; };
+  options.target_size = [](const ReadResult&) { return PictureSize{60, 60}; };
   return options;
 }
 

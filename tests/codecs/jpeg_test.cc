@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -575,6 +576,78 @@ TEST(JpegCodec, StreamErrorsReachTheCallerUnchanged) {
   }
 }
 
+// The frame header tells the size and pixel format that reading gives,
+// without decoding; whether the file ends with its end-of-image marker
+// tells whether it is complete.
+TEST(JpegCodec, HeaderTellsWhatReadingGives) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"colour", Encode(Pattern(33, 17, 3))},
+      {"gray", Encode(Pattern(8, 40, 1), {.input = JCS_GRAYSCALE})},
+      {"progressive", Encode(Pattern(20, 10, 3), {.progressive = true})},
+      {"restart markers", Encode(Pattern(16, 16, 3), {.restart_interval = 1})},
+      {"Exif", Encode(Pattern(12, 9, 3), {.exif = true})},
+      {"stored as RGB", Encode(Pattern(5, 6, 3), {.stored = JCS_RGB})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image image;
+    Load(image, c.bytes);
+    MemoryStream stream(c.bytes);
+    std::optional<ImageHeader> header = JpegCodec().ReadHeader(stream);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->width, image.Width());
+    EXPECT_EQ(header->height, image.Height());
+    EXPECT_EQ(header->format, image.Format());
+    EXPECT_TRUE(header->complete);
+
+    Bytes cut(c.bytes.begin(), c.bytes.end() - 10);
+    MemoryStream cut_stream(cut);
+    header = JpegCodec().ReadHeader(cut_stream);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_FALSE(header->complete);
+  }
+  // Nothing for what reading refuses, or what ends before the frame.
+  const Bytes colour = Encode(Pattern(8, 8, 3));
+  for (const Bytes& bytes : {Encode(Pattern(8, 8, 4), {.input = JCS_CMYK}), TablesOnly(),
+                             Bytes(colour.begin(), colour.begin() + 20), Bytes{0x89, 'P', 'N', 'G'},
+                             Bytes{}}) {
+    MemoryStream stream(bytes);
+    EXPECT_EQ(JpegCodec().ReadHeader(stream), std::nullopt);
+  }
+}
+
+// Whatever a broken file holds, the header is read or refused without harm,
+// and a header given agrees with what reading gives.
+TEST(JpegCodec, HeadersOfBrokenFilesAgreeWithReading) {
+  const Bytes jpeg = Encode(Pattern(16, 16, 3), {.exif = true});
+  auto check = [](const Bytes& bytes) {
+    MemoryStream stream(bytes);
+    const std::optional<ImageHeader> header = JpegCodec().ReadHeader(stream);
+    Image image;
+    try {
+      Load(image, bytes);
+    } catch (const Error&) {
+      return;
+    }
+    if (!header) return;
+    EXPECT_EQ(header->width, image.Width());
+    EXPECT_EQ(header->height, image.Height());
+    EXPECT_EQ(header->format, image.Format());
+  };
+  for (std::size_t at = 0; at < jpeg.size(); ++at) {
+    SCOPED_TRACE(testing::Message() << "byte " << at << " changed");
+    for (std::uint8_t change : {0x5A, 0xFF}) {
+      Bytes broken = jpeg;
+      broken[at] ^= change;
+      check(broken);
+    }
+  }
+}
+
 TEST(JpegCodec, IsRegisteredForJpgAndJpegFiles) {
   const std::shared_ptr<const Codec> codec = FindCodec("photo.Jpg");
   ASSERT_NE(dynamic_cast<const JpegCodec*>(codec.get()), nullptr);
@@ -602,14 +675,14 @@ TEST(JpegCodec, IsRegisteredForJpgAndJpegFiles) {
 // ---------------------------------------------------------------------------
 // Reading at a reduced scale, the size limit and the orientation
 
-PictureFacts LoadPicture(Image& image, const Bytes& bytes, const ReadOptions& options) {
+ReadResult LoadPicture(Image& image, const Bytes& bytes, const ReadOptions& options) {
   MemoryStream stream(bytes);
   return JpegCodec().ReadPicture(stream, image, options, {});
 }
 
 ReadOptions Target(PictureSize size) {
   ReadOptions options;
-  options.target_size = [size](const PictureFacts&) { return size; };
+  options.target_size = [size](const ReadResult&) { return size; };
   return options;
 }
 
@@ -631,7 +704,7 @@ TEST(JpegReducedRead, TakesTheSmallestScaleThatCoversTwiceTheTarget) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.target.width << " x " << c.target.height);
     Image image;
-    const PictureFacts facts = LoadPicture(image, jpeg, Target(c.target));
+    const ReadResult facts = LoadPicture(image, jpeg, Target(c.target));
     EXPECT_EQ(facts.eighths, c.eighths);
     EXPECT_EQ(facts.size.width, 200);
     EXPECT_EQ(facts.size.height, 100);
@@ -640,7 +713,7 @@ TEST(JpegReducedRead, TakesTheSmallestScaleThatCoversTwiceTheTarget) {
   }
   // Without a target the picture is read whole, the same as Read reads it.
   Image whole;
-  const PictureFacts facts = LoadPicture(whole, jpeg, {});
+  const ReadResult facts = LoadPicture(whole, jpeg, {});
   EXPECT_EQ(facts.eighths, 8);
   EXPECT_EQ(SamplesOf(whole), Decode(jpeg));
 }
@@ -651,8 +724,8 @@ TEST(JpegReducedRead, AsksForTheTargetWithWhatTheHeaderSays) {
     const Bytes jpeg =
         Encode(Pattern(40, 24, components), {.input = components == 1 ? JCS_GRAYSCALE : JCS_RGB});
     ReadOptions options;
-    std::vector<PictureFacts> asked;
-    options.target_size = [&](const PictureFacts& facts) {
+    std::vector<ReadResult> asked;
+    options.target_size = [&](const ReadResult& facts) {
       asked.push_back(facts);
       return PictureSize{};
     };
@@ -723,7 +796,7 @@ TEST(JpegCodec, ReadsTheExifOrientationAndNothingElseChanges) {
     for (const bool little_endian : {false, true}) {
       SCOPED_TRACE(testing::Message() << "tag " << tag << (little_endian ? ", II" : ", MM"));
       Image image;
-      const PictureFacts facts =
+      const ReadResult facts =
           LoadPicture(image, test::WithExif(jpeg, test::OrientationExif(tag, little_endian)), {});
       EXPECT_EQ(facts.orientation,
                 tag >= 1 && tag <= 8 ? static_cast<Orientation>(tag) : Orientation::kUpright);

@@ -4,12 +4,16 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 
 #include <gtest/gtest.h>
 
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "platform/system.h"
+#include "support/as_nobody.h"
+#include "support/file_size_limit.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -170,6 +174,139 @@ TEST(ReplaceFileContents, ReplacesWholeAndLeavesNoTemporary) {
   EXPECT_EQ(ReadFile(dir / "config.xml"), "new contents");
   EXPECT_EQ(ListDirectory(dir.path()).size(), 1u);
   EXPECT_THROW(ReplaceFileContents(dir / "missing/config.xml", "x"), FileError);
+}
+
+// Every entry of `folder` with what it is: a link with its target, a file
+// with its bytes, a folder as "folder".
+std::map<std::string, std::string> Entries(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    if (entry.is_symlink())
+      entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+    else if (entry.is_directory())
+      entries[name] = "folder";
+    else
+      entries[name] = ReadFile(entry.path());
+  }
+  return entries;
+}
+
+TEST(ReplaceFileContents, ReplacesALinkAndLeavesItsTargetAlone) {
+  TempDir dir;
+  fs::create_directory(dir / "out");
+  WriteFile(dir / "secret", "precious");
+  symlink((dir / "secret").c_str(), (dir / "out/page.html").c_str());
+  symlink("missing", (dir / "out/dangling.html").c_str());
+  for (bool keep_read_only : {false, true}) {
+    ReplaceFileContents(dir / "out/page.html", "page", {.keep_read_only = keep_read_only});
+    ReplaceFileContents(dir / "out/dangling.html", "other", {.keep_read_only = keep_read_only});
+    EXPECT_EQ(ReadFile(dir / "secret"), "precious");
+    EXPECT_EQ(Entries(dir / "out"),
+              (std::map<std::string, std::string>{{"dangling.html", "other"},
+                                                  {"page.html", "page"}}));
+    EXPECT_FALSE(fs::is_symlink(dir / "out/page.html"));
+  }
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST(ReplaceFileContents, KeepsThePermissionsOfTheFileItReplaces) {
+  TempDir dir;
+  WriteFile(dir / "page.html", "old");
+  chmod((dir / "page.html").c_str(), 0640);
+  ReplaceFileContents(dir / "page.html", "new", {.flush = false});
+  struct stat st;
+  ASSERT_EQ(stat((dir / "page.html").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadFile(dir / "page.html"), "new");
+}
+
+// As the unprivileged owner of the folder: a file without write permission
+// is refused only when asked to, as opening it for writing would refuse it;
+// a link to such a file is replaced.
+TEST(ReplaceFileContents, KeepsAReadOnlyFileWhenAskedTo) {
+  TempDir dir;
+  WriteFile(dir / "locked.html", "old");
+  chmod((dir / "locked.html").c_str(), 0444);
+  symlink("locked.html", (dir / "link.html").c_str());
+  chmod(dir.path().c_str(), 0755);
+  if (geteuid() == 0) {
+    for (const char* name : {"", "/locked.html", "/link.html"})
+      ASSERT_EQ(lchown((dir.path() + name).c_str(), test::kNobody, test::kNobody), 0);
+  }
+  const test::ChildResult child = test::OutputAsNobody([&] {
+    std::string outcome = test::ErrorOf([&] {
+      ReplaceFileContents(dir / "locked.html", "new", {.keep_read_only = true});
+    });
+    outcome += "|" + test::ErrorOf([&] {
+      ReplaceFileContents(dir / "link.html", "link", {.keep_read_only = true});
+    });
+    return outcome;
+  });
+  EXPECT_EQ(child.exit_code, 0);
+  EXPECT_EQ(child.output, "File access denied|(no error)");
+  EXPECT_EQ(Entries(dir.path()),
+            (std::map<std::string, std::string>{{"link.html", "link"}, {"locked.html", "old"}}));
+  ReplaceFileContents(dir / "locked.html", "new");
+  EXPECT_EQ(ReadFile(dir / "locked.html"), "new");
+}
+
+TEST(ReplaceFileContents, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
+  TempDir dir;
+  WriteFile(dir / "page.html", "old");
+  const std::string big(64 * 1024, 'x');
+  for (bool flush : {true, false}) {
+    const test::LimitedChildResult child = test::OutputWithFileSizeLimit(4096, [&] {
+      return test::ErrorOf([&] { ReplaceFileContents(dir / "page.html", big, {.flush = flush}); });
+    });
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.output, FileErrorText(EFBIG));
+    EXPECT_EQ(Entries(dir.path()), (std::map<std::string, std::string>{{"page.html", "old"}}));
+  }
+}
+
+TEST(ReplaceFileContents, AFolderAtTheNameStays) {
+  TempDir dir;
+  fs::create_directories(dir / "index.html/inside");
+  try {
+    ReplaceFileContents(dir / "index.html", "page");
+    FAIL() << "a folder was replaced";
+  } catch (const FileError& e) {
+    EXPECT_STREQ(e.what(), "File access denied");
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "index.html/inside"));
+  EXPECT_EQ(Entries(dir.path()), (std::map<std::string, std::string>{{"index.html", "folder"}}));
+}
+
+TEST(FileHoldsExactly, ComparesTheBytesOfARegularFileOnly) {
+  TempDir dir;
+  WriteFile(dir / "page.html", "abc");
+  symlink("page.html", (dir / "link.html").c_str());
+  mkfifo((dir / "pipe.html").c_str(), 0644);
+  EXPECT_TRUE(FileHoldsExactly(dir / "page.html", "abc"));
+  EXPECT_FALSE(FileHoldsExactly(dir / "page.html", "abd"));
+  EXPECT_FALSE(FileHoldsExactly(dir / "page.html", "ab"));
+  EXPECT_FALSE(FileHoldsExactly(dir / "page.html", "abcd"));
+  EXPECT_FALSE(FileHoldsExactly(dir / "link.html", "abc"));
+  EXPECT_FALSE(FileHoldsExactly(dir / "pipe.html", ""));
+  EXPECT_FALSE(FileHoldsExactly(dir / "missing.html", ""));
+  const std::string big(200000, 'q');
+  WriteFile(dir / "big.html", big);
+  EXPECT_TRUE(FileHoldsExactly(dir / "big.html", big));
+  EXPECT_FALSE(FileHoldsExactly(dir / "big.html", big.substr(1) + "r"));
+}
+
+TEST(RegularFileModified, TellsLinksFromFiles) {
+  TempDir dir;
+  WriteFile(dir / "a.jpg", "x");
+  const struct timespec times[2] = {{1000, 5}, {2000, 7}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "a.jpg").c_str(), times, 0), 0);
+  symlink("a.jpg", (dir / "link.jpg").c_str());
+  EXPECT_EQ(RegularFileModified(dir / "a.jpg", false), 2000'000'000'007);
+  EXPECT_EQ(RegularFileModified(dir / "link.jpg", true), 2000'000'000'007);
+  EXPECT_EQ(RegularFileModified(dir / "link.jpg", false), std::nullopt);
+  EXPECT_EQ(RegularFileModified(dir.path(), true), std::nullopt);
+  EXPECT_EQ(RegularFileModified(dir / "missing", true), std::nullopt);
 }
 
 }  // namespace

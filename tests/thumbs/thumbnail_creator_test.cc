@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,8 +16,10 @@
 #include "image/draw.h"
 #include "image/errors.h"
 #include "image/registry.h"
+#include "platform/file.h"
 #include "support/as_nobody.h"
 #include "support/error_of.h"
+#include "support/file_size_limit.h"
 #include "support/files.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
@@ -331,6 +335,45 @@ TEST(ThumbnailCreator, AnErrorEndsTheRunAfterTheFinalReport) {
   EXPECT_EQ(percents, (std::vector<int>{0, 0, 100}));
   EXPECT_TRUE(fs::exists(dir / "a.bmp.bmp"));
   EXPECT_FALSE(fs::exists(dir / "c.bmp.bmp"));
+}
+
+// A link at a thumbnail's name is replaced by the thumbnail; the file it
+// pointed to stays as it was.
+TEST(ThumbnailCreator, ReplacesALinkAtTheThumbnailsName) {
+  TempDir dir;
+  fs::create_directory(dir / "pics");
+  WritePicture(dir / "pics/a.bmp", 80, 80);
+  WriteFile(dir / "precious.bmp", "precious");
+  fs::create_symlink(dir / "precious.bmp", dir / "pics/a_thumb.bmp");
+  ThumbnailCreator creator;
+  creator.AddFiles(dir / "pics/*.bmp");
+  creator.Execute();
+  EXPECT_EQ(ReadFile(dir / "precious.bmp"), "precious");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "pics/a_thumb.bmp")));
+  EXPECT_EQ(ReadPicture(dir / "pics/a_thumb.bmp")->Width(), 60);
+}
+
+// A thumbnail that cannot be written whole (past a file-size limit, as on a
+// full disk) leaves the old one and no temporary file, and the error names
+// it.
+TEST(ThumbnailCreator, AThumbnailThatFailsPartWayLeavesTheOldOne) {
+  TempDir dir;
+  WritePicture(dir / "a.bmp", 300, 300, ImageFormat::Rgb24);
+  WriteFile(dir / "a_thumb.bmp", "old");
+  const test::LimitedChildResult child = test::OutputWithFileSizeLimit(4096, [&] {
+    return test::ErrorOf([&] {
+      ThumbnailCreator creator;
+      creator.set_width(200);
+      creator.set_height(200);
+      creator.AddFiles(dir / "a.bmp");
+      creator.Execute();
+    });
+  });
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.output,
+            "Cannot create file \"" + (dir / "a_thumb.bmp") + "\". " + SystemErrorText(EFBIG));
+  EXPECT_EQ(ReadFile(dir / "a_thumb.bmp"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);
 }
 
 TEST(ThumbnailCreator, AReadOnlyThumbnailEndsTheRun) {

@@ -121,7 +121,7 @@ void AlbumGenerator::ProcessFolder(const std::string& folder) {
   current_folder_ = info.get();
 
   page_producer_.set_template_file(settings_.index_template);
-  WriteStringToFile(JoinPath(folder, kIndexPage), page_producer_.ExpandTemplate());
+  WritePage(JoinPath(folder, kIndexPage), page_producer_.ExpandTemplate());
 
   page_producer_.set_template_file(settings_.picture_template);
   const std::vector<std::string>& pictures = info->pictures;
@@ -130,7 +130,7 @@ void AlbumGenerator::ProcessFolder(const std::string& folder) {
     current_picture_ = pictures[i];
     previous_page_ = i == 0 ? kNoLink : PageName(pictures[i - 1]);
     next_page_ = i + 1 >= n ? kNoLink : PageName(pictures[i + 1]);
-    WriteStringToFile(JoinPath(folder, PageName(pictures[i])), page_producer_.ExpandTemplate());
+    WritePage(JoinPath(folder, PageName(pictures[i])), page_producer_.ExpandTemplate());
   }
 
   for (const std::string& name : info->folders) {
@@ -143,6 +143,11 @@ void AlbumGenerator::ProcessFolder(const std::string& folder) {
     if (sub_identity && !visited_.insert(*sub_identity).second) continue;
     ProcessFolder(subfolder);
   }
+}
+
+void AlbumGenerator::WritePage(const std::string& path, const std::string& text) const {
+  if (settings_.incremental && FileHoldsExactly(path, text)) return;
+  WriteStringToFile(path, text);
 }
 
 std::unique_ptr<FolderInfo> AlbumGenerator::ScanFolder(const std::string& folder) {

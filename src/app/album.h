@@ -68,6 +68,9 @@ class AlbumGenerator {
   void ProcessFolder(const std::string& folder);
   // Lists `folder` and makes the thumbnails on the way (unless skipped).
   std::unique_ptr<FolderInfo> ScanFolder(const std::string& folder);
+  // Writes a page; in an incremental run a page that holds `text` already
+  // is left as it is.
+  void WritePage(const std::string& path, const std::string& text) const;
   // The album's tag handler: sets `replacement` for the tags it knows.
   void AnswerTag(const std::string& tag, std::string& replacement) const;
 

@@ -1,5 +1,6 @@
 // The settings of one album run: the six texts that the main window's fields
-// hold and the state of its "Skip thumbs creation" box. The window, the
+// hold, the state of its "Skip thumbs creation" box and the command line's
+// choice of an incremental run. The window, the
 // settings file and the command line all hand the album this one record.
 //
 // Texts are kept as typed, in the bytes that file names have here (UTF-8):
@@ -19,6 +20,10 @@ struct AlbumSettings {
   std::string height;
   std::string columns;       // thumbnail table columns
   bool skip_thumbs = false;  // make no thumbnails; not stored between runs
+  // Keep thumbnails that are current and pages whose bytes would not change
+  // (so that their modification times stay); not stored between runs, and
+  // the window always runs without it.
+  bool incremental = false;
 
   bool operator==(const AlbumSettings&) const = default;
 };

@@ -16,6 +16,15 @@ void RemakeThumbnail(const std::string& folder, const std::string& picture_name,
                      const SkippedPictureEvent& on_skipped) {
   const std::string picture = JoinPath(folder, picture_name);
   const std::string thumbnail = JoinPath(folder, thumb_name);
+  ThumbnailCreator creator;
+  creator.set_width(IntegerValue(settings.width).value_or(0));
+  creator.set_height(IntegerValue(settings.height).value_or(0));
+  creator.set_on_skip(on_skipped);
+  if (settings.incremental) {
+    std::optional<DirEntry> entry = FindDirEntry(folder, picture_name);
+    if (entry && IsPictureFile(*entry) && creator.ThumbnailIsCurrent(picture, thumbnail)) return;
+  }
+
   DeleteFileIfPossible(thumbnail);
   // A folder that vanished since it was listed ends the run rather than
   // passing its pictures over one by one.
@@ -29,10 +38,6 @@ void RemakeThumbnail(const std::string& folder, const std::string& picture_name,
     return;
   }
 
-  ThumbnailCreator creator;
-  creator.set_width(IntegerValue(settings.width).value_or(0));
-  creator.set_height(IntegerValue(settings.height).value_or(0));
-  creator.set_on_skip(on_skipped);
   creator.MakeThumbnail(picture, thumbnail);
 }
 

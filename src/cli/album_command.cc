@@ -107,6 +107,9 @@ void AddAlbumCommand(CLI::App& app) {
           ->type_name("C");
   album->add_flag("--skip-thumbs", settings->skip_thumbs,
                   "Make no thumbnails; the pages still name them");
+  album->add_flag("--incremental", settings->incremental,
+                  "Keep each thumbnail that is newer than its picture and has the size and format "
+                  "this run would make, and each page whose bytes would not change");
 
   album->callback([=] {
     const bool by_position = folder_option->count() > 0;

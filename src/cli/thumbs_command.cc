@@ -27,6 +27,7 @@ struct ThumbsOptions {
   bool has_output_folder = false;  // an empty DIR given is refused, not ignored
   std::string background = "FFFFFF";
   bool force_format = false;
+  bool incremental = false;
   std::vector<std::string> masks;
 };
 
@@ -46,6 +47,7 @@ void RunThumbs(const ThumbsOptions& options) {
   creator.set_suffix(options.suffix);
   creator.set_background_colour(ParseColour(options.background).value_or(0xFFFFFF));
   creator.SetForceFormat(options.force_format);
+  creator.set_keep_current(options.incremental);
   if (options.has_output_folder) creator.SetOutputFolder(options.output_folder);
 
   DeferredWarnings warnings;
@@ -115,6 +117,10 @@ void AddThumbsCommand(CLI::App& app) {
           "", ""));
   command->add_flag("--force-format", options->force_format,
                     "Make every scaled picture a 24-bit thumbnail");
+  command->add_flag("--incremental", options->incremental,
+                    "Keep each thumbnail that is newer than its picture and has the size and "
+                    "format this run would make (a changed --background or --enlarge is not "
+                    "noticed)");
   command->add_option("MASK", options->masks, "Pictures to make thumbnails of")
       ->required()
       ->type_name("MASK");

@@ -105,6 +105,7 @@ bool ThumbnailCreator::MakeThumbnail(const std::string& picture, const std::stri
   std::optional<FileIdentity> picture_identity = IdentityOf(picture);
   if (picture_identity && picture_identity == IdentityOf(thumbnail))
     throw ImageError("The thumbnail would replace its picture, " + picture);
+  if (keep_current_ && ThumbnailIsCurrent(picture, thumbnail)) return true;
 
   Image source;
   try {
@@ -126,6 +127,24 @@ bool ThumbnailCreator::MakeThumbnail(const std::string& picture, const std::stri
   // one.
   SaveReplacing(result, *writer, thumbnail, {.keep_read_only = true, .flush = false});
   return true;
+}
+
+bool ThumbnailCreator::ThumbnailIsCurrent(const std::string& picture,
+                                          const std::string& thumbnail) const {
+  const std::optional<std::int64_t> picture_time = RegularFileModified(picture, true);
+  const std::optional<std::int64_t> thumbnail_time = RegularFileModified(thumbnail, false);
+  if (!picture_time || !thumbnail_time || *thumbnail_time <= *picture_time) return false;
+  const std::shared_ptr<const Codec> reader = FindCodec(picture);
+  const std::shared_ptr<const Codec> writer = FindCodec(thumbnail);
+  if (!reader || !writer) return false;
+  const std::optional<ImageHeader> source = reader->ReadFileHeader(picture);
+  const std::optional<ImageHeader> thumb = writer->ReadFileHeader(thumbnail);
+  if (!source || !thumb || !thumb->complete) return false;
+  // As MakeThumbnail does: fitted pictures may take the resizer's format.
+  const bool fitted = source->width >= width_ || source->height >= height_ || enlarge_;
+  const ImageFormat format =
+      fitted && resizer_.ForceFormat() ? resizer_.TargetFormat() : source->format;
+  return thumb->width == width_ && thumb->height == height_ && thumb->format == format;
 }
 
 // Scales the picture by the ratio of its longer side: landscape pictures by

@@ -66,6 +66,10 @@ class ThumbnailCreator {
   // Fills the box around the picture; white unless set.
   ColourRGB background_colour() const { return background_colour_; }
   void set_background_colour(ColourRGB colour) { background_colour_ = colour; }
+  // Keep a thumbnail that ThumbnailIsCurrent finds current instead of making
+  // it anew; off unless set.
+  bool keep_current() const { return keep_current_; }
+  void set_keep_current(bool keep) { keep_current_ = keep; }
 
   // Optional handlers; see the types above and ProgressEvent.
   void set_on_thumb_name(ThumbNameEvent handler) { on_thumb_name_ = handler; }
@@ -97,6 +101,7 @@ class ThumbnailCreator {
   virtual std::string ThumbnailPath(const std::string& picture);
 
   // Makes the thumbnail `thumbnail` of the picture `picture` (both paths),
+  // or with keep_current() keeps it when it is current (returning true),
   // replacing a file of that name (a symbolic link there is replaced, not
   // followed) in one step, so that a failure leaves the old file. Returns
   // false when the picture cannot be read: the skip handler is told and
@@ -106,6 +111,13 @@ class ThumbnailCreator {
   // thumbnail cannot be written (an existing one without write permission
   // included); every other failure (resizing) travels on as well.
   bool MakeThumbnail(const std::string& picture, const std::string& thumbnail);
+
+  // True when `thumbnail` is a regular file (no link) modified after the
+  // picture `picture` that has the box size and the pixel format that this
+  // creator would make of the picture, judged from the headers of both files
+  // without decoding them (a thumbnail cut short is not current). The
+  // background colour cannot be told from a header and is not judged.
+  bool ThumbnailIsCurrent(const std::string& picture, const std::string& thumbnail) const;
 
   // Makes one thumbnail per entry of files(), each under its ThumbnailPath,
   // reporting progress at the start, after each entry and at the end (also
@@ -120,6 +132,7 @@ class ThumbnailCreator {
   int width_ = 60;
   int height_ = 60;
   bool enlarge_ = false;
+  bool keep_current_ = false;
   std::vector<std::string> files_;
   ThumbNameEvent on_thumb_name_ = nullptr;
   std::string suffix_{kThumbnailSuffix};

@@ -1,4 +1,7 @@
 // The thumbs command and the album's warnings, run as the real program.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <csignal>
 #include <filesystem>
 #include <iterator>
@@ -142,6 +145,53 @@ TEST_F(ThumbsCommandTest, AThumbnailThatFailsPartWayIsNamedAndLeavesTheOldOne) {
                               "\". File too large\n");
   EXPECT_EQ(test::ReadFile(PathOf("photo_thumb.bmp")), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), {}), 2);
+}
+
+// --incremental on both commands keeps what is current: files set into the
+// past keep their times on a second run; without it they are made anew.
+TEST_F(ThumbsCommandTest, IncrementalRunsKeepWhatIsCurrent) {
+  fs::create_directory(PathOf("root"));
+  fs::create_directory(PathOf("out"));
+  WriteBmp("root/a.bmp", 100, 80);
+  WriteText("index.tpl", "<#THUMBSTABLE>");
+  WriteText("picture.tpl", "<#PICTURE>");
+  const std::vector<std::string> album = {"album", PathOf("root"), "--index-template",
+                                          PathOf("index.tpl"), "--picture-template",
+                                          PathOf("picture.tpl")};
+  const std::vector<std::string> thumbs = {"thumbs", "--suffix", "-small",
+                                           "--output-folder", PathOf("out"), PathOf("root/a.bmp")};
+  const std::vector<std::string> made = {"root/a_thumb.bmp", "root/index.html", "root/a.html",
+                                         "out/a-small.bmp"};
+  auto set_into_past = [&] {
+    const struct timespec picture[2] = {{1000, 0}, {1000, 0}};
+    const struct timespec written[2] = {{2000, 0}, {2000, 0}};
+    utimensat(AT_FDCWD, PathOf("root/a.bmp").c_str(), picture, 0);
+    for (const std::string& name : made) utimensat(AT_FDCWD, PathOf(name).c_str(), written, 0);
+  };
+  auto kept = [&] {
+    std::vector<std::string> names;
+    for (const std::string& name : made) {
+      struct stat st;
+      if (stat(PathOf(name).c_str(), &st) == 0 && st.st_mtim.tv_sec == 2000) names.push_back(name);
+    }
+    return names;
+  };
+  auto with = [](std::vector<std::string> args, const char* option) {
+    args.insert(args.begin() + 1, option);
+    return args;
+  };
+  ASSERT_EQ(RunCli(album).exit_code, 0);
+  ASSERT_EQ(RunCli(thumbs).exit_code, 0);
+
+  set_into_past();
+  EXPECT_EQ(RunCli(with(album, "--incremental")).out, "Done\n");
+  EXPECT_EQ(RunCli(with(thumbs, "--incremental")).out, "Done\n");
+  EXPECT_EQ(kept(), made);
+
+  set_into_past();
+  EXPECT_EQ(RunCli(album).exit_code, 0);
+  EXPECT_EQ(RunCli(thumbs).exit_code, 0);
+  EXPECT_EQ(kept(), std::vector<std::string>{});
 }
 
 TEST_F(ThumbsCommandTest, AlbumListsSkippedPicturesAsWarnings) {

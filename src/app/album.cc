@@ -1,6 +1,7 @@
 #include "app/album.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -76,8 +77,9 @@ std::string ThumbsTable(const FolderInfo& folder, int columns) {
 
 }  // namespace
 
-void RunAlbum(const AlbumSettings& settings, const SkippedPictureEvent& on_skipped) {
-  AlbumGenerator generator(on_skipped);
+void RunAlbum(const AlbumSettings& settings, const SkippedPictureEvent& on_skipped,
+              const PageWrittenTwiceEvent& on_page_written_twice) {
+  AlbumGenerator generator(on_skipped, on_page_written_twice);
   generator.Run(settings);
 }
 
@@ -86,8 +88,9 @@ void WriteStringToFile(const std::string& path, std::string_view text) {
   ReplaceFileContents(path, text, {.keep_read_only = true, .flush = false});
 }
 
-AlbumGenerator::AlbumGenerator(SkippedPictureEvent on_skipped)
-    : on_skipped_(std::move(on_skipped)) {
+AlbumGenerator::AlbumGenerator(SkippedPictureEvent on_skipped,
+                               PageWrittenTwiceEvent on_page_written_twice)
+    : on_skipped_(std::move(on_skipped)), on_page_written_twice_(std::move(on_page_written_twice)) {
   page_producer_.set_tag_handler([this](PageProducer&, const std::string& tag,
                                         const std::vector<std::string>&,
                                         std::string& replacement) { AnswerTag(tag, replacement); });
@@ -126,11 +129,21 @@ void AlbumGenerator::ProcessFolder(const std::string& folder) {
   page_producer_.set_template_file(settings_.picture_template);
   const std::vector<std::string>& pictures = info->pictures;
   const std::size_t n = pictures.size();
+  // Each page name written in this folder, with the picture it was written
+  // for ("" for the index page).
+  std::map<std::string, std::string> written = {{kIndexPage, ""}};
   for (std::size_t i = 0; i < n; ++i) {
     current_picture_ = pictures[i];
     previous_page_ = i == 0 ? kNoLink : PageName(pictures[i - 1]);
     next_page_ = i + 1 >= n ? kNoLink : PageName(pictures[i + 1]);
-    WritePage(JoinPath(folder, PageName(pictures[i])), page_producer_.ExpandTemplate());
+    const std::string page = PageName(pictures[i]);
+    WritePage(JoinPath(folder, page), page_producer_.ExpandTemplate());
+    auto [entry, first] = written.try_emplace(page, pictures[i]);
+    if (!first) {
+      if (on_page_written_twice_)
+        on_page_written_twice_(JoinPath(folder, page), pictures[i], entry->second);
+      entry->second = pictures[i];
+    }
   }
 
   for (const std::string& name : info->folders) {

@@ -39,14 +39,26 @@ struct FolderInfo {
 using SkippedPictureEvent =
     std::function<void(const std::string& picture, const std::string& reason)>;
 
+// Told each page that the run writes twice in one folder: the page of a
+// picture named index.jpg (or .bmp, .jpeg) replaces the folder's index page,
+// and pictures such as a.jpg and a.bmp share the page a.html. `page` is the
+// page's path, `picture` the picture whose page was written last (and
+// stays), `replaced` the picture whose page it replaced, or "" for the
+// folder's index page.
+using PageWrittenTwiceEvent = std::function<void(
+    const std::string& page, const std::string& picture, const std::string& replaced)>;
+
 // Runs the album over settings.root_folder with a fresh generator. Throws
 // an Error carrying the user's message; files written before stay.
-void RunAlbum(const AlbumSettings& settings, const SkippedPictureEvent& on_skipped = {});
+void RunAlbum(const AlbumSettings& settings, const SkippedPictureEvent& on_skipped = {},
+              const PageWrittenTwiceEvent& on_page_written_twice = {});
 
 class AlbumGenerator {
  public:
-  // `on_skipped` is optional; see SkippedPictureEvent.
-  explicit AlbumGenerator(SkippedPictureEvent on_skipped = {});
+  // Both handlers are optional; see SkippedPictureEvent and
+  // PageWrittenTwiceEvent.
+  explicit AlbumGenerator(SkippedPictureEvent on_skipped = {},
+                          PageWrittenTwiceEvent on_page_written_twice = {});
   AlbumGenerator(const AlbumGenerator&) = delete;
   AlbumGenerator& operator=(const AlbumGenerator&) = delete;
 
@@ -76,6 +88,7 @@ class AlbumGenerator {
 
   AlbumSettings settings_;
   SkippedPictureEvent on_skipped_;
+  PageWrittenTwiceEvent on_page_written_twice_;
   PageProducer page_producer_;
   const FolderInfo* current_folder_ = nullptr;
   std::string current_picture_;

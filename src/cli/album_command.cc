@@ -131,11 +131,19 @@ void AddAlbumCommand(CLI::App& app) {
     if (!ValidateInput(settings->width, settings->height, settings->columns))
       throw UsageError(kInvalidNumbersMessage);
     FillInBundledTemplates(*settings, index_option->count() > 0, picture_option->count() > 0);
-    // Pictures that got no thumbnail do not make the run fail.
+    // Pictures that got no thumbnail, and pages written twice, do not make
+    // the run fail.
     DeferredWarnings warnings;
-    RunAlbum(*settings, [&warnings](const std::string& picture, const std::string& reason) {
-      warnings.AddSkipped(picture, reason);
-    });
+    RunAlbum(
+        *settings,
+        [&warnings](const std::string& picture, const std::string& reason) {
+          warnings.AddSkipped(picture, reason);
+        },
+        [&warnings](const std::string& page, const std::string& picture,
+                    const std::string& replaced) {
+          warnings.Add(page + " is written twice: the page of " + picture + " replaces " +
+                       (replaced.empty() ? "the folder's index page" : "the page of " + replaced));
+        });
     std::cout << "Done" << std::endl;
   });
 }

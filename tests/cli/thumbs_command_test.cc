@@ -194,6 +194,21 @@ TEST_F(ThumbsCommandTest, IncrementalRunsKeepWhatIsCurrent) {
   EXPECT_EQ(kept(), std::vector<std::string>{});
 }
 
+TEST_F(ThumbsCommandTest, AlbumWarnsOfPagesWrittenTwice) {
+  fs::create_directory(PathOf("root"));
+  for (const char* name : {"root/a.bmp", "root/a.jpg", "root/index.jpg"}) WriteText(name, "");
+  const CliResult run =
+      RunCli({"album", PathOf("root"), "--index-template", "", "--picture-template", "",
+              "--skip-thumbs"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out, "Done\n");
+  EXPECT_EQ(run.err, "corvelle-cli: warning: " + PathOf("root/a.html") +
+                         " is written twice: the page of a.jpg replaces the page of a.bmp\n"
+                         "corvelle-cli: warning: " + PathOf("root/index.html") +
+                         " is written twice: the page of index.jpg replaces the folder's index "
+                         "page\n");
+}
+
 TEST_F(ThumbsCommandTest, AlbumListsSkippedPicturesAsWarnings) {
   fs::create_directory(PathOf("root"));
   WriteBmp("root/a.bmp", 100, 80);

@@ -1,9 +1,11 @@
 // corvelle-cli album: the album run over a folder tree, driven by the same
 // texts that the main window's fields hold.
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/album.h"
 #include "app/integer_text.h"
@@ -41,6 +43,23 @@ void FillInBundledTemplates(AlbumSettings& settings, bool index_given, bool pict
   }
   if (!index_given) settings.index_template = JoinPath(*folder, kBundledIndexTemplate);
   if (!picture_given) settings.picture_template = JoinPath(*folder, kBundledPictureTemplate);
+}
+
+// "Refused: --width "0", --columns "x"": the options whose texts have no
+// integer value above 0, each with its text.
+std::string RefusedNumbers(const AlbumSettings& settings, const CLI::Option* width_option,
+                           const CLI::Option* height_option, const CLI::Option* columns_option) {
+  const std::pair<const CLI::Option*, const std::string*> numbers[] = {
+      {width_option, &settings.width},
+      {height_option, &settings.height},
+      {columns_option, &settings.columns}};
+  std::string refused;
+  for (const auto& [option, text] : numbers) {
+    const std::optional<std::int32_t> value = IntegerValue(*text);
+    if (value && *value > 0) continue;
+    refused += (refused.empty() ? "Refused: " : ", ") + option->get_name() + " \"" + *text + "\"";
+  }
+  return refused;
 }
 
 }  // namespace
@@ -129,7 +148,8 @@ void AddAlbumCommand(CLI::App& app) {
       }
     }
     if (!ValidateInput(settings->width, settings->height, settings->columns))
-      throw UsageError(kInvalidNumbersMessage);
+      throw UsageError(std::string(kInvalidNumbersMessage) + "\n" +
+                       RefusedNumbers(*settings, width_option, height_option, columns_option));
     FillInBundledTemplates(*settings, index_option->count() > 0, picture_option->count() > 0);
     // Pictures that got no thumbnail, and pages written twice, do not make
     // the run fail.

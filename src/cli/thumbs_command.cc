@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/warnings.h"
 #include "thumbs/thumbnail_creator.h"
@@ -91,12 +92,13 @@ void AddThumbsCommand(CLI::App& app) {
       "before stay); 2 on wrong usage.");
 
   auto options = std::make_shared<ThumbsOptions>();
+  const CLI::Validator size_rule = WholeNumberFrom(1, "W and H must be whole numbers from 1");
   command->add_option("--width", options->width, "Box width in pixels (default 60)")
       ->type_name("W")
-      ->check(CLI::PositiveNumber);
+      ->check(size_rule);
   command->add_option("--height", options->height, "Box height in pixels (default 60)")
       ->type_name("H")
-      ->check(CLI::PositiveNumber);
+      ->check(size_rule);
   command->add_flag("--enlarge", options->enlarge, "Also scale up pictures smaller than the box");
   command
       ->add_option("--suffix", options->suffix,

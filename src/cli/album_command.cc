@@ -83,6 +83,10 @@ void AddAlbumCommand(CLI::App& app) {
       "  LINK_PREV    the previous picture's page, or # for the first picture\n"
       "  LINK_NEXT    the next picture's page, or # for the last picture\n"
       "Both tables have the class albumtable. Thumbnails are named NAME_thumb.EXT.\n"
+      "Each folder is entered once, however many links lead to it. Pages and thumbnails take "
+      "the place of what stands at their name (a symbolic link is replaced, never followed) "
+      "only once they are complete. A page written twice (index.jpg, or a.jpg beside a.bmp) "
+      "is named in a warning.\n"
       "Numbers: decimal, or hexadecimal after $, x or 0x; they must be above 0.\n"
       "Exit status: 0 and \"Done\" on success; 1 when the run fails (files written before "
       "stay); 2 when the numbers are invalid (nothing is written) or on wrong usage.");

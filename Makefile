@@ -11,12 +11,12 @@ PREFIX ?= /usr/local
 # dpkg-dev computes the package's dependencies, desktop-file-utils checks the
 # desktop entry, man-db and groff-base render the man pages in the tests.
 PACKAGES := cmake ninja-build g++ make pkg-config \
-            qt6-base-dev libgl-dev libjpeg62-turbo-dev libcli11-dev \
+            qt6-base-dev libgl-dev libjpeg62-turbo-dev libcli11-dev libexif-dev \
             googletest libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-dejavu-core python3 python3-pil \
             dpkg-dev desktop-file-utils man-db groff-base
 
-.PHONY: all deps configure build test demo bench install package sanitize clean
+.PHONY: all deps configure build test demo bench install package sanitize fuzz-deps fuzz clean
 
 all: build
 
@@ -68,5 +68,21 @@ sanitize: deps
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# The libFuzzer harnesses of fuzz/, built with Clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer, each run for FUZZ_SECONDS from the seed corpora
+# (fuzz/run.sh); what they find is kept in FUZZ_DIR/findings/.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+
+fuzz-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(FUZZ_PACKAGES)"
+
+fuzz: fuzz-deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DCORVELLE_FUZZERS=ON -DBUILD_TESTING=OFF -DCORVELLE_BENCHMARKS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh $(FUZZ_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

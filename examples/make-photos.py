@@ -3,7 +3,8 @@
 
 The scenes are synthetic (gradients and simple shapes) and drawn from fixed
 seeds, so running the script again gives the same pictures. JPEG files are
-written at quality 80; the BMP files are one 8-bit palette and one 24-bit
+written at quality 80 with an Exif block (a made-up camera and its
+settings); the BMP files are one 8-bit palette and one 24-bit
 picture, small enough to keep in the repository.
 
 Usage: python3 examples/make-photos.py [OUTPUT_DIR]
@@ -159,6 +160,36 @@ def flower(size):
     return image
 
 
+# What each JPEG's Exif block says: when it was taken, exposure time, f-number,
+# ISO speed and focal length. Made up, but of the kind a camera writes, so that
+# the picture pages of the demo album have facts to show.
+SHOTS = {
+    "Sunset.jpg": ("2024:06:21 21:14:05", (1, 500), (80, 10), 100, (35, 1)),
+    "Meadow.jpg": ("2024:05:12 10:02:48", (1, 320), (56, 10), 100, (24, 1)),
+    "Harbour.jpg": ("2024:08:03 07:45:10", (1, 200), (110, 10), 200, (50, 1)),
+    "Mountains/Alpine.jpg": ("2024:07:19 13:30:02", (1, 1000), (80, 10), 100, (70, 1)),
+    "Mountains/Glacier.jpg": ("2024:07:20 09:12:37", (1, 640), (110, 10), 100, (28, 1)),
+    "City/Skyline.jpg": ("2024:09:14 18:52:21", (1, 125), (40, 10), 400, (85, 1)),
+    "City/Lights.jpg": ("2024:09:14 22:05:59", (13, 10), (28, 10), 1600, (35, 1)),
+}
+
+
+def exif_block(shot):
+    from PIL.TiffImagePlugin import IFDRational
+    taken, exposure, f_number, iso, focal_length = shot
+    exif = Image.Exif()
+    exif[0x010F] = "Corvelle"  # Make
+    exif[0x0110] = "Corvelle Sample Camera"  # Model
+    exif[0x8769] = {  # the Exif IFD
+        0x829A: IFDRational(*exposure),  # ExposureTime
+        0x829D: IFDRational(*f_number),  # FNumber
+        0x8827: iso,  # ISOSpeedRatings
+        0x9003: taken,  # DateTimeOriginal
+        0x920A: IFDRational(*focal_length),  # FocalLength
+    }
+    return exif.tobytes()
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "photos")
     jpegs = {
@@ -169,7 +200,8 @@ def main():
     for seed, (name, scene) in enumerate(sorted(jpegs.items())):
         path = os.path.join(out, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        scene(random.Random(seed)).save(path, "JPEG", quality=80, optimize=True)
+        scene(random.Random(seed)).save(path, "JPEG", quality=80, optimize=True,
+                                        exif=exif_block(SHOTS[name]))
     # One 8-bit palette BMP and one 24-bit BMP.
     night(random.Random(100), (200, 140)).quantize(colors=256).save(os.path.join(out, "Mountains", "Night.bmp"))
     flower((150, 110)).save(os.path.join(out, "Flower.bmp"))

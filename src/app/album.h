@@ -14,20 +14,21 @@
 
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/album_settings.h"
 #include "app/page_producer.h"
-#include "platform/directory.h"
 
 namespace corvelle {
 
 // The scan result of one folder, every list in listing order. thumbs[i] is
 // the thumbnail name of pictures[i].
 struct FolderInfo {
+  // The folder as the run addresses it: the root as given, a subfolder as
+  // its parent's path joined with its name.
+  std::string path;
   std::vector<std::string> folders;
   std::vector<std::string> pictures;
   std::vector<std::string> thumbs;
@@ -39,6 +40,14 @@ struct FolderInfo {
 using SkippedPictureEvent =
     std::function<void(const std::string& picture, const std::string& reason)>;
 
+// Where a run stands: the pictures done so far (their thumbnail step ended;
+// with skip_thumbs, their page written) and the folder being worked on.
+struct AlbumProgress {
+  int pictures_done = 0;
+  std::string folder;
+};
+using AlbumProgressEvent = std::function<void(const AlbumProgress& progress)>;
+
 // Told each page that the run writes twice in one folder: the page of a
 // picture named index.jpg (or .bmp, .jpeg) replaces the folder's index page,
 // and pictures such as a.jpg and a.bmp share the page a.html. `page` is the
@@ -48,55 +57,90 @@ using SkippedPictureEvent =
 using PageWrittenTwiceEvent = std::function<void(
     const std::string& page, const std::string& picture, const std::string& replaced)>;
 
+// How a run is carried out; none of it changes what the run writes.
+struct AlbumRunOptions {
+  // Threads that make thumbnails: 0 takes one per core, 1 makes them one
+  // after the other on the caller's thread.
+  int jobs = 0;
+  SkippedPictureEvent on_skipped;
+  AlbumProgressEvent on_progress;
+  PageWrittenTwiceEvent on_page_written_twice;
+};
+
+// What a run did, for a closing line.
+struct AlbumRunSummary {
+  int folders = 0;     // folders whose pages were written
+  int pages = 0;       // page files written, index pages included (not those
+                       // an incremental run left as they were)
+  int thumbnails = 0;  // thumbnails made (not those an incremental run kept)
+  int skipped = 0;     // pictures told to on_skipped
+};
+
 // Runs the album over settings.root_folder with a fresh generator. Throws
 // an Error carrying the user's message; files written before stay.
-void RunAlbum(const AlbumSettings& settings, const SkippedPictureEvent& on_skipped = {},
-              const PageWrittenTwiceEvent& on_page_written_twice = {});
+AlbumRunSummary RunAlbum(const AlbumSettings& settings, const AlbumRunOptions& options = {});
+// The same with one thread per core, telling skipped pictures to `on_skipped`.
+void RunAlbum(const AlbumSettings& settings, const SkippedPictureEvent& on_skipped);
 
+// The album run. Whatever the number of jobs, it writes the same files with
+// the same bytes, tells skipped pictures in the same order (listing order)
+// and ends with the same error as a run on one thread: a folder's pages wait
+// for its thumbnails, and outcomes are read in listing order. With more
+// than one job, a scan runs ahead of the pages and hands the thumbnails to
+// a ThumbnailPool; the events of AlbumRunOptions still reach the caller on
+// the thread that called Run.
 class AlbumGenerator {
  public:
-  // Both handlers are optional; see SkippedPictureEvent and
-  // PageWrittenTwiceEvent.
-  explicit AlbumGenerator(SkippedPictureEvent on_skipped = {},
-                          PageWrittenTwiceEvent on_page_written_twice = {});
+  // `on_skipped` is optional; see SkippedPictureEvent.
+  explicit AlbumGenerator(SkippedPictureEvent on_skipped = {});
+  explicit AlbumGenerator(AlbumRunOptions options);
   AlbumGenerator(const AlbumGenerator&) = delete;
   AlbumGenerator& operator=(const AlbumGenerator&) = delete;
 
   // One run over settings.root_folder. Refuses numbers that fail
   // ValidateInput, and a root folder that is empty or does not exist,
   // before anything is written.
-  void Run(const AlbumSettings& settings);
+  AlbumRunSummary Run(const AlbumSettings& settings);
 
   // The generation state that the tags are answered from. It outlives a run
   // and keeps the values of the last page written. current_folder() is the
-  // folder whose pages are being written, and null once that folder is done.
+  // folder whose pages are being written, and null once they are written.
   const FolderInfo* current_folder() const { return current_folder_; }
   const std::string& current_picture() const { return current_picture_; }
   const std::string& previous_page() const { return previous_page_; }  // or "#"
   const std::string& next_page() const { return next_page_; }          // or "#"
 
  private:
-  // Generates the album for `folder` (a path) and everything beneath it.
-  void ProcessFolder(const std::string& folder);
-  // Lists `folder` and makes the thumbnails on the way (unless skipped).
-  std::unique_ptr<FolderInfo> ScanFolder(const std::string& folder);
-  // Writes a page; in an incremental run a page that holds `text` already
-  // is left as it is.
-  void WritePage(const std::string& path, const std::string& text) const;
-  // The album's tag handler: sets `replacement` for the tags it knows.
-  void AnswerTag(const std::string& tag, std::string& replacement) const;
+  // The run with every thumbnail made on this thread, in listing order.
+  void RunOnThisThread();
+  // The run with the thumbnails made by `jobs` workers.
+  void RunOnWorkers(int jobs);
+  // Makes the thumbnails of `folder` one after the other.
+  void MakeThumbnails(const std::string& folder, const FolderInfo& info);
+  // Writes the index page and the picture pages of `folder`, and tells the
+  // pages written twice.
+  void WriteFolderPages(const std::string& folder, const FolderInfo& info);
+  // Writes one page, and counts it; in an incremental run a page that
+  // holds `text` already is left as it is.
+  void WritePage(const std::string& path, const std::string& text);
+  // Tells the caller a skipped picture, and counts it.
+  void TellSkipped(const std::string& picture, const std::string& reason);
+  void ReportProgress(const std::string& folder);
+  // The album's tag handler: sets `replacement` for the tags it knows
+  // (album_tags.h), from the page being written.
+  void AnswerTag(const std::string& tag, const std::vector<std::string>& params,
+                 std::string& replacement) const;
 
   AlbumSettings settings_;
-  SkippedPictureEvent on_skipped_;
-  PageWrittenTwiceEvent on_page_written_twice_;
+  AlbumRunOptions options_;
+  AlbumRunSummary summary_;
+  int pictures_done_ = 0;
   PageProducer page_producer_;
   const FolderInfo* current_folder_ = nullptr;
   std::string current_picture_;
   std::string previous_page_;
   std::string next_page_;
-  // Every folder entered in this run: a link to one of them (back up the
-  // path, or across to a folder done or under way) is listed, not entered.
-  std::set<FileIdentity> visited_;
+  bool writing_index_ = false;  // the folder's index page, else a picture page
 };
 
 // Writes exactly the bytes of `text` as a new regular file at `path`, put in

@@ -11,7 +11,7 @@
 
 namespace corvelle {
 
-void RemakeThumbnail(const std::string& folder, const std::string& picture_name,
+bool RemakeThumbnail(const std::string& folder, const std::string& picture_name,
                      const std::string& thumb_name, const AlbumSettings& settings,
                      const SkippedPictureEvent& on_skipped) {
   const std::string picture = JoinPath(folder, picture_name);
@@ -22,7 +22,8 @@ void RemakeThumbnail(const std::string& folder, const std::string& picture_name,
   creator.set_on_skip(on_skipped);
   if (settings.incremental) {
     std::optional<DirEntry> entry = FindDirEntry(folder, picture_name);
-    if (entry && IsPictureFile(*entry) && creator.ThumbnailIsCurrent(picture, thumbnail)) return;
+    if (entry && IsPictureFile(*entry) && creator.ThumbnailIsCurrent(picture, thumbnail))
+      return false;
   }
 
   DeleteFileIfPossible(thumbnail);
@@ -35,10 +36,10 @@ void RemakeThumbnail(const std::string& folder, const std::string& picture_name,
   std::optional<DirEntry> entry = FindDirEntry(folder, picture_name);
   if (!entry || !IsPictureFile(*entry)) {
     if (on_skipped) on_skipped(picture, "hidden or not a plain file");
-    return;
+    return false;
   }
 
-  creator.MakeThumbnail(picture, thumbnail);
+  return creator.MakeThumbnail(picture, thumbnail);
 }
 
 }  // namespace corvelle

@@ -14,10 +14,12 @@ namespace corvelle {
 // format. In an incremental run a thumbnail that is current (see
 // ThumbnailCreator::ThumbnailIsCurrent) of a plain picture file is kept. A
 // picture that is not a plain file (hidden, a folder, a special file) or
-// cannot be read gets no thumbnail and is told to `on_skipped`, if
-// set. Errors that end the run propagate, among them a folder that no longer
-// exists and a thumbnail that cannot be written.
-void RemakeThumbnail(const std::string& folder, const std::string& picture_name,
+// cannot be read gets no thumbnail and is told to `on_skipped`, if set.
+// Returns whether a thumbnail was made (not when one was kept). Errors that
+// end the run propagate, among them a folder that no longer exists and a
+// thumbnail that cannot be written. Safe on several threads at once for
+// different files.
+bool RemakeThumbnail(const std::string& folder, const std::string& picture_name,
                      const std::string& thumb_name, const AlbumSettings& settings,
                      const SkippedPictureEvent& on_skipped = {});
 

@@ -8,9 +8,12 @@
 #include <utility>
 
 #include "app/album.h"
+#include "app/folder_walk.h"
 #include "app/integer_text.h"
 #include "cli/bundled_templates.h"
 #include "cli/commands.h"
+#include "cli/line_printer.h"
+#include "cli/run_report.h"
 #include "cli/warnings.h"
 #include "platform/paths.h"
 
@@ -77,17 +80,29 @@ void AddAlbumCommand(CLI::App& app) {
       "be given as well.\n"
       "Template tags, written <#NAME> anywhere in a template (case matters):\n"
       "  FOLDERS      a table linking each subfolder's index.html, one per row\n"
-      "  THUMBSTABLE  a table of thumbnails in COLUMNS columns, each linking its picture page\n"
+      "  THUMBSTABLE  a table of thumbnails in COLUMNS columns, each linking its picture page;\n"
+      "               <#THUMBSTABLE captions> adds each picture's name under its thumbnail\n"
+      "               and as its alt text, <#THUMBSTABLE lazy> loads thumbnails as they\n"
+      "               scroll into view (loading=\"lazy\" with the W x H size)\n"
       "  PICNAME      the picture's name without its extension\n"
       "  PICTURE      an <img> element showing the picture\n"
       "  LINK_PREV    the previous picture's page, or # for the first picture\n"
       "  LINK_NEXT    the next picture's page, or # for the last picture\n"
+      "  FOLDERNAME   the name of the folder whose page it is (the root: the last part of DIR)\n"
+      "  PARENT_LINK  ../index.html below the root folder, # in the root folder\n"
+      "  BREADCRUMB   links from the root folder down to this folder, in <nav class=\"albumpath\">\n"
+      "  PICINFO      on picture pages: the size in pixels and, from the Exif data, date taken,\n"
+      "               camera, exposure, f-number, ISO and focal length, in <dl class=\"picinfo\">\n"
       "Both tables have the class albumtable. Thumbnails are named NAME_thumb.EXT.\n"
       "Each folder is entered once, however many links lead to it. Pages and thumbnails take "
       "the place of what stands at their name (a symbolic link is replaced, never followed) "
       "only once they are complete. A page written twice (index.jpg, or a.jpg beside a.bmp) "
       "is named in a warning.\n"
       "Numbers: decimal, or hexadecimal after $, x or 0x; they must be above 0.\n"
+      "Thumbnails are made on several threads at once (see --jobs); what is written is the "
+      "same with any number. On a terminal a progress line shows the pictures done, the "
+      "folder and the time left. On success the last two lines are a summary (folders, pages, "
+      "thumbnails made, pictures skipped, seconds) and \"Done\".\n"
       "Exit status: 0 and \"Done\" on success; 1 when the run fails (files written before "
       "stay); 2 when the numbers are invalid (nothing is written) or on wrong usage.");
 
@@ -133,6 +148,9 @@ void AddAlbumCommand(CLI::App& app) {
   album->add_flag("--incremental", settings->incremental,
                   "Keep each thumbnail that is newer than its picture and has the size and format "
                   "this run would make, and each page whose bytes would not change");
+  auto jobs = std::make_shared<int>(0);
+  auto quiet = std::make_shared<bool>(false);
+  AddJobsAndQuietOptions(*album, *jobs, *quiet);
 
   album->callback([=] {
     const bool by_position = folder_option->count() > 0;
@@ -155,20 +173,39 @@ void AddAlbumCommand(CLI::App& app) {
       throw UsageError(std::string(kInvalidNumbersMessage) + "\n" +
                        RefusedNumbers(*settings, width_option, height_option, columns_option));
     FillInBundledTemplates(*settings, index_option->count() > 0, picture_option->count() > 0);
+    const ProgressLine::Clock::time_point start = ProgressLine::Clock::now();
     // Pictures that got no thumbnail, and pages written twice, do not make
     // the run fail.
     DeferredWarnings warnings;
-    RunAlbum(
-        *settings,
-        [&warnings](const std::string& picture, const std::string& reason) {
-          warnings.AddSkipped(picture, reason);
-        },
-        [&warnings](const std::string& page, const std::string& picture,
-                    const std::string& replaced) {
-          warnings.Add(page + " is written twice: the page of " + picture + " replaces " +
-                       (replaced.empty() ? "the folder's index page" : "the page of " + replaced));
-        });
-    std::cout << "Done" << std::endl;
+    AlbumRunOptions options;
+    options.jobs = *jobs;
+    options.on_skipped = [&warnings](const std::string& picture, const std::string& reason) {
+      warnings.AddSkipped(picture, reason);
+    };
+    options.on_page_written_twice = [&warnings](const std::string& page,
+                                                const std::string& picture,
+                                                const std::string& replaced) {
+      warnings.Add(page + " is written twice: the page of " + picture + " replaces " +
+                   (replaced.empty() ? "the folder's index page" : "the page of " + replaced));
+    };
+    // Declared after the warnings, so that the line is gone before they are
+    // printed, also when an error ends the run.
+    LinePrinter printer = LinePrinter::ForStandardError(*quiet);
+    std::optional<ProgressLine> progress;
+    if (printer.active()) {
+      printer.Print("Listing " + settings->root_folder);
+      progress.emplace(printer, CountAlbumPictures(settings->root_folder), start);
+      options.on_progress = [&progress](const AlbumProgress& now) {
+        progress->Update(now.pictures_done, now.folder);
+      };
+    }
+    const AlbumRunSummary summary = RunAlbum(*settings, options);
+    printer.Clear();
+    warnings.Print();
+    std::cout << SummaryLine(summary.folders, summary.pages, summary.thumbnails, summary.skipped,
+                             SecondsSince(start))
+              << '\n'
+              << "Done" << std::endl;
   });
 }
 

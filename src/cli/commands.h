@@ -16,6 +16,10 @@ class UsageError : public Error {
   using Error::Error;
 };
 
+// The options of the commands that make thumbnails: --jobs N (-j), which
+// `jobs` receives (it starts at 0, one per core), and --quiet (-q).
+void AddJobsAndQuietOptions(CLI::App& command, int& jobs, bool& quiet);
+
 void AddAlbumCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
 void AddConvertCommand(CLI::App& app);

@@ -9,9 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/thumbnail_pool.h"
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/line_printer.h"
+#include "cli/run_report.h"
 #include "cli/warnings.h"
+#include "platform/paths.h"
+#include "platform/system.h"
 #include "thumbs/thumbnail_creator.h"
 #include "thumbs/thumbnail_names.h"
 
@@ -30,6 +35,8 @@ struct ThumbsOptions {
   bool force_format = false;
   bool incremental = false;
   std::vector<std::string> masks;
+  int jobs = 0;  // one per core
+  bool quiet = false;
 };
 
 // "RRGGBB" or "#RRGGBB" as a colour value.
@@ -40,16 +47,36 @@ std::optional<ColourRGB> ParseColour(std::string_view text) {
   return static_cast<ColourRGB>(std::stoul(std::string(text), nullptr, 16));
 }
 
-void RunThumbs(const ThumbsOptions& options) {
-  ThumbnailCreator creator;
+// What shapes each thumbnail; the names and the output folder are set
+// apart, by the one creator that names the thumbnails.
+void SetUpCreator(ThumbnailCreator& creator, const ThumbsOptions& options) {
   creator.set_width(options.width);
   creator.set_height(options.height);
   creator.set_enlarge(options.enlarge);
   creator.set_suffix(options.suffix);
   creator.set_background_colour(ParseColour(options.background).value_or(0xFFFFFF));
   creator.SetForceFormat(options.force_format);
-  creator.set_keep_current(options.incremental);
-  if (options.has_output_folder) creator.SetOutputFolder(options.output_folder);
+}
+
+// A pool task that makes the thumbnail of one picture with a creator of its
+// own, since a creator's resizer serves one picture at a time. With
+// --incremental a current thumbnail is kept, and counts as none made.
+ThumbnailPool::Task ThumbnailTask(const ThumbsOptions& options, const std::string& picture,
+                                  const std::string& thumbnail) {
+  return [&options, picture, thumbnail](const ThumbnailPool::SkipEvent& on_skip) {
+    ThumbnailCreator creator;
+    SetUpCreator(creator, options);
+    if (options.incremental && creator.ThumbnailIsCurrent(picture, thumbnail)) return false;
+    creator.set_on_skip(on_skip);
+    return creator.MakeThumbnail(picture, thumbnail);
+  };
+}
+
+void RunThumbs(const ThumbsOptions& options) {
+  const ProgressLine::Clock::time_point start = ProgressLine::Clock::now();
+  ThumbnailCreator namer;
+  SetUpCreator(namer, options);
+  if (options.has_output_folder) namer.SetOutputFolder(options.output_folder);
 
   DeferredWarnings warnings;
   std::vector<std::string> pictures;
@@ -63,12 +90,46 @@ void RunThumbs(const ThumbsOptions& options) {
     if (found.empty()) warnings.Add("no pictures match " + mask);
     pictures.insert(pictures.end(), found.begin(), found.end());
   }
-  creator.set_files(std::move(pictures));
-  creator.set_on_skip([&warnings](const std::string& file_name, const std::string& reason) {
-    warnings.AddSkipped(file_name, reason);
-  });
-  creator.Execute();
-  std::cout << "Done" << std::endl;
+
+  // Declared after the warnings, so that the line is gone before they are
+  // printed, also when an error ends the run.
+  LinePrinter printer = LinePrinter::ForStandardError(options.quiet);
+  std::optional<ProgressLine> progress;
+  if (printer.active() && !pictures.empty()) {
+    progress.emplace(printer, static_cast<int>(pictures.size()), start);
+    progress->Update(0, FolderPart(pictures.front()));
+  }
+  int thumbnails = 0;
+  int skipped = 0;
+  {
+    ThumbnailPool pool(options.jobs > 0 ? options.jobs : AvailableCores());
+    // Pictures are handed in as the queue takes them and their outcomes read
+    // in order: the warnings and the first error are those of a run that
+    // makes one thumbnail after the other.
+    std::size_t handed_in = 0;
+    for (std::size_t next = 0; next < pictures.size(); ++next) {
+      for (; handed_in < pictures.size(); ++handed_in) {
+        const std::string& picture = pictures[handed_in];
+        const std::string thumbnail = namer.ThumbnailPath(picture);
+        ThumbnailPool::Task task = ThumbnailTask(options, picture, thumbnail);
+        if (!pool.TrySubmit(task, ThumbnailFileKey(thumbnail))) break;
+      }
+      const std::string folder = FolderPart(pictures[next]);
+      ThumbnailOutcome outcome = pool.Collect([&](std::size_t finished) {
+        if (progress) progress->Update(static_cast<int>(finished), folder);
+      });
+      const bool made = SettleOutcome(
+          std::move(outcome), [&](const std::string& picture, const std::string& reason) {
+            warnings.AddSkipped(picture, reason);
+            ++skipped;
+          });
+      if (made) ++thumbnails;
+    }
+  }
+  printer.Clear();
+  warnings.Print();
+  std::cout << SummaryLine(-1, 0, thumbnails, skipped, SecondsSince(start)) << '\n'
+            << "Done" << std::endl;
 }
 
 }  // namespace
@@ -88,7 +149,11 @@ void AddThumbsCommand(CLI::App& app) {
       "ends in SUFFIX are taken for thumbnails and passed over. Pictures are scaled to fit the box "
       "by their longer side (in a box that is not square the other side may be cropped); "
       "pictures smaller than the box on both sides are only centred unless --enlarge is given. "
-      "Pictures that cannot be read are skipped with a warning.\n"
+      "Pictures that cannot be read are skipped with a warning. Thumbnails are made on "
+      "several threads at once (see --jobs); what is written is the same with any number. On "
+      "a terminal a progress line shows the pictures done and the time left. On success the "
+      "last two lines are a summary (thumbnails made, pictures skipped, seconds) and "
+      "\"Done\".\n"
       "Exit status: 0 and \"Done\" when the run completes; 1 when it fails (thumbnails made "
       "before stay); 2 on wrong usage.");
 
@@ -124,6 +189,7 @@ void AddThumbsCommand(CLI::App& app) {
                     "Keep each thumbnail that is newer than its picture and has the size and "
                     "format this run would make (a changed --background or --enlarge is not "
                     "noticed)");
+  AddJobsAndQuietOptions(*command, options->jobs, options->quiet);
   command->add_option("MASK", options->masks, "Pictures to make thumbnails of")
       ->required()
       ->type_name("MASK");

@@ -1,5 +1,6 @@
-// Warnings that a command collects while it works and prints on stderr when
-// it ends, also when an error ends it (before main prints that error).
+// Warnings that a command collects while it works and prints on stderr
+// before its closing lines, or when it ends, also when an error ends it
+// (before main prints that error).
 #pragma once
 
 #include <iostream>
@@ -13,12 +14,16 @@ class DeferredWarnings {
   DeferredWarnings() = default;
   DeferredWarnings(const DeferredWarnings&) = delete;
   DeferredWarnings& operator=(const DeferredWarnings&) = delete;
-  ~DeferredWarnings() {
-    for (const std::string& warning : warnings_)
-      std::cerr << "corvelle-cli: warning: " << warning << '\n';
-  }
+  ~DeferredWarnings() { Print(); }
 
   void Add(std::string warning) { warnings_.push_back(std::move(warning)); }
+  // Prints the warnings collected so far now, before a command's closing
+  // lines, so that on a terminal "Done" stays the last line.
+  void Print() {
+    for (const std::string& warning : warnings_)
+      std::cerr << "corvelle-cli: warning: " << warning << '\n';
+    warnings_.clear();
+  }
   // "skipped PICTURE: REASON", for a picture that got no thumbnail.
   void AddSkipped(const std::string& picture, const std::string& reason) {
     Add("skipped " + picture + ": " + reason);

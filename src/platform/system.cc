@@ -1,11 +1,13 @@
 #include "platform/system.h"
 
 #include <signal.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+#include <thread>
 
 #include "platform/file.h"
 
@@ -20,6 +22,19 @@ std::string CurrentDirectory() {
     throw FileError(FileErrorText(code), code);
   }
   return path.get();
+}
+
+int AvailableCores() {
+  // The affinity mask, not the machine's count: a container or taskset may
+  // give this process fewer processors than the machine has.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  const unsigned reported = std::thread::hardware_concurrency();
+  return reported > 0 ? static_cast<int>(reported) : 1;
 }
 
 std::string ExecutablePath() {

@@ -11,6 +11,9 @@ int ScreenDpi();
 // The process's current directory (absolute). Read, never changed.
 std::string CurrentDirectory();
 
+// The number of processors this process may run on (at least 1).
+int AvailableCores();
+
 // The absolute path of the running program's own file, links resolved; ""
 // when the system cannot tell.
 std::string ExecutablePath();

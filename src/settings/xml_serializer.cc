@@ -1,6 +1,7 @@
 #include "settings/xml_serializer.h"
 
 #include <QDomDocument>
+#include <QHash>
 #include <QFile>
 #include <QMetaEnum>
 #include <QVariant>
@@ -8,6 +9,7 @@
 
 #include <charconv>
 #include <string>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/file.h"
@@ -24,6 +26,9 @@ namespace {
 constexpr int kMaxObjectNesting = 256;
 // Documents nested deeper than this are refused before the DOM is built.
 constexpr int kMaxDocumentDepth = 1000;
+// Files larger than this are refused unread: a settings file is a few hundred
+// bytes, and building the DOM of a huge one would keep the window waiting.
+constexpr qsizetype kMaxDocumentBytes = qsizetype{1} << 20;
 
 [[noreturn]] void Fail(const QString& message) { throw Error(message.toStdString()); }
 
@@ -195,15 +200,29 @@ void SetValue(QObject& object, const PublishedProperty& published, const QString
 
 // ---- Elements ---------------------------------------------------------------
 
-// The first child element named `name`, with or without a namespace prefix.
-QDomElement FindPropertyElement(const QDomElement& node, const QString& name) {
-  for (QDomElement child = node.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+// The first child element of `node` for each of `properties`: the first
+// whose name, or whose name without its namespace prefix, is the property's
+// name; null where there is none. One pass over the children, however many
+// there are and however many properties ask.
+std::vector<QDomElement> PropertyElements(const QDomElement& node,
+                                          const std::vector<PublishedProperty>& properties) {
+  QHash<QString, std::vector<std::size_t>> wanted;
+  for (std::size_t i = 0; i < properties.size(); ++i) wanted[properties[i].Name()].push_back(i);
+  std::vector<QDomElement> found(properties.size());
+  qsizetype missing = wanted.size();
+  for (QDomElement child = node.firstChildElement(); !child.isNull() && missing > 0;
+       child = child.nextSiblingElement()) {
     const QString tag = child.tagName();
-    if (tag == name) return child;
-    qsizetype colon = tag.indexOf(QLatin1Char(':'));
-    if (colon >= 0 && QStringView(tag).mid(colon + 1) == name) return child;
+    auto it = wanted.constFind(tag);
+    if (it == wanted.cend()) {
+      const qsizetype colon = tag.indexOf(QLatin1Char(':'));
+      if (colon >= 0) it = wanted.constFind(tag.mid(colon + 1));
+    }
+    if (it == wanted.cend() || !found[it->front()].isNull()) continue;
+    for (std::size_t i : *it) found[i] = child;
+    --missing;
   }
-  return {};
+  return found;
 }
 
 QString ElementText(const QDomElement& element) {
@@ -270,9 +289,12 @@ void ReadObjectProperty(QObject& object, const PublishedProperty& published, con
 }
 
 void ReadObjectProperties(QObject& object, const QDomElement& node, int depth) {
-  for (const PublishedProperty& published : PublishedProperties(*object.metaObject())) {
+  const std::vector<PublishedProperty> properties = PublishedProperties(*object.metaObject());
+  const std::vector<QDomElement> elements = PropertyElements(node, properties);
+  for (std::size_t i = 0; i < properties.size(); ++i) {
+    const PublishedProperty& published = properties[i];
     if (published.kind == PropertyKind::kNone || !published.property.isWritable()) continue;
-    QDomElement element = FindPropertyElement(node, published.Name());
+    const QDomElement& element = elements[i];
     if (element.isNull()) continue;
     if (published.kind == PropertyKind::kClass) {
       ReadObjectProperty(object, published, element, depth);
@@ -304,16 +326,28 @@ std::unique_ptr<QObject> ReadObject(const QMetaObject& cls, const QDomElement& n
 
 // ---- Files ------------------------------------------------------------------
 
+[[noreturn]] void FailTooLarge(const QString& file_name) {
+  Fail(QStringLiteral("Cannot read \"%1\": the file is larger than %2 MiB, too large for a settings file")
+           .arg(file_name)
+           .arg(kMaxDocumentBytes >> 20));
+}
+
+// The whole file; one larger than kMaxDocumentBytes is refused before it is
+// read (or, when its size cannot be told beforehand, once it has grown past).
 QByteArray ReadFileBytes(const QString& file_name) {
+  QByteArray bytes;
   try {
     File file(FileSystemName(file_name), File::Mode::kRead);
-    QByteArray bytes;
+    if (file.Size() > kMaxDocumentBytes) FailTooLarge(file_name);
     char buffer[65536];
-    while (std::size_t count = file.Read(buffer, sizeof buffer)) bytes.append(buffer, static_cast<qsizetype>(count));
-    return bytes;
+    while (std::size_t count = file.Read(buffer, sizeof buffer)) {
+      bytes.append(buffer, static_cast<qsizetype>(count));
+      if (bytes.size() > kMaxDocumentBytes) FailTooLarge(file_name);
+    }
   } catch (const FileError& error) {
     throw FileError("Cannot read \"" + file_name.toStdString() + "\": " + error.what(), error.code());
   }
+  return bytes;
 }
 
 [[noreturn]] void FailParse(const QString& file_name, int line, int column, const QString& message) {

@@ -20,7 +20,8 @@
 // member name. Errors throw Error: a document that is not well-formed, a
 // property element holding more than text ("Element does not contain a
 // single text node"), an enumeration name that is no member, a class that the
-// class registry does not hold.
+// class registry does not hold, a file larger than 1 MiB (refused unread).
+// Reading takes time in proportion to the file's size.
 #pragma once
 
 #include <QDomElement>

@@ -105,7 +105,6 @@ bool ThumbnailCreator::MakeThumbnail(const std::string& picture, const std::stri
   std::optional<FileIdentity> picture_identity = IdentityOf(picture);
   if (picture_identity && picture_identity == IdentityOf(thumbnail))
     throw ImageError("The thumbnail would replace its picture, " + picture);
-  if (keep_current_ && ThumbnailIsCurrent(picture, thumbnail)) return true;
 
   Image source;
   try {

@@ -66,10 +66,6 @@ class ThumbnailCreator {
   // Fills the box around the picture; white unless set.
   ColourRGB background_colour() const { return background_colour_; }
   void set_background_colour(ColourRGB colour) { background_colour_ = colour; }
-  // Keep a thumbnail that ThumbnailIsCurrent finds current instead of making
-  // it anew; off unless set.
-  bool keep_current() const { return keep_current_; }
-  void set_keep_current(bool keep) { keep_current_ = keep; }
 
   // Optional handlers; see the types above and ProgressEvent.
   void set_on_thumb_name(ThumbNameEvent handler) { on_thumb_name_ = handler; }
@@ -101,7 +97,6 @@ class ThumbnailCreator {
   virtual std::string ThumbnailPath(const std::string& picture);
 
   // Makes the thumbnail `thumbnail` of the picture `picture` (both paths),
-  // or with keep_current() keeps it when it is current (returning true),
   // replacing a file of that name (a symbolic link there is replaced, not
   // followed) in one step, so that a failure leaves the old file. Returns
   // false when the picture cannot be read: the skip handler is told and
@@ -132,7 +127,6 @@ class ThumbnailCreator {
   int width_ = 60;
   int height_ = 60;
   bool enlarge_ = false;
-  bool keep_current_ = false;
   std::vector<std::string> files_;
   ThumbNameEvent on_thumb_name_ = nullptr;
   std::string suffix_{kThumbnailSuffix};

@@ -248,11 +248,12 @@ TEST(Album, PagesWrittenTwiceAreTold) {
                            "x.jpg", "index.txt"})
     album.Touch(name);
   std::vector<std::string> told;
-  RunAlbum(album.settings, {},
-           [&](const std::string& page, const std::string& picture, const std::string& replaced) {
-             told.push_back(page + ": " + picture + " after " +
-                            (replaced.empty() ? "the index" : replaced));
-           });
+  AlbumRunOptions options;
+  options.on_page_written_twice = [&](const std::string& page, const std::string& picture,
+                                      const std::string& replaced) {
+    told.push_back(page + ": " + picture + " after " + (replaced.empty() ? "the index" : replaced));
+  };
+  RunAlbum(album.settings, options);
   EXPECT_EQ(told, (std::vector<std::string>{
                       album / "x.html: x.jpeg after x.bmp", album / "x.html: x.jpg after x.jpeg",
                       album / "Sub/a.html: a.jpg after a.bmp",

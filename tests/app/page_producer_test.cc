@@ -237,17 +237,22 @@ TEST(PageProducer, ReadsTheFileAnewEachTime) {
 // The demo's templates answer every tag of the album and nothing else.
 TEST(PageProducer, BundledTemplatesUseEveryTag) {
   std::set<std::string> names;
+  std::set<std::string> thumbs_params;
   PageProducer producer;
   producer.set_tag_handler([&](PageProducer&, const std::string& name,
-                               const std::vector<std::string>&,
-                               std::string&) { names.insert(name); });
+                               const std::vector<std::string>& params, std::string&) {
+    names.insert(name);
+    if (name == "THUMBSTABLE") thumbs_params.insert(params.begin(), params.end());
+  });
   for (const char* file : {"index.html", "picture.html"}) {
     producer.set_template_file(std::string(CORVELLE_SOURCE_DIR) + "/examples/templates/" + file);
     producer.ExpandTemplate();
   }
-  const std::set<std::string> expected = {"FOLDERS",  "THUMBSTABLE", "PICNAME",
-                                          "PICTURE", "LINK_PREV",   "LINK_NEXT"};
+  const std::set<std::string> expected = {
+      "FOLDERS",   "THUMBSTABLE", "PICNAME",    "PICTURE",     "LINK_PREV",
+      "LINK_NEXT", "FOLDERNAME",  "BREADCRUMB", "PARENT_LINK", "PICINFO"};
   EXPECT_EQ(names, expected);
+  EXPECT_EQ(thumbs_params, (std::set<std::string>{"captions", "lazy"}));
 }
 
 }  // namespace

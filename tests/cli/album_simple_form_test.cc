@@ -55,10 +55,11 @@ TEST_F(AlbumSimpleForm, FolderAloneUsesBundledTemplatesAndDefaultNumbers) {
   EXPECT_NE(index.find("<a href=\"Sub/index.html\">Sub</a>"), std::string::npos);
   // Five pictures in 4 columns: two rows, the second with three empty cells.
   EXPECT_EQ(Count(index, "<tr>"), 3u);  // the folder table's row and two of thumbnails
-  EXPECT_NE(index.find("<a href=\"e.html\"><img src=\"e_thumb.jpg\"></a></td><td></td>"),
+  EXPECT_NE(index.find("<a href=\"e.html\"><img src=\"e_thumb.jpg\" alt=\"e\" width=\"120\" "
+                       "height=\"120\" loading=\"lazy\"><span class=\"caption\">e</span></a></td><td></td>"),
             std::string::npos);
   const std::string page = ReadFile(dir / "root/b.html");
-  EXPECT_NE(page.find("<title>b</title>"), std::string::npos);
+  EXPECT_NE(page.find("<title>b &middot; root</title>"), std::string::npos);
   EXPECT_NE(page.find("href=\"a.html\" rel=\"prev\""), std::string::npos);
   EXPECT_NE(page.find("href=\"c.html\" rel=\"next\""), std::string::npos);
   EXPECT_EQ(page.find("<#"), std::string::npos);
@@ -74,8 +75,9 @@ TEST_F(AlbumSimpleForm, GivenOptionsReplaceTheirDefaultsOnly) {
   ASSERT_EQ(outcome.exit_code, 0) << outcome.err;
   EXPECT_EQ(ReadFile(dir / "root/c.html"), "own c");
   const std::string index = ReadFile(dir / "root/index.html");
-  EXPECT_NE(index.find("Photo album"), std::string::npos);  // the bundled index template
+  EXPECT_NE(index.find("Made with Corvelle"), std::string::npos);  // the bundled index template
   EXPECT_EQ(Count(index, "<tr>"), 1u + 3u);
+  EXPECT_EQ(Count(index, "width=\"32\" height=\"120\" loading=\"lazy\""), 5u);
   CliResult info = RunCli({"info", dir / "root/a_thumb.jpg"});
   EXPECT_NE(info.out.find(": 32x120 "), std::string::npos) << info.out;
 }

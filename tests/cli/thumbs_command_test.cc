@@ -67,7 +67,7 @@ TEST_F(ThumbsCommandTest, MakesThumbnailsOverEveryMaskAndWarnsOfSkippedPictures)
 
   const CliResult run = RunCli({"thumbs", PathOf("*.jpg"), PathOf("*.bmp"), PathOf("*.gif")});
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, "Done\n");
+  EXPECT_EQ(test::WithoutSeconds(run.out), "2 thumbnails, 1 skipped in T s\nDone\n");
   EXPECT_EQ(SizeAndFormat("photo_thumb.JPG"), "60x60 Rgb24");
   EXPECT_EQ(SizeAndFormat("photo_thumb.bmp"), "60x60 Rgb24");
   EXPECT_FALSE(fs::exists(PathOf("broken_thumb.jpg")));
@@ -147,6 +147,35 @@ TEST_F(ThumbsCommandTest, AThumbnailThatFailsPartWayIsNamedAndLeavesTheOldOne) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), {}), 2);
 }
 
+// Two pictures whose thumbnails share one name in the output folder: the
+// later one's thumbnail stays, on any number of threads, though the earlier
+// picture is far larger and takes far longer.
+TEST_F(ThumbsCommandTest, ThumbnailsOfOneNameAreMadeInTurn) {
+  for (const char* folder : {"a", "b", "out1", "out4", "only_b"})
+    fs::create_directory(PathOf(folder));
+  WriteBmp("a/x.bmp", 1600, 1200);
+  WriteBmp("b/x.bmp", 60, 80);
+  WriteText("b/broken.bmp", "no picture");
+  const CliResult only_b =
+      RunCli({"thumbs", "--output-folder", PathOf("only_b"), PathOf("b/x.bmp")});
+  ASSERT_EQ(only_b.exit_code, 0) << only_b.err;
+  std::string errors[2];
+  int run = 0;
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    const std::string out = PathOf(std::string("out") + jobs);
+    const CliResult thumbs = RunCli({"thumbs", "-j", jobs, "--output-folder", out,
+                                     PathOf("a/*.bmp"), PathOf("b/*.bmp")});
+    EXPECT_EQ(thumbs.exit_code, 0) << thumbs.err;
+    errors[run++] = thumbs.err;
+    EXPECT_TRUE(test::ReadFile(out + "/x_thumb.bmp") ==
+                test::ReadFile(PathOf("only_b/x_thumb.bmp")))
+        << "the thumbnail is not the later picture's";
+  }
+  EXPECT_EQ(errors[1], errors[0]);
+  EXPECT_NE(errors[0].find("skipped " + PathOf("b/broken.bmp")), std::string::npos) << errors[0];
+}
+
 // --incremental on both commands keeps what is current: files set into the
 // past keep their times on a second run; without it they are made anew.
 TEST_F(ThumbsCommandTest, IncrementalRunsKeepWhatIsCurrent) {
@@ -184,8 +213,10 @@ TEST_F(ThumbsCommandTest, IncrementalRunsKeepWhatIsCurrent) {
   ASSERT_EQ(RunCli(thumbs).exit_code, 0);
 
   set_into_past();
-  EXPECT_EQ(RunCli(with(album, "--incremental")).out, "Done\n");
-  EXPECT_EQ(RunCli(with(thumbs, "--incremental")).out, "Done\n");
+  EXPECT_EQ(test::WithoutSeconds(RunCli(with(album, "--incremental")).out),
+            "1 folder, 0 pages, 0 thumbnails, 0 skipped in T s\nDone\n");
+  EXPECT_EQ(test::WithoutSeconds(RunCli(with(thumbs, "--incremental")).out),
+            "0 thumbnails, 0 skipped in T s\nDone\n");
   EXPECT_EQ(kept(), made);
 
   set_into_past();
@@ -201,7 +232,7 @@ TEST_F(ThumbsCommandTest, AlbumWarnsOfPagesWrittenTwice) {
       RunCli({"album", PathOf("root"), "--index-template", "", "--picture-template", "",
               "--skip-thumbs"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, "Done\n");
+  EXPECT_EQ(test::WithoutSeconds(run.out), "1 folder, 4 pages, 0 thumbnails, 0 skipped in T s\nDone\n");
   EXPECT_EQ(run.err, "corvelle-cli: warning: " + PathOf("root/a.html") +
                          " is written twice: the page of a.jpg replaces the page of a.bmp\n"
                          "corvelle-cli: warning: " + PathOf("root/index.html") +
@@ -221,7 +252,8 @@ TEST_F(ThumbsCommandTest, AlbumListsSkippedPicturesAsWarnings) {
                                 PathOf("index.tpl"), "--picture-template", PathOf("picture.tpl"),
                                 "--width", "60", "--height", "60", "--columns", "2"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, "Done\n");
+  EXPECT_EQ(test::WithoutSeconds(run.out),
+            "1 folder, 4 pages, 1 thumbnail, 2 skipped in T s\nDone\n");
   EXPECT_EQ(SizeAndFormat("root/a_thumb.bmp"), "60x60 Rgb24");
   const std::string hidden =
       "corvelle-cli: warning: skipped " + PathOf("root/.b.bmp") + ": hidden or not a plain file\n";

@@ -63,18 +63,24 @@ contains "$index" '<!-- installed index -->'
 contains "$index" '<table class="albumtable">'
 contains "$index" '<a href="City/index.html">City</a>'
 contains "$index" '<a href="Mountains/index.html">Mountains</a>'
-contains "$index" '<tr><td><a href="Flower.html"><img src="Flower_thumb.bmp"></a></td><td><a href="Harbour.html"><img src="Harbour_thumb.jpg"></a></td><td><a href="Meadow.html"><img src="Meadow_thumb.jpg"></a></td><td><a href="Sunset.html"><img src="Sunset_thumb.jpg"></a></td></tr>'
+contains "$index" '<tr><td><a href="Flower.html"><img src="Flower_thumb.bmp" alt="Flower" width="120" height="120" loading="lazy"><span class="caption">Flower</span></a></td><td><a href="Harbour.html"><img src="Harbour_thumb.jpg" alt="Harbour" width="120" height="120" loading="lazy"><span class="caption">Harbour</span></a></td><td><a href="Meadow.html"><img src="Meadow_thumb.jpg" alt="Meadow" width="120" height="120" loading="lazy"><span class="caption">Meadow</span></a></td><td><a href="Sunset.html"><img src="Sunset_thumb.jpg" alt="Sunset" width="120" height="120" loading="lazy"><span class="caption">Sunset</span></a></td></tr>'
+contains "$index" '<title>album</title>'
 page=$work/album/Harbour.html
 contains "$page" '<!-- installed picture -->'
-contains "$page" '<title>Harbour</title>'
+contains "$page" '<title>Harbour &middot; album</title>'
 contains "$page" '<figure><img src="Harbour.jpg"></figure>'
+contains "$page" '<dt>Size</dt><dd>480 &times; 320 pixels</dd>'
+contains "$page" '<dt>Camera</dt><dd>Corvelle Sample Camera</dd>'
+contains "$page" '<nav class="albumpath"><a href="index.html">album</a></nav>'
 contains "$page" '<a class="prev" href="Flower.html" rel="prev">'
 contains "$page" '<a class="next" href="Meadow.html" rel="next">'
 contains "$work/album/Flower.html" '<a class="prev" href="#" rel="prev">'
 for folder in "" City/ Mountains/; do
   if grep -l '<#' "$work/album/$folder"*.html >/dev/null; then fail "tags left in $folder pages"; fi
 done
-contains "$work/album/Mountains/index.html" '<img src="Night_thumb.bmp">'
+contains "$work/album/Mountains/index.html" '<img src="Night_thumb.bmp" alt="Night" width="120" height="120" loading="lazy">'
+contains "$work/album/Mountains/index.html" '<nav class="albumpath"><a href="../index.html">album</a> / <span aria-current="page">Mountains</span></nav>'
+contains "$work/album/Mountains/index.html" '<a class="up" href="../index.html"'
 "$cli" info "$work/album/City/Lights_thumb.jpg" >"$work/info.out" || fail "info on a thumbnail"
 contains "$work/info.out" "Lights_thumb.jpg: 120x120 Rgb24"
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "settings/config.h"
 #include "settings/xml_serializer.h"
 #include "support/as_nobody.h"
+#include "support/error_of.h"
 #include "support/files.h"
 #include "test_files.h"
 
@@ -18,6 +20,7 @@ namespace corvelle {
 namespace {
 
 using test::ErrorAsNobody;
+using test::ErrorOf;
 using test::ReadFile;
 using test::WriteFile;
 
@@ -151,6 +154,36 @@ TEST(Config, ReadingErrors) {
 
   WriteFile(dir / "config.xml", "<root><TConfig><LastDir>/a</LastDir></TConfig>");
   EXPECT_THROW(LoadAlbumSettings(dir.File("config.xml")), Error);
+}
+
+TEST(Config, LargeFilesEndQuickly) {
+  TempDir dir;
+  // Just under the limit: a quarter of a million empty elements before the
+  // values, each of which the reader passes once.
+  const std::string values =
+      "<LastDir>/pics/Tom &amp; Jerry</LastDir><LastMainTemplate>/tpl/index&lt;1>.html</LastMainTemplate>"
+      "<LastPictureTemplate>/tpl/picture.html</LastPictureTemplate><ThumbWidth>120</ThumbWidth>"
+      "<ThumbHeight>90</ThumbHeight><Cols>4</Cols>";
+  const std::string head = "<root><TConfig>";
+  const std::string tail = values + "</TConfig></root>";
+  std::string text = head;
+  while (text.size() + 4 + tail.size() <= std::size_t{1} << 20) text += "<a/>";
+  text.resize((std::size_t{1} << 20) - tail.size(), ' ');  // exactly 1 MiB in all
+  WriteFile(dir / "config.xml", text + tail);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(LoadAlbumSettings(dir.File("config.xml")), kSample);
+  // Generous, for sanitizer builds on a busy machine: what matters is that
+  // the time grows with the file's size, not with its square.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+
+  // Larger files are refused unread: one byte over, and a 50 MB value.
+  const std::string message = "Cannot read \"" + dir / "config.xml" +
+                              "\": the file is larger than 1 MiB, too large for a settings file";
+  WriteFile(dir / "config.xml", text + " " + tail);
+  EXPECT_EQ(ErrorOf([&] { LoadAlbumSettings(dir.File("config.xml")); }), message);
+  WriteFile(dir / "config.xml", "<root><TConfig><LastDir>" + std::string(50'000'000, 'x') +
+                                    "</LastDir></TConfig></root>");
+  EXPECT_EQ(ErrorOf([&] { LoadAlbumSettings(dir.File("config.xml")); }), message);
 }
 
 TEST(Config, AFailedWriteKeepsTheOldFile) {

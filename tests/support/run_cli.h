@@ -3,9 +3,13 @@
 #pragma once
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,50 @@ inline CliResult RunCli(const std::vector<std::string>& args,
   int status = 0;
   waitpid(child, &status, 0);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out_path), ReadFile(err_path)};
+}
+
+// Runs corvelle-cli with `args` on a new pseudo-terminal `columns` wide, as
+// a person at a terminal would (TERM=xterm), and returns everything it
+// printed there, standard output and standard error together, in `out`.
+// The terminal turns each "\n" into "\r\n".
+inline CliResult RunCliOnTerminal(const std::vector<std::string>& args, int columns) {
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = static_cast<unsigned short>(columns);
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
+  if (child < 0) return {};
+  if (child == 0) {
+    setenv("TERM", "xterm", 1);
+    std::vector<char*> argv = {const_cast<char*>(CORVELLE_CLI)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(CORVELLE_CLI, argv.data());
+    _exit(127);
+  }
+  CliResult result;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = read(terminal, buffer, sizeof buffer);
+    if (count > 0) {
+      result.out.append(buffer, static_cast<std::size_t>(count));
+    } else if (count < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the program has ended and closed its side
+    }
+  }
+  close(terminal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// `out` with the seconds of a summary line ("in 0.4 s") written as "in T s",
+// so that a test can compare the line whole.
+inline std::string WithoutSeconds(const std::string& out) {
+  return std::regex_replace(out, std::regex(" in [0-9]+\\.[0-9] s"), " in T s");
 }
 
 }  // namespace corvelle::test

@@ -380,7 +380,7 @@ TEST(ThumbnailCreator, AThumbnailThatFailsPartWayLeavesTheOldOne) {
 // A current thumbnail is newer than its picture and has the box size and
 // the format the creator would make: a fitted picture takes the resizer's
 // format when it is forced, a centred one keeps its own.
-TEST(ThumbnailCreator, KeepsCurrentThumbnailsWhenAskedTo) {
+TEST(ThumbnailCreator, TellsCurrentThumbnails) {
   TempDir dir;
   WritePicture(dir / "big.bmp", 120, 90);   // Palette8, fitted
   WritePicture(dir / "small.bmp", 20, 20);  // Palette8, only centred
@@ -395,11 +395,13 @@ TEST(ThumbnailCreator, KeepsCurrentThumbnailsWhenAskedTo) {
       if (fs::exists(dir / name)) set_time(name, 2000);
     for (const char* name : {"big.bmp", "small.bmp"}) set_time(name, 1000);
     ThumbnailCreator creator;
-    creator.set_keep_current(keep_current);
     creator.SetForceFormat(force_format);
-    creator.AddFiles(dir / "big.bmp");
-    creator.AddFiles(dir / "small.bmp");
-    creator.Execute();
+    for (const char* name : {"big", "small"}) {
+      const std::string picture = dir / (name + std::string(".bmp"));
+      const std::string thumbnail = creator.ThumbnailPath(picture);
+      if (!keep_current || !creator.ThumbnailIsCurrent(picture, thumbnail))
+        creator.MakeThumbnail(picture, thumbnail);
+    }
     std::vector<std::string> made;
     for (const char* name : {"big_thumb.bmp", "small_thumb.bmp"}) {
       struct stat st;

@@ -1,0 +1,147 @@
+// The album run with its thumbnails made on worker threads: a scan walks
+// the tree ahead of the pages and hands every picture to a ThumbnailPool,
+// while the calling thread writes each folder's pages once the outcomes of
+// its thumbnails, read in listing order, are in.
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "app/album.h"
+#include "app/folder_walk.h"
+#include "app/thumbnail_pool.h"
+#include "app/thumbnail_step.h"
+#include "platform/paths.h"
+
+namespace corvelle {
+
+namespace {
+
+// A folder that the scan has listed and whose pages are still to be written,
+// or the error that ended the scan there.
+struct ScannedFolder {
+  std::string path;
+  std::shared_ptr<const FolderInfo> info;
+  std::exception_ptr error;
+};
+
+// The folders between the scan and the page writer, in walk order. The scan
+// runs at most kFoldersAhead folders ahead, so that a tree of folders
+// without pictures is not listed whole before its first page is written.
+class ScannedFolders {
+ public:
+  static constexpr std::size_t kFoldersAhead = 64;
+
+  // Waits for room; false once the reader has quit.
+  bool Push(ScannedFolder folder) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return quit_ || folders_.size() < kFoldersAhead; });
+    if (quit_) return false;
+    folders_.push_back(std::move(folder));
+    changed_.notify_all();
+    return true;
+  }
+  // The scan has ended: after the folders pushed, Pop gives nothing.
+  void Finish() {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    changed_.notify_all();
+  }
+  // The next folder, waiting for the scan; nothing once the scan has ended.
+  std::optional<ScannedFolder> Pop() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return finished_ || !folders_.empty(); });
+    if (folders_.empty()) return std::nullopt;
+    ScannedFolder folder = std::move(folders_.front());
+    folders_.pop_front();
+    changed_.notify_all();
+    return folder;
+  }
+  // The reader takes no more: a waiting Push returns false.
+  void Quit() {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<ScannedFolder> folders_;
+  bool finished_ = false;
+  bool quit_ = false;
+};
+
+}  // namespace
+
+void AlbumGenerator::RunOnWorkers(int jobs) {
+  ThumbnailPool pool(jobs);
+  ScannedFolders scanned;
+  const AlbumSettings& settings = settings_;
+  // The scan walks the tree ahead of the pages and hands each picture to
+  // the pool; the error that ends it is passed on in its place in the walk.
+  auto scan = [&pool, &scanned, &settings] {
+    try {
+      WalkAlbumFolders(settings.root_folder, [&](const std::string& folder,
+                                                 const std::shared_ptr<const FolderInfo>& info) {
+        if (!scanned.Push({folder, info, nullptr})) return false;
+        for (std::size_t i = 0; i < info->pictures.size(); ++i) {
+          const std::string& picture = info->pictures[i];
+          const std::string& thumb = info->thumbs[i];
+          auto task = [folder, picture, thumb, &settings](const ThumbnailPool::SkipEvent& on_skip) {
+            return RemakeThumbnail(folder, picture, thumb, settings, on_skip);
+          };
+          if (!pool.Submit(task, ThumbnailFileKey(JoinPath(folder, thumb)))) return false;
+        }
+        return true;
+      });
+    } catch (...) {
+      scanned.Push({{}, nullptr, std::current_exception()});
+    }
+    scanned.Finish();
+  };
+  std::thread scanner;
+  try {
+    scanner = std::thread(scan);
+  } catch (const std::system_error&) {
+    pool.Stop();
+    RunOnThisThread();
+    return;
+  }
+  // However the pages end, the scan and the workers stop before the pool
+  // and the queue go.
+  struct StopScan {
+    ThumbnailPool& pool;
+    ScannedFolders& scanned;
+    std::thread& scanner;
+    ~StopScan() {
+      pool.Stop();
+      scanned.Quit();
+      scanner.join();
+    }
+  } stop_scan{pool, scanned, scanner};
+
+  const ThumbnailPool::SkipEvent tell = [this](const std::string& picture,
+                                               const std::string& reason) {
+    TellSkipped(picture, reason);
+  };
+  while (std::optional<ScannedFolder> folder = scanned.Pop()) {
+    if (folder->error) std::rethrow_exception(folder->error);
+    const FolderInfo& info = *folder->info;
+    ReportProgress(folder->path);
+    for (std::size_t i = 0; i < info.pictures.size(); ++i) {
+      ThumbnailOutcome outcome = pool.Collect([&](std::size_t finished) {
+        pictures_done_ = static_cast<int>(finished);
+        ReportProgress(folder->path);
+      });
+      if (SettleOutcome(std::move(outcome), tell)) ++summary_.thumbnails;
+    }
+    WriteFolderPages(folder->path, info);
+  }
+}
+
+}  // namespace corvelle

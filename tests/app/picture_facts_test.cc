@@ -1,0 +1,171 @@
+#include "app/picture_facts.h"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/exif_builder.h"
+#include "support/files.h"
+#include "support/pictures.h"
+#include "support/temp_dir.h"
+
+namespace corvelle {
+namespace {
+
+using test::AsciiField;
+using test::ExifBuilder;
+using test::RationalField;
+using test::ShortField;
+
+const std::string kSoi("\xFF\xD8", 2);
+const std::string kApp0("\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 18);
+
+std::string Be16(unsigned v) { return {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)}; }
+std::string Le16(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string Le32(std::uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+
+// A start-of-frame segment of the given kind for three components, then
+// the start of the scan.
+std::string Frame(unsigned width, unsigned height, char marker = '\xC0') {
+  return std::string("\xFF", 1) + marker + Be16(17) + '\x08' + Be16(height) + Be16(width) +
+         '\x03' + std::string(9, '\x01') + "\xFF\xDA";
+}
+
+std::vector<test::ExifField> CameraIfd0() {
+  return {AsciiField(0x010F, "Canon"), AsciiField(0x0110, "Canon EOS 5D")};
+}
+std::vector<test::ExifField> CameraExifIfd() {
+  return {RationalField(0x829A, 1, 250), RationalField(0x829D, 56, 10), ShortField(0x8827, 100),
+          AsciiField(0x9003, "2024:05:01 14:03:22"), RationalField(0x920A, 50, 1)};
+}
+
+PictureFacts CameraFacts(std::uint32_t width, std::uint32_t height) {
+  PictureFacts facts;
+  facts.width = width;
+  facts.height = height;
+  facts.taken = "2024:05:01 14:03:22";
+  facts.make = "Canon";
+  facts.model = "Canon EOS 5D";
+  facts.exposure_time = ExifFraction{1, 250};
+  facts.f_number = ExifFraction{56, 10};
+  facts.iso = 100;
+  facts.focal_length = ExifFraction{50, 1};
+  return facts;
+}
+
+PictureFacts SizeOnly(std::uint32_t width, std::uint32_t height) {
+  PictureFacts facts;
+  facts.width = width;
+  facts.height = height;
+  return facts;
+}
+
+TEST(PictureFacts, JpegHeadersAndExifBlocks) {
+  ExifBuilder little(false), big(true);
+  const std::string camera = little.Segment(CameraIfd0(), CameraExifIfd());
+  const std::string xmp = "\xFF\xE1" + Be16(2 + 29) + "http://ns.adobe.com/xap/1.0/" + '\0';
+
+  PictureFacts unknowns;
+  unknowns.make = "NIKON";
+  unknowns.taken = "2023:01:02 03:04:05";  // the digitised date stands in
+  PictureFacts size_and_make = SizeOnly(3, 2);
+  size_and_make.make = "NIKON";
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    PictureFacts facts;
+  };
+  const Case cases[] = {
+      {"little-endian Exif", kSoi + kApp0 + camera + Frame(640, 480), CameraFacts(640, 480)},
+      {"big-endian Exif", kSoi + big.Segment(CameraIfd0(), CameraExifIfd()) + Frame(640, 480),
+       CameraFacts(640, 480)},
+      {"XMP before Exif", kSoi + xmp + camera + Frame(7, 9), CameraFacts(7, 9)},
+      {"only the first Exif block counts",
+       kSoi + camera + little.Segment({AsciiField(0x010F, "Other")}, {}) + Frame(1, 1),
+       CameraFacts(1, 1)},
+      {"unknown and empty values are left out",
+       kSoi +
+           little.Segment({AsciiField(0x010F, std::string("\tNIKON \0junk", 12)), AsciiField(0x0110, "   ")},
+                          {AsciiField(0x9003, "0000:00:00 00:00:00"),
+                           AsciiField(0x9004, "2023:01:02 03:04:05"), ShortField(0x8827, 0),
+                           RationalField(0x829A, 1, 0), RationalField(0x829D, 0, 10),
+                           RationalField(0x920A, 0, 1)}) +
+           Frame(0, 5),
+       unknowns},
+      {"a field of the wrong type is left out",
+       kSoi + little.Segment({AsciiField(0x010F, "NIKON")}, {AsciiField(0x829A, "1/250")}) +
+           Frame(3, 2),
+       size_and_make},
+      {"fill bytes and marker-only segments before a progressive frame",
+       kSoi + "\xFF\xFF\xFF\x01\xFF\xD0" + Frame(4000, 3000, '\xC2'), SizeOnly(4000, 3000)},
+      {"height left to a DNL segment", kSoi + Frame(10, 0), {}},
+      {"start of scan before any frame", kSoi + "\xFF\xDA" + Be16(2) + Frame(5, 5), {}},
+      {"cut inside a segment", kSoi + camera.substr(0, 40), {}},
+      {"a segment length below 2", kSoi + "\xFF\xE0" + Be16(1) + Frame(5, 5), {}},
+      {"no marker where one belongs", kSoi + "x" + Frame(5, 5), {}},
+      {"an Exif block that libexif cannot make sense of",
+       kSoi + "\xFF\xE1" + Be16(2 + 10) + std::string("Exif\0\0MM\0\x2A", 10) + Frame(2, 2),
+       SizeOnly(2, 2)},
+      {"not a picture", "GIF89a", {}},
+      {"empty", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PictureFactsOf(c.bytes), c.facts);
+  }
+}
+
+TEST(PictureFacts, BmpHeaders) {
+  const std::string file_header = "BM" + Le32(0) + Le32(0) + Le32(0);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    PictureFacts facts;
+  };
+  const Case cases[] = {
+      {"40-byte header", file_header + Le32(40) + Le32(640) + Le32(480) + std::string(28, '\0'),
+       SizeOnly(640, 480)},
+      {"rows top-down", file_header + Le32(124) + Le32(3) + Le32(static_cast<std::uint32_t>(-7)),
+       SizeOnly(3, 7)},
+      {"OS/2 1.x header", file_header + Le32(12) + Le16(65535) + Le16(2), SizeOnly(65535, 2)},
+      {"OS/2 bitmap array", "BA" + std::string(12, '\0') + file_header + Le32(40) + Le32(5) + Le32(6),
+       SizeOnly(5, 6)},
+      {"no width", file_header + Le32(40) + Le32(0) + Le32(6), {}},
+      {"a negative width", file_header + Le32(40) + Le32(static_cast<std::uint32_t>(-5)) + Le32(6), {}},
+      {"the smallest height", file_header + Le32(40) + Le32(1) + Le32(0x80000000u),
+       SizeOnly(1, 0x80000000u)},
+      {"an unknown header size", file_header + Le32(8) + Le32(5) + Le32(6), {}},
+      {"cut short", file_header + Le32(40) + Le32(5), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PictureFactsOf(c.bytes), c.facts);
+  }
+}
+
+TEST(PictureFacts, FilesAreReadByTheirSignature) {
+  test::TempDir dir;
+  // A real JPEG with an Exif block spliced in, named as a BMP.
+  test::WritePicture(dir / "photo.jpg", 33, 17, ImageFormat::Rgb24);
+  const std::string jpeg = test::ReadFile(dir / "photo.jpg");
+  test::WriteFile(dir / "photo.bmp",
+                  test::WithSegment(jpeg, ExifBuilder(false).Segment(CameraIfd0(), CameraExifIfd())));
+  EXPECT_EQ(ReadPictureFacts(dir / "photo.bmp"), CameraFacts(33, 17));
+  EXPECT_EQ(ReadPictureFacts(dir / "photo.jpg"), SizeOnly(33, 17));
+
+  test::WritePicture(dir / "small.bmp", 5, 3, ImageFormat::Palette4);
+  EXPECT_EQ(ReadPictureFacts(dir / "small.bmp"), SizeOnly(5, 3));
+
+  EXPECT_EQ(ReadPictureFacts(dir / "missing.jpg"), PictureFacts());
+  EXPECT_EQ(ReadPictureFacts(dir.path()), PictureFacts());  // a folder
+  // A FIFO named like a picture gives nothing, and does not wait for a writer.
+  ASSERT_EQ(mkfifo((dir / "pipe.jpg").c_str(), 0644), 0);
+  EXPECT_EQ(ReadPictureFacts(dir / "pipe.jpg"), PictureFacts());
+}
+
+}  // namespace
+}  // namespace corvelle

@@ -32,6 +32,9 @@ elif [[ -s $resize_json ]]; then
   "$python" "$here/compare_pillow.py" "$resize_json"
 fi
 
+# A second album run over an unchanged tree, with and without --incremental.
+python3 "$here/incremental_rerun.py" "$build_dir/src/cli/corvelle-cli"
+
 # The album over real photographs beside Pillow, vipsthumbnail and djpeg.
 bash "$here/setup-album-corpus.sh"
 "${python:-python3}" "$here/album_peers.py" "$build_dir/src/cli/corvelle-cli" "$build_dir/bench-cache"

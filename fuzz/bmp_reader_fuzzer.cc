@@ -1,8 +1,10 @@
 // The BMP codec reading a file from memory: both of its readers, every
-// header and compression. Inputs whose header declares more than kMaxPixels
-// are passed over.
+// header and compression, and its reading of the header alone, which must
+// agree with the picture read. Inputs whose header declares more than
+// kMaxPixels are not read whole.
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "codecs/bmp_codec.h"
@@ -36,15 +38,19 @@ std::uint64_t DeclaredPixels(const std::uint8_t* data, std::size_t size, std::si
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvelle;
   static ImageLayer layer;
+  MemoryStream stream(std::vector<std::uint8_t>(data, data + size));
+  const std::optional<ImageHeader> header = BmpCodec().ReadHeader(stream);
   // The header at the start, or behind an OS/2 bitmap array's 14 bytes.
   if (DeclaredPixels(data, size, 0) > fuzz::kMaxPixels || DeclaredPixels(data, size, 14) > fuzz::kMaxPixels)
     return 0;
-  MemoryStream stream(std::vector<std::uint8_t>(data, data + size));
+  stream.SetPosition(0);
   Image image;
   try {
     BmpCodec().Read(stream, image, {});
   } catch (const Error&) {
     // A refused file is a result, not a finding.
+    return 0;
   }
+  fuzz::CheckHeaderAgrees(header, image);
   return 0;
 }

@@ -1,6 +1,7 @@
 // What the harnesses share: a scratch folder for those whose code under test
-// reads files, and the cap on declared picture sizes that keeps the decoders
-// exploring instead of allocating.
+// reads files, the cap on declared picture sizes that keeps the decoders
+// exploring instead of allocating, and the check of a codec's header against
+// its reading.
 #pragma once
 
 #include <stdlib.h>
@@ -8,7 +9,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+
+#include "image/codec.h"
+#include "image/image.h"
 
 namespace corvelle::fuzz {
 
@@ -28,6 +33,14 @@ inline const std::string& ScratchFolder() {
     return pattern;
   }();
   return folder;
+}
+
+// Stops the run as a finding when the header a codec read without decoding
+// disagrees with the picture that reading gave.
+inline void CheckHeaderAgrees(const std::optional<ImageHeader>& header, const Image& image) {
+  if (header && (header->width != image.Width() || header->height != image.Height() ||
+                 header->format != image.Format()))
+    abort();
 }
 
 inline void WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t size) {

@@ -1,10 +1,13 @@
 // The JPEG codec decoding a file from memory (libjpeg behind our adapters),
-// and the picture-facts reader on the same bytes: the walk over the JPEG
-// segments and libexif on the Exif block. Inputs whose frame header, as
-// libjpeg reads it, declares more than kMaxPixels are not decoded.
+// the codec's own reading of the frame header, which must agree with the
+// picture decoded, and the picture-facts reader on the same bytes: the walk
+// over the JPEG segments and libexif on the Exif block. Inputs whose frame
+// header, as libjpeg reads it, declares more than kMaxPixels are not
+// decoded.
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include <jpeglib.h>
@@ -52,13 +55,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace corvelle;
   static ImageLayer layer;
   PictureFactsOf(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (size == 0 || DeclaredPixels(data, size) > fuzz::kMaxPixels) return 0;
   MemoryStream stream(std::vector<std::uint8_t>(data, data + size));
+  const std::optional<ImageHeader> header = JpegCodec().ReadHeader(stream);
+  if (size == 0 || DeclaredPixels(data, size) > fuzz::kMaxPixels) return 0;
+  stream.SetPosition(0);
   Image image;
   try {
     JpegCodec().Read(stream, image, {});
   } catch (const Error&) {
     // A refused file is a result, not a finding.
+    return 0;
   }
+  fuzz::CheckHeaderAgrees(header, image);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "app/album.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -15,11 +16,6 @@
 #include "platform/system.h"
 
 namespace corvelle {
-
-namespace {
-
-
-}  // namespace
 
 AlbumRunSummary RunAlbum(const AlbumSettings& settings, const AlbumRunOptions& options) {
   AlbumGenerator generator(options);
@@ -38,7 +34,7 @@ void WriteStringToFile(const std::string& path, std::string_view text) {
 }
 
 AlbumGenerator::AlbumGenerator(SkippedPictureEvent on_skipped)
-    : AlbumGenerator(AlbumRunOptions{0, std::move(on_skipped), {}}) {}
+    : AlbumGenerator(AlbumRunOptions{0, std::move(on_skipped), {}, {}}) {}
 
 AlbumGenerator::AlbumGenerator(AlbumRunOptions options) : options_(std::move(options)) {
   page_producer_.set_tag_handler(
@@ -97,25 +93,39 @@ void AlbumGenerator::WriteFolderPages(const std::string& folder, const FolderInf
 
   page_producer_.set_template_file(settings_.index_template);
   writing_index_ = true;
-  WriteStringToFile(JoinPath(folder, kIndexPageName), page_producer_.ExpandTemplate());
-  ++summary_.pages;
+  WritePage(JoinPath(folder, kIndexPageName), page_producer_.ExpandTemplate());
 
   page_producer_.set_template_file(settings_.picture_template);
   writing_index_ = false;
   const std::vector<std::string>& pictures = info.pictures;
   const std::size_t n = pictures.size();
+  // Each page name written in this folder, with the picture it was written
+  // for ("" for the index page).
+  std::map<std::string, std::string> written = {{kIndexPageName, ""}};
   for (std::size_t i = 0; i < n; ++i) {
     current_picture_ = pictures[i];
     previous_page_ = i == 0 ? kNoPageLink : PageName(pictures[i - 1]);
     next_page_ = i + 1 >= n ? kNoPageLink : PageName(pictures[i + 1]);
-    WriteStringToFile(JoinPath(folder, PageName(pictures[i])), page_producer_.ExpandTemplate());
-    ++summary_.pages;
+    const std::string page = PageName(pictures[i]);
+    WritePage(JoinPath(folder, page), page_producer_.ExpandTemplate());
+    auto [entry, first] = written.try_emplace(page, pictures[i]);
+    if (!first) {
+      if (options_.on_page_written_twice)
+        options_.on_page_written_twice(JoinPath(folder, page), pictures[i], entry->second);
+      entry->second = pictures[i];
+    }
     if (settings_.skip_thumbs) {
       ++pictures_done_;
       ReportProgress(folder);
     }
   }
   ++summary_.folders;
+}
+
+void AlbumGenerator::WritePage(const std::string& path, const std::string& text) {
+  if (settings_.incremental && FileHoldsExactly(path, text)) return;
+  WriteStringToFile(path, text);
+  ++summary_.pages;
 }
 
 void AlbumGenerator::TellSkipped(const std::string& picture, const std::string& reason) {

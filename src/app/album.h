@@ -48,6 +48,15 @@ struct AlbumProgress {
 };
 using AlbumProgressEvent = std::function<void(const AlbumProgress& progress)>;
 
+// Told each page that the run writes twice in one folder: the page of a
+// picture named index.jpg (or .bmp, .jpeg) replaces the folder's index page,
+// and pictures such as a.jpg and a.bmp share the page a.html. `page` is the
+// page's path, `picture` the picture whose page was written last (and
+// stays), `replaced` the picture whose page it replaced, or "" for the
+// folder's index page.
+using PageWrittenTwiceEvent = std::function<void(
+    const std::string& page, const std::string& picture, const std::string& replaced)>;
+
 // How a run is carried out; none of it changes what the run writes.
 struct AlbumRunOptions {
   // Threads that make thumbnails: 0 takes one per core, 1 makes them one
@@ -55,13 +64,15 @@ struct AlbumRunOptions {
   int jobs = 0;
   SkippedPictureEvent on_skipped;
   AlbumProgressEvent on_progress;
+  PageWrittenTwiceEvent on_page_written_twice;
 };
 
 // What a run did, for a closing line.
 struct AlbumRunSummary {
   int folders = 0;     // folders whose pages were written
-  int pages = 0;       // page files written, index pages included
-  int thumbnails = 0;  // thumbnails made
+  int pages = 0;       // page files written, index pages included (not those
+                       // an incremental run left as they were)
+  int thumbnails = 0;  // thumbnails made (not those an incremental run kept)
   int skipped = 0;     // pictures told to on_skipped
 };
 
@@ -106,8 +117,12 @@ class AlbumGenerator {
   void RunOnWorkers(int jobs);
   // Makes the thumbnails of `folder` one after the other.
   void MakeThumbnails(const std::string& folder, const FolderInfo& info);
-  // Writes the index page and the picture pages of `folder`.
+  // Writes the index page and the picture pages of `folder`, and tells the
+  // pages written twice.
   void WriteFolderPages(const std::string& folder, const FolderInfo& info);
+  // Writes one page, and counts it; in an incremental run a page that
+  // holds `text` already is left as it is.
+  void WritePage(const std::string& path, const std::string& text);
   // Tells the caller a skipped picture, and counts it.
   void TellSkipped(const std::string& picture, const std::string& reason);
   void ReportProgress(const std::string& folder);

@@ -1,7 +1,8 @@
 // The settings of one album run: the six texts that the main window's fields
-// hold, the state of its "Skip thumbs creation" box, and how thumbnails read
-// their pictures. The window, the settings file and the command line all
-// hand the album this one record.
+// hold, the state of its "Skip thumbs creation" box, and the command line's
+// choices of how thumbnails read their pictures and of an incremental run.
+// The window, the settings file and the command line all hand the album this
+// one record.
 //
 // Texts are kept as typed, in the bytes that file names have here (UTF-8):
 // the numbers are read only when a run starts (see integer_text.h). Plain
@@ -24,6 +25,10 @@ struct AlbumSettings {
   // How thumbnails read their pictures; neither is stored between runs.
   bool exact_thumbs = false;    // read every picture whole (see ThumbnailCreator)
   std::int64_t max_pixels = 0;  // refuse larger pictures; 0: the image library's default
+  // Keep thumbnails that are current and pages whose bytes would not change
+  // (so that their modification times stay); not stored between runs, and
+  // the window always runs without it.
+  bool incremental = false;
 
   bool operator==(const AlbumSettings&) const = default;
 };

@@ -16,6 +16,18 @@ bool RemakeThumbnail(const std::string& folder, const std::string& picture_name,
                      const SkippedPictureEvent& on_skipped) {
   const std::string picture = JoinPath(folder, picture_name);
   const std::string thumbnail = JoinPath(folder, thumb_name);
+  ThumbnailCreator creator;
+  creator.set_width(IntegerValue(settings.width).value_or(0));
+  creator.set_height(IntegerValue(settings.height).value_or(0));
+  creator.set_exact(settings.exact_thumbs);
+  if (settings.max_pixels > 0) creator.set_max_pixels(settings.max_pixels);
+  creator.set_on_skip(on_skipped);
+  if (settings.incremental) {
+    std::optional<DirEntry> entry = FindDirEntry(folder, picture_name);
+    if (entry && IsPictureFile(*entry) && creator.ThumbnailIsCurrent(picture, thumbnail))
+      return false;
+  }
+
   DeleteFileIfPossible(thumbnail);
   // A folder that vanished since it was listed ends the run rather than
   // passing its pictures over one by one.
@@ -29,12 +41,6 @@ bool RemakeThumbnail(const std::string& folder, const std::string& picture_name,
     return false;
   }
 
-  ThumbnailCreator creator;
-  creator.set_width(IntegerValue(settings.width).value_or(0));
-  creator.set_height(IntegerValue(settings.height).value_or(0));
-  creator.set_exact(settings.exact_thumbs);
-  if (settings.max_pixels > 0) creator.set_max_pixels(settings.max_pixels);
-  creator.set_on_skip(on_skipped);
   return creator.MakeThumbnail(picture, thumbnail);
 }
 

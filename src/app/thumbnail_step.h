@@ -11,11 +11,14 @@ namespace corvelle {
 // Remakes `thumb_name` from `picture_name`, both bare names in `folder`, the
 // folder being scanned: the old thumbnail is deleted (a failure to delete is
 // ignored) and a new one is made at the settings' box size in the picture's
-// format. A picture that is not a plain file (hidden, a folder, a special
-// file) or cannot be read gets no thumbnail and is told to `on_skipped`, if
-// set. Returns whether a thumbnail was made. Errors that end the run
-// propagate, among them a folder that no longer exists and a thumbnail that
-// cannot be written. Safe on several threads at once for different files.
+// format. In an incremental run a thumbnail that is current (see
+// ThumbnailCreator::ThumbnailIsCurrent) of a plain picture file is kept. A
+// picture that is not a plain file (hidden, a folder, a special file) or
+// cannot be read gets no thumbnail and is told to `on_skipped`, if set.
+// Returns whether a thumbnail was made (not when one was kept). Errors that
+// end the run propagate, among them a folder that no longer exists and a
+// thumbnail that cannot be written. Safe on several threads at once for
+// different files.
 bool RemakeThumbnail(const std::string& folder, const std::string& picture_name,
                      const std::string& thumb_name, const AlbumSettings& settings,
                      const SkippedPictureEvent& on_skipped = {});

@@ -1,9 +1,11 @@
 // corvelle-cli album: the album run over a folder tree, driven by the same
 // texts that the main window's fields hold.
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/album.h"
 #include "app/folder_walk.h"
@@ -47,6 +49,23 @@ void FillInBundledTemplates(AlbumSettings& settings, bool index_given, bool pict
   if (!picture_given) settings.picture_template = JoinPath(*folder, kBundledPictureTemplate);
 }
 
+// "Refused: --width "0", --columns "x"": the options whose texts have no
+// integer value above 0, each with its text.
+std::string RefusedNumbers(const AlbumSettings& settings, const CLI::Option* width_option,
+                           const CLI::Option* height_option, const CLI::Option* columns_option) {
+  const std::pair<const CLI::Option*, const std::string*> numbers[] = {
+      {width_option, &settings.width},
+      {height_option, &settings.height},
+      {columns_option, &settings.columns}};
+  std::string refused;
+  for (const auto& [option, text] : numbers) {
+    const std::optional<std::int32_t> value = IntegerValue(*text);
+    if (value && *value > 0) continue;
+    refused += (refused.empty() ? "Refused: " : ", ") + option->get_name() + " \"" + *text + "\"";
+  }
+  return refused;
+}
+
 }  // namespace
 
 void AddAlbumCommand(CLI::App& app) {
@@ -77,6 +96,10 @@ void AddAlbumCommand(CLI::App& app) {
       "               camera, exposure, f-number, ISO and focal length, in <dl class=\"picinfo\">\n"
       "Both tables have the class albumtable. Thumbnails are named NAME_thumb.EXT; a JPEG "
       "picture stored turned or mirrored (its Exif orientation) gets an upright one.\n"
+      "Each folder is entered once, however many links lead to it. Pages and thumbnails take "
+      "the place of what stands at their name (a symbolic link is replaced, never followed) "
+      "only once they are complete. A page written twice (index.jpg, or a.jpg beside a.bmp) "
+      "is named in a warning.\n"
       "Numbers: decimal, or hexadecimal after $, x or 0x; they must be above 0.\n"
       "Thumbnails are made on several threads at once (see --jobs); what is written is the "
       "same with any number. On a terminal a progress line shows the pictures done, the "
@@ -129,6 +152,9 @@ void AddAlbumCommand(CLI::App& app) {
                   "pictures are read at a reduced scale first)");
   settings->max_pixels = kDefaultMaxPixels;
   AddMaxPixelsOption(*album, settings->max_pixels);
+  album->add_flag("--incremental", settings->incremental,
+                  "Keep each thumbnail that is newer than its picture and has the size and format "
+                  "this run would make, and each page whose bytes would not change");
   auto jobs = std::make_shared<int>(0);
   auto quiet = std::make_shared<bool>(false);
   AddJobsAndQuietOptions(*album, *jobs, *quiet);
@@ -151,15 +177,23 @@ void AddAlbumCommand(CLI::App& app) {
       }
     }
     if (!ValidateInput(settings->width, settings->height, settings->columns))
-      throw UsageError(kInvalidNumbersMessage);
+      throw UsageError(std::string(kInvalidNumbersMessage) + "\n" +
+                       RefusedNumbers(*settings, width_option, height_option, columns_option));
     FillInBundledTemplates(*settings, index_option->count() > 0, picture_option->count() > 0);
     const ProgressLine::Clock::time_point start = ProgressLine::Clock::now();
-    // Pictures that got no thumbnail do not make the run fail.
+    // Pictures that got no thumbnail, and pages written twice, do not make
+    // the run fail.
     DeferredWarnings warnings;
     AlbumRunOptions options;
     options.jobs = *jobs;
     options.on_skipped = [&warnings](const std::string& picture, const std::string& reason) {
       warnings.AddSkipped(picture, reason);
+    };
+    options.on_page_written_twice = [&warnings](const std::string& page,
+                                                const std::string& picture,
+                                                const std::string& replaced) {
+      warnings.Add(page + " is written twice: the page of " + picture + " replaces " +
+                   (replaced.empty() ? "the folder's index page" : "the page of " + replaced));
     };
     // Declared after the warnings, so that the line is gone before they are
     // printed, also when an error ends the run.

@@ -1,10 +1,14 @@
 // corvelle-cli: the command-line front end. Exit codes: 0 success, 1 the
 // work failed, 2 wrong use of the command line.
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "codecs/codecs.h"
 #include "corvelle_version.h"
@@ -26,8 +30,30 @@ int main(int argc, char** argv) {
   corvelle::AddResizeCommand(app);
   corvelle::AddThumbsCommand(app);
 
+  std::vector<std::string> arguments = corvelle::CommandLineArguments(app, argc, argv);
   try {
-    app.parse(argc, argv);
+    if (std::optional<std::string> unknown = corvelle::UnknownCommand(app, arguments)) {
+      throw corvelle::UsageError("corvelle-cli: \"" + *unknown + "\" is not a command\n" +
+                                 corvelle::CommandList(app) +
+                                 "\nRun with --help for more information.");
+    }
+    // CLI11 takes the arguments last first.
+    std::reverse(arguments.begin(), arguments.end());
+    app.parse(arguments);
+  } catch (const CLI::ExtrasError&) {
+    std::cerr << corvelle::NotUnderstoodMessage(app) << '\n';
+    return 2;
+  } catch (const CLI::RequiredError& e) {
+    if (app.get_subcommands().empty()) {
+      if (!app.remaining(true).empty()) {
+        std::cerr << corvelle::NotUnderstoodMessage(app) << '\n';
+      } else {
+        std::cerr << "corvelle-cli: no command given\n"
+                  << corvelle::CommandList(app) << "\nRun with --help for more information.\n";
+      }
+      return 2;
+    }
+    return app.exit(e) == 0 ? 0 : 2;
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : 2;
   } catch (const corvelle::UsageError& e) {

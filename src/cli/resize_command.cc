@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "image/orientation.h"
 #include "image/registry.h"
@@ -110,14 +111,16 @@ void AddResizeCommand(CLI::App& app) {
   auto options = std::make_shared<ResizeOptions>();
   auto filter = std::make_shared<std::string>();
   auto format = std::make_shared<std::string>();
+  const CLI::Validator size_rule =
+      WholeNumberFrom(1, "W and H must be whole numbers from 1 (2 with a kernel)");
   command->add_option("--width", options->width, "Width of the result in pixels")
       ->required()
       ->type_name("W")
-      ->check(CLI::PositiveNumber);
+      ->check(size_rule);
   command->add_option("--height", options->height, "Height of the result in pixels")
       ->required()
       ->type_name("H")
-      ->check(CLI::PositiveNumber);
+      ->check(size_rule);
   command->add_option("--filter", *filter, "Resample with this kernel")
       ->type_name("KERNEL")
       ->check(CLI::IsMember(NamesOf(kFilterNames), CLI::ignore_case));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/thumbnail_pool.h"
+#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/line_printer.h"
 #include "cli/run_report.h"
@@ -36,6 +37,7 @@ struct ThumbsOptions {
   bool force_format = false;
   bool exact = false;
   std::int64_t max_pixels = kDefaultMaxPixels;
+  bool incremental = false;
   std::vector<std::string> masks;
   int jobs = 0;  // one per core
   bool quiet = false;
@@ -63,12 +65,14 @@ void SetUpCreator(ThumbnailCreator& creator, const ThumbsOptions& options) {
 }
 
 // A pool task that makes the thumbnail of one picture with a creator of its
-// own, since a creator's resizer serves one picture at a time.
+// own, since a creator's resizer serves one picture at a time. With
+// --incremental a current thumbnail is kept, and counts as none made.
 ThumbnailPool::Task ThumbnailTask(const ThumbsOptions& options, const std::string& picture,
                                   const std::string& thumbnail) {
   return [&options, picture, thumbnail](const ThumbnailPool::SkipEvent& on_skip) {
     ThumbnailCreator creator;
     SetUpCreator(creator, options);
+    if (options.incremental && creator.ThumbnailIsCurrent(picture, thumbnail)) return false;
     creator.set_on_skip(on_skip);
     return creator.MakeThumbnail(picture, thumbnail);
   };
@@ -146,7 +150,8 @@ void AddThumbsCommand(CLI::App& app) {
       "shell leaves it alone); letters match without regard to case, and *.* also matches "
       "names without a dot. Hidden files, folders and special files are passed over. Each "
       "thumbnail is named after its picture with SUFFIX before the extension and written "
-      "beside it, or into DIR; an existing one is replaced, and pictures whose name already "
+      "beside it, or into DIR; an existing one (or a link at its name) is replaced once the new "
+      "one is complete, and pictures whose name already "
       "ends in SUFFIX are taken for thumbnails and passed over. Pictures are scaled to fit the box "
       "by their longer side (in a box that is not square the other side may be cropped); "
       "pictures smaller than the box on both sides are only centred unless --enlarge is given. "
@@ -160,12 +165,13 @@ void AddThumbsCommand(CLI::App& app) {
       "before stay); 2 on wrong usage.");
 
   auto options = std::make_shared<ThumbsOptions>();
+  const CLI::Validator size_rule = WholeNumberFrom(1, "W and H must be whole numbers from 1");
   command->add_option("--width", options->width, "Box width in pixels (default 60)")
       ->type_name("W")
-      ->check(CLI::PositiveNumber);
+      ->check(size_rule);
   command->add_option("--height", options->height, "Box height in pixels (default 60)")
       ->type_name("H")
-      ->check(CLI::PositiveNumber);
+      ->check(size_rule);
   command->add_flag("--enlarge", options->enlarge, "Also scale up pictures smaller than the box");
   command
       ->add_option("--suffix", options->suffix,
@@ -190,6 +196,10 @@ void AddThumbsCommand(CLI::App& app) {
                     "Scale every picture from its whole size (slower; without it, large JPEG "
                     "pictures are read at a reduced scale first)");
   AddMaxPixelsOption(*command, options->max_pixels);
+  command->add_flag("--incremental", options->incremental,
+                    "Keep each thumbnail that is newer than its picture and has the size and "
+                    "format this run would make (a changed --background or --enlarge is not "
+                    "noticed)");
   AddJobsAndQuietOptions(*command, options->jobs, options->quiet);
   command->add_option("MASK", options->masks, "Pictures to make thumbnails of")
       ->required()

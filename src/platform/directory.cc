@@ -106,7 +106,7 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
 std::optional<std::int64_t> RegularFileModified(const std::string& path, bool follow_links) {
   struct stat st;
   const int result = follow_links ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
-  if (path.empty() || result != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (result != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 

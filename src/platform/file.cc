@@ -189,7 +189,8 @@ class TemporaryFile {
       // Refused unless the process may give the file away; it keeps its own.
       [[maybe_unused]] int ignored = ::fchown(fd_, old.st_uid, old.st_gid);
     }
-    ::fchmod(fd_, old.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID));
+    // Only the permission bits: a set-user-ID bit is never passed on.
+    ::fchmod(fd_, old.st_mode & 0777);
   }
 
   void WriteAll(std::string_view bytes) {
@@ -230,6 +231,7 @@ class TemporaryFile {
 
 void ReplaceFileContents(const std::string& path, std::string_view bytes,
                          const ReplaceOptions& options) {
+  if (path.empty()) throw FileError(FileErrorText(ENOENT), ENOENT);
   // The permission test of an open for writing: the file's own write
   // permission for the effective user, a link judged by itself.
   if (options.keep_read_only &&

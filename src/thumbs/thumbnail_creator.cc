@@ -150,6 +150,29 @@ bool ThumbnailCreator::MakeThumbnail(const std::string& picture, const std::stri
   return true;
 }
 
+bool ThumbnailCreator::ThumbnailIsCurrent(const std::string& picture,
+                                          const std::string& thumbnail) const {
+  const std::optional<std::int64_t> picture_time = RegularFileModified(picture, true);
+  const std::optional<std::int64_t> thumbnail_time = RegularFileModified(thumbnail, false);
+  if (!picture_time || !thumbnail_time || *thumbnail_time <= *picture_time) return false;
+  const std::shared_ptr<const Codec> reader = FindCodec(picture);
+  const std::shared_ptr<const Codec> writer = FindCodec(thumbnail);
+  if (!reader || !writer) return false;
+  const std::optional<ImageHeader> source = reader->ReadFileHeader(picture);
+  const std::optional<ImageHeader> thumb = writer->ReadFileHeader(thumbnail);
+  if (!source || !thumb || !thumb->complete) return false;
+  // As MakeThumbnail does: fitted pictures may take the resizer's format.
+  // The header does not tell how the picture is turned; where that decides
+  // whether it is fitted, the thumbnail is not taken as current.
+  ReadResult stored{{source->width, source->height}, source->format, Orientation::kUpright};
+  ReadResult turned{{source->height, source->width}, source->format, Orientation::kUpright};
+  const bool fitted = ScaledSize(stored).has_value();
+  if (resizer_.ForceFormat() && fitted != ScaledSize(turned).has_value()) return false;
+  const ImageFormat format =
+      fitted && resizer_.ForceFormat() ? resizer_.TargetFormat() : source->format;
+  return thumb->width == width_ && thumb->height == height_ && thumb->format == format;
+}
+
 // The picture is fitted as it is shown, upright. It is scaled by the ratio
 // of its longer side: landscape pictures by the width, portrait and square
 // ones by the height. In a box that is not square the other side may then

@@ -126,6 +126,13 @@ class ThumbnailCreator {
   // included); every other failure (resizing) travels on as well.
   bool MakeThumbnail(const std::string& picture, const std::string& thumbnail);
 
+  // True when `thumbnail` is a regular file (no link) modified after the
+  // picture `picture` that has the box size and the pixel format that this
+  // creator would make of the picture, judged from the headers of both files
+  // without decoding them (a thumbnail cut short is not current). The
+  // background colour cannot be told from a header and is not judged.
+  bool ThumbnailIsCurrent(const std::string& picture, const std::string& thumbnail) const;
+
   // Makes one thumbnail per entry of files(), each under its ThumbnailPath,
   // reporting progress at the start, after each entry and at the end (also
   // when an error ends the run, which leaves the remaining entries undone).

@@ -240,6 +240,28 @@ TEST(Album, ControlBytesInNamesArePercentEncodedInLinks) {
   EXPECT_EQ(ReadFile(album / "c\x01.html"), "c\x01|<img src=\"c%01.bmp\">|a%0A%09b%7F.html|#");
 }
 
+// Pages written twice in one folder are told; the page written last stays.
+TEST(Album, PagesWrittenTwiceAreTold) {
+  Album album;
+  album.Folder("Sub");
+  for (const char* name : {"Sub/a.bmp", "Sub/a.jpg", "Sub/index.jpg", "x.bmp", "X.jpg", "x.jpeg",
+                           "x.jpg", "index.txt"})
+    album.Touch(name);
+  std::vector<std::string> told;
+  AlbumRunOptions options;
+  options.on_page_written_twice = [&](const std::string& page, const std::string& picture,
+                                      const std::string& replaced) {
+    told.push_back(page + ": " + picture + " after " + (replaced.empty() ? "the index" : replaced));
+  };
+  RunAlbum(album.settings, options);
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      album / "x.html: x.jpeg after x.bmp", album / "x.html: x.jpg after x.jpeg",
+                      album / "Sub/a.html: a.jpg after a.bmp",
+                      album / "Sub/index.html: index.jpg after the index"}));
+  EXPECT_EQ(ReadFile(album / "x.html"), PicturePage("x", "x.jpg", "X.html", "#"));
+  EXPECT_EQ(ReadFile(album / "Sub/index.html"), PicturePage("index", "index.jpg", "a.html", "#"));
+}
+
 TEST(Album, ColumnsShapeTheThumbnailTable) {
   Album album;
   for (const char* name : {"1.jpg", "2.jpg", "3.jpg", "4.jpg"}) album.Touch(name);

@@ -1,11 +1,14 @@
 // The album run with its thumbnail step, over real JPEG and BMP pictures.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -200,6 +203,99 @@ TEST_F(AlbumThumbnailsTest, AThumbnailThatFailsPartWayLeavesNothing) {
   for (const auto& entry : fs::directory_iterator(Path("root")))
     names.push_back(entry.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"a.bmp"});
+}
+
+// Modification times of the files an album run writes under `root` (links
+// and pictures left out), by path relative to `root`.
+std::map<std::string, std::int64_t> WrittenFileTimes(const std::string& root) {
+  std::map<std::string, std::int64_t> times;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = entry.path().filename();
+    if (entry.is_symlink() || !entry.is_regular_file()) continue;
+    if (name.find("_thumb") == std::string::npos && !name.ends_with(".html")) continue;
+    struct stat st;
+    if (lstat(entry.path().c_str(), &st) != 0) continue;
+    times[fs::relative(entry.path(), root)] =
+        std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+  }
+  return times;
+}
+
+void SetModified(const std::string& path, std::int64_t seconds) {
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// An incremental run keeps every thumbnail that is newer than its picture
+// and has the size and format the run would make, and every page whose
+// bytes would not change; whatever is not so is made anew.
+TEST_F(AlbumThumbnailsTest, AnIncrementalRunRewritesOnlyWhatIsNotCurrent) {
+  fs::create_directory(Path("root/sub"));
+  WritePicture(Path("root/beach.JPG"), 320, 240, ImageFormat::Rgb24);
+  WritePicture(Path("root/tower.bmp"), 150, 400, ImageFormat::Palette8);
+  WritePicture(Path("root/small.bmp"), 30, 20, ImageFormat::Rgb24);
+  WritePicture(Path("root/sub/gray.jpg"), 90, 90, ImageFormat::Gray8);
+  WriteFile(Path("root/broken.jpg"), "no picture");
+  WriteFile(Path("precious"), "precious");
+  const std::vector<std::string> pictures = {"beach.JPG", "tower.bmp", "small.bmp", "sub/gray.jpg",
+                                             "broken.jpg"};
+  settings_.incremental = true;
+  RunAlbum(settings_);
+
+  constexpr std::int64_t kPictureTime = 1'000'000'000;  // 2001
+  constexpr std::int64_t kWrittenTime = 1'500'000'000;  // 2017
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    std::set<std::string> rewritten;
+  };
+  const Step steps[] = {
+      {"nothing changed", [] {}, {}},
+      {"a picture touched", [&] { SetModified(Path("root/beach.JPG"), kWrittenTime + 1); },
+       {"beach_thumb.JPG"}},
+      {"a thumbnail cut short",
+       [&] { fs::resize_file(Path("root/tower_thumb.bmp"), 100); }, {"tower_thumb.bmp"}},
+      {"a thumbnail in another format",
+       [&] { WritePicture(Path("root/tower_thumb.bmp"), 60, 60, ImageFormat::Rgb24); },
+       {"tower_thumb.bmp"}},
+      {"a thumbnail of another size",
+       [&] { WritePicture(Path("root/small_thumb.bmp"), 60, 59, ImageFormat::Rgb24); },
+       {"small_thumb.bmp"}},
+      {"a link at a thumbnail's name",
+       [&] {
+         fs::remove(Path("root/sub/gray_thumb.jpg"));
+         fs::create_symlink(Path("precious"), Path("root/sub/gray_thumb.jpg"));
+       },
+       {"sub/gray_thumb.jpg"}},
+      {"a page changed", [&] { WriteFile(Path("root/sub/gray.html"), "changed"); },
+       {"sub/gray.html"}},
+      {"the box changed", [&] { settings_.width = "50"; },
+       {"beach_thumb.JPG", "tower_thumb.bmp", "small_thumb.bmp", "sub/gray_thumb.jpg"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    for (const auto& [name, time] : WrittenFileTimes(Path("root")))
+      SetModified(Path("root/" + name), kWrittenTime);
+    for (const std::string& picture : pictures) SetModified(Path("root/" + picture), kPictureTime);
+    step.change();
+    const std::map<std::string, std::int64_t> before = WrittenFileTimes(Path("root"));
+    RunAlbum(settings_);
+    std::set<std::string> rewritten;
+    for (const auto& [name, time] : WrittenFileTimes(Path("root")))
+      if (!before.contains(name) || before.at(name) != time) rewritten.insert(name);
+    EXPECT_EQ(rewritten, step.rewritten);
+  }
+  EXPECT_EQ(ReadFile(Path("precious")), "precious");
+  EXPECT_FALSE(fs::is_symlink(Path("root/sub/gray_thumb.jpg")));
+  EXPECT_EQ(ReadPicture(Path("root/sub/gray_thumb.jpg"))->Width(), 50);
+
+  // Without the option every thumbnail and page is written anew.
+  settings_.incremental = false;
+  const std::map<std::string, std::int64_t> before = WrittenFileTimes(Path("root"));
+  for (const auto& [name, time] : before) SetModified(Path("root/" + name), kWrittenTime);
+  RunAlbum(settings_);
+  for (const auto& [name, time] : WrittenFileTimes(Path("root")))
+    EXPECT_NE(time, kWrittenTime * 1'000'000'000) << name;
 }
 
 // A thumbnail that can be neither deleted nor written (its folder and the

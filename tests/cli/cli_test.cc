@@ -50,17 +50,53 @@ TEST_F(AlbumCommand, SuccessEndsWithDone) {
   EXPECT_TRUE(fs::exists(dir / "root/Sub/index.html"));
 }
 
+// The validation message the window shows, and on a second line the option
+// that held each number refused.
 TEST_F(AlbumCommand, InvalidNumbersWriteNothing) {
+  const std::string message =
+      "Width, height and columns values must be positive integer numbers.\n";
   for (const std::string bad : {"0", "-5", "abc", "", "60 ", "2147483648"}) {
     SCOPED_TRACE(bad);
-    for (const auto& args : {Args(bad, "60", "4"), Args("60", bad, "4"), Args("60", "60", bad)}) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {Args(bad, "60", "4"), "--width"},
+        {Args("60", bad, "4"), "--height"},
+        {Args("60", "60", bad), "--columns"}};
+    for (const auto& [args, option] : cases) {
       CliResult outcome = RunCli(args);
       EXPECT_EQ(outcome.exit_code, 2);
-      EXPECT_EQ(outcome.err, "Width, height and columns values must be positive integer numbers.\n");
+      EXPECT_EQ(outcome.err, message + "Refused: " + option + " \"" + bad + "\"\n");
       EXPECT_EQ(outcome.out, "");
     }
   }
+  CliResult outcome = RunCli(Args("0", "60", "x"));
+  EXPECT_EQ(outcome.err, message + "Refused: --width \"0\", --columns \"x\"\n");
   EXPECT_FALSE(fs::exists(dir / "root/index.html"));
+}
+
+// "--width=" gives the option an empty text, which the validation refuses,
+// instead of a missing value that takes the next argument for it.
+TEST_F(AlbumCommand, AnEmptyValueAfterTheEqualsSignIsAnEmptyText) {
+  const std::string refused =
+      "Width, height and columns values must be positive integer numbers.\n"
+      "Refused: --width \"\"\n";
+  const std::vector<std::string> long_form = {
+      "album", "--root", dir / "root", "--index-template=" + (dir / "index.tpl"),
+      "--picture-template", dir / "picture.tpl", "--width=", "--height", "60", "--columns", "4"};
+  const std::vector<std::string> short_form = {"album", dir / "root", "--width="};
+  for (const auto& args : {long_form, short_form}) {
+    CliResult outcome = RunCli(args);
+    EXPECT_EQ(outcome.exit_code, 2);
+    EXPECT_EQ(outcome.err, refused);
+  }
+  EXPECT_FALSE(fs::exists(dir / "root/index.html"));
+
+  // An empty template path given so is an empty template; after "--" the
+  // text is the folder's name as it stands.
+  CliResult outcome = RunCli({"album", "--index-template=", "--picture-template=",
+                              "--skip-thumbs", "--", dir / "root"});
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_EQ(ReadFile(dir / "root/index.html"), "");
+  EXPECT_EQ(ReadFile(dir / "root/a.html"), "");
 }
 
 TEST_F(AlbumCommand, RunErrorsExitWithOne) {
@@ -88,6 +124,65 @@ TEST_F(AlbumCommand, EmptyTemplatePathsWriteEmptyPages) {
   EXPECT_EQ(RunCli(args).exit_code, 0);
   EXPECT_EQ(ReadFile(dir / "root/index.html"), "");
   EXPECT_EQ(ReadFile(dir / "root/a.html"), "");
+}
+
+// A command or option that is not understood is named, with the commands.
+TEST(CommandLine, WhatIsNotUnderstoodIsNamed) {
+  const std::string commands = "Commands: album, info, convert, resize, thumbs\n";
+  const std::string help = "Run with --help for more information.\n";
+  const std::string album_help = "Run corvelle-cli album --help for its options.\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"albm", "/tmp"}, "corvelle-cli: \"albm\" is not a command\n" + commands + help},
+      {{"--verbose", "thumb", "x"},
+       "corvelle-cli: \"thumb\" is not a command\n" + commands + help},
+      {{}, "corvelle-cli: no command given\n" + commands + help},
+      {{"--frob"}, "corvelle-cli: not understood: --frob\n" + commands + help},
+      {{"album", "/tmp", "--widht", "5"},
+       "corvelle-cli album: not understood: --widht 5\n" + commands + album_help},
+      {{"album", "/tmp", "extra"},
+       "corvelle-cli album: not understood: extra\n" + commands + album_help},
+  };
+  for (const Case& c : cases) {
+    CliResult outcome = RunCli(c.args);
+    EXPECT_EQ(outcome.exit_code, 2);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(outcome.out, "");
+  }
+}
+
+// Box and picture sizes are whole numbers from 1; the message says so
+// instead of quoting the range of a double.
+TEST(CommandLine, SizesMustBeWholeNumbersFromOne) {
+  const std::string resize_rule = "W and H must be whole numbers from 1 (2 with a kernel), not ";
+  const std::string thumbs_rule = "W and H must be whole numbers from 1, not ";
+  const std::string help = "\nRun with --help for more information.\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"resize", "--width", "-5", "--height", "5", "a.bmp", "b.bmp"},
+       "--width: " + resize_rule + "-5" + help},
+      {{"resize", "--width", "5", "--height", "0", "a.bmp", "b.bmp"},
+       "--height: " + resize_rule + "0" + help},
+      {{"resize", "--width", "1.5", "--height", "5", "a.bmp", "b.bmp"},
+       "--width: " + resize_rule + "1.5" + help},
+      {{"resize", "--width=", "--height", "5", "a.bmp", "b.bmp"},
+       "--width: " + resize_rule + "\"\"" + help},
+      {{"resize", "--width", "99999999999", "--height", "5", "a.bmp", "b.bmp"},
+       "--width: " + resize_rule + "99999999999" + help},
+      {{"thumbs", "--height", "0", "x.bmp"}, "--height: " + thumbs_rule + "0" + help},
+      {{"thumbs", "--width", "ten", "x.bmp"}, "--width: " + thumbs_rule + "ten" + help},
+  };
+  for (const Case& c : cases) {
+    CliResult outcome = RunCli(c.args);
+    EXPECT_EQ(outcome.exit_code, 2);
+    EXPECT_EQ(outcome.err, c.err);
+  }
 }
 
 TEST(CommandLine, UsageAndHelp) {

@@ -1,4 +1,7 @@
 // The thumbs command and the album's warnings, run as the real program.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <csignal>
 #include <filesystem>
 #include <iterator>
@@ -171,6 +174,70 @@ TEST_F(ThumbsCommandTest, ThumbnailsOfOneNameAreMadeInTurn) {
   }
   EXPECT_EQ(errors[1], errors[0]);
   EXPECT_NE(errors[0].find("skipped " + PathOf("b/broken.bmp")), std::string::npos) << errors[0];
+}
+
+// --incremental on both commands keeps what is current: files set into the
+// past keep their times on a second run; without it they are made anew.
+TEST_F(ThumbsCommandTest, IncrementalRunsKeepWhatIsCurrent) {
+  fs::create_directory(PathOf("root"));
+  fs::create_directory(PathOf("out"));
+  WriteBmp("root/a.bmp", 100, 80);
+  WriteText("index.tpl", "<#THUMBSTABLE>");
+  WriteText("picture.tpl", "<#PICTURE>");
+  const std::vector<std::string> album = {"album", PathOf("root"), "--index-template",
+                                          PathOf("index.tpl"), "--picture-template",
+                                          PathOf("picture.tpl")};
+  const std::vector<std::string> thumbs = {"thumbs", "--suffix", "-small",
+                                           "--output-folder", PathOf("out"), PathOf("root/a.bmp")};
+  const std::vector<std::string> made = {"root/a_thumb.bmp", "root/index.html", "root/a.html",
+                                         "out/a-small.bmp"};
+  auto set_into_past = [&] {
+    const struct timespec picture[2] = {{1000, 0}, {1000, 0}};
+    const struct timespec written[2] = {{2000, 0}, {2000, 0}};
+    utimensat(AT_FDCWD, PathOf("root/a.bmp").c_str(), picture, 0);
+    for (const std::string& name : made) utimensat(AT_FDCWD, PathOf(name).c_str(), written, 0);
+  };
+  auto kept = [&] {
+    std::vector<std::string> names;
+    for (const std::string& name : made) {
+      struct stat st;
+      if (stat(PathOf(name).c_str(), &st) == 0 && st.st_mtim.tv_sec == 2000) names.push_back(name);
+    }
+    return names;
+  };
+  auto with = [](std::vector<std::string> args, const char* option) {
+    args.insert(args.begin() + 1, option);
+    return args;
+  };
+  ASSERT_EQ(RunCli(album).exit_code, 0);
+  ASSERT_EQ(RunCli(thumbs).exit_code, 0);
+
+  set_into_past();
+  EXPECT_EQ(test::WithoutSeconds(RunCli(with(album, "--incremental")).out),
+            "1 folder, 0 pages, 0 thumbnails, 0 skipped in T s\nDone\n");
+  EXPECT_EQ(test::WithoutSeconds(RunCli(with(thumbs, "--incremental")).out),
+            "0 thumbnails, 0 skipped in T s\nDone\n");
+  EXPECT_EQ(kept(), made);
+
+  set_into_past();
+  EXPECT_EQ(RunCli(album).exit_code, 0);
+  EXPECT_EQ(RunCli(thumbs).exit_code, 0);
+  EXPECT_EQ(kept(), std::vector<std::string>{});
+}
+
+TEST_F(ThumbsCommandTest, AlbumWarnsOfPagesWrittenTwice) {
+  fs::create_directory(PathOf("root"));
+  for (const char* name : {"root/a.bmp", "root/a.jpg", "root/index.jpg"}) WriteText(name, "");
+  const CliResult run =
+      RunCli({"album", PathOf("root"), "--index-template", "", "--picture-template", "",
+              "--skip-thumbs"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(test::WithoutSeconds(run.out), "1 folder, 4 pages, 0 thumbnails, 0 skipped in T s\nDone\n");
+  EXPECT_EQ(run.err, "corvelle-cli: warning: " + PathOf("root/a.html") +
+                         " is written twice: the page of a.jpg replaces the page of a.bmp\n"
+                         "corvelle-cli: warning: " + PathOf("root/index.html") +
+                         " is written twice: the page of index.jpg replaces the folder's index "
+                         "page\n");
 }
 
 TEST_F(ThumbsCommandTest, AlbumListsSkippedPicturesAsWarnings) {

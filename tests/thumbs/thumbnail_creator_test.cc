@@ -1,5 +1,6 @@
 #include "thumbs/thumbnail_creator.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -374,6 +375,56 @@ TEST(ThumbnailCreator, AThumbnailThatFailsPartWayLeavesTheOldOne) {
             "Cannot create file \"" + (dir / "a_thumb.bmp") + "\". " + SystemErrorText(EFBIG));
   EXPECT_EQ(ReadFile(dir / "a_thumb.bmp"), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2);
+}
+
+// A current thumbnail is newer than its picture and has the box size and
+// the format the creator would make: a fitted picture takes the resizer's
+// format when it is forced, a centred one keeps its own.
+TEST(ThumbnailCreator, TellsCurrentThumbnails) {
+  TempDir dir;
+  WritePicture(dir / "big.bmp", 120, 90);   // Palette8, fitted
+  WritePicture(dir / "small.bmp", 20, 20);  // Palette8, only centred
+  auto set_time = [&](const std::string& name, std::int64_t seconds) {
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir / name).c_str(), times, 0), 0);
+  };
+  // Runs a creator over both pictures with every thumbnail older than now;
+  // returns the thumbnails made anew.
+  auto run = [&](bool keep_current, bool force_format) {
+    for (const char* name : {"big_thumb.bmp", "small_thumb.bmp"})
+      if (fs::exists(dir / name)) set_time(name, 2000);
+    for (const char* name : {"big.bmp", "small.bmp"}) set_time(name, 1000);
+    ThumbnailCreator creator;
+    creator.SetForceFormat(force_format);
+    for (const char* name : {"big", "small"}) {
+      const std::string picture = dir / (name + std::string(".bmp"));
+      const std::string thumbnail = creator.ThumbnailPath(picture);
+      if (!keep_current || !creator.ThumbnailIsCurrent(picture, thumbnail))
+        creator.MakeThumbnail(picture, thumbnail);
+    }
+    std::vector<std::string> made;
+    for (const char* name : {"big_thumb.bmp", "small_thumb.bmp"}) {
+      struct stat st;
+      if (stat((dir / name).c_str(), &st) == 0 && st.st_mtim.tv_sec > 2000) made.push_back(name);
+    }
+    return made;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(run(true, false), (Names{"big_thumb.bmp", "small_thumb.bmp"}));
+  EXPECT_EQ(run(true, false), Names{});
+  EXPECT_EQ(run(false, false), (Names{"big_thumb.bmp", "small_thumb.bmp"}));
+  EXPECT_EQ(run(true, true), Names{"big_thumb.bmp"});
+  EXPECT_EQ(ReadPicture(dir / "big_thumb.bmp")->Format(), ImageFormat::Rgb24);
+  EXPECT_EQ(run(true, true), Names{});
+  EXPECT_EQ(run(true, false), Names{"big_thumb.bmp"});
+
+  ThumbnailCreator creator;
+  EXPECT_TRUE(creator.ThumbnailIsCurrent(dir / "small.bmp", dir / "small_thumb.bmp"));
+  set_time("small.bmp", 3000);
+  EXPECT_FALSE(creator.ThumbnailIsCurrent(dir / "small.bmp", dir / "small_thumb.bmp"));
+  creator.set_width(61);
+  set_time("small.bmp", 1000);
+  EXPECT_FALSE(creator.ThumbnailIsCurrent(dir / "small.bmp", dir / "small_thumb.bmp"));
 }
 
 TEST(ThumbnailCreator, AReadOnlyThumbnailEndsTheRun) {

@@ -48,6 +48,14 @@ AlbumRunSummary AlbumGenerator::Run(const AlbumSettings& settings) {
   if (!DirectoryExists(settings.root_folder))
     throw Error("Directory does not exist, " + settings.root_folder);
   settings_ = settings;
+  creators_ = std::make_unique<CreatorShelf>(
+      [this](ThumbnailCreator& creator) { SetUpAlbumCreator(creator, settings_); });
+  // The creators' working images are let go when the run ends, however it
+  // ends.
+  struct ReleaseCreators {
+    std::unique_ptr<CreatorShelf>& creators;
+    ~ReleaseCreators() { creators.reset(); }
+  } release{creators_};
   summary_ = {};
   pictures_done_ = 0;
   const int jobs = options_.jobs > 0 ? options_.jobs : AvailableCores();
@@ -74,8 +82,9 @@ void AlbumGenerator::MakeThumbnails(const std::string& folder, const FolderInfo&
   const SkippedPictureEvent tell = [this](const std::string& picture, const std::string& reason) {
     TellSkipped(picture, reason);
   };
+  const CreatorShelf::Loan creator = creators_->Borrow();
   for (std::size_t i = 0; i < info.pictures.size(); ++i) {
-    if (RemakeThumbnail(folder, info.pictures[i], info.thumbs[i], settings_, tell))
+    if (RemakeThumbnail(*creator, folder, info.pictures[i], info.thumbs[i], settings_, tell))
       ++summary_.thumbnails;
     ++pictures_done_;
     ReportProgress(folder);

@@ -20,6 +20,7 @@
 
 #include "app/album_settings.h"
 #include "app/page_producer.h"
+#include "thumbs/creator_shelf.h"
 
 namespace corvelle {
 
@@ -135,6 +136,8 @@ class AlbumGenerator {
   AlbumRunOptions options_;
   AlbumRunSummary summary_;
   int pictures_done_ = 0;
+  // The run's thumbnail creators, set up for settings_ when it starts.
+  std::unique_ptr<CreatorShelf> creators_;
   PageProducer page_producer_;
   const FolderInfo* current_folder_ = nullptr;
   std::string current_picture_;

@@ -82,9 +82,10 @@ void AlbumGenerator::RunOnWorkers(int jobs) {
   ThumbnailPool pool(jobs);
   ScannedFolders scanned;
   const AlbumSettings& settings = settings_;
+  CreatorShelf& creators = *creators_;
   // The scan walks the tree ahead of the pages and hands each picture to
   // the pool; the error that ends it is passed on in its place in the walk.
-  auto scan = [&pool, &scanned, &settings] {
+  auto scan = [&pool, &scanned, &settings, &creators] {
     try {
       WalkAlbumFolders(settings.root_folder, [&](const std::string& folder,
                                                  const std::shared_ptr<const FolderInfo>& info) {
@@ -92,8 +93,10 @@ void AlbumGenerator::RunOnWorkers(int jobs) {
         for (std::size_t i = 0; i < info->pictures.size(); ++i) {
           const std::string& picture = info->pictures[i];
           const std::string& thumb = info->thumbs[i];
-          auto task = [folder, picture, thumb, &settings](const ThumbnailPool::SkipEvent& on_skip) {
-            return RemakeThumbnail(folder, picture, thumb, settings, on_skip);
+          auto task = [folder, picture, thumb, &settings,
+                       &creators](const ThumbnailPool::SkipEvent& on_skip) {
+            const CreatorShelf::Loan creator = creators.Borrow();
+            return RemakeThumbnail(*creator, folder, picture, thumb, settings, on_skip);
           };
           if (!pool.Submit(task, ThumbnailFileKey(JoinPath(folder, thumb)))) return false;
         }

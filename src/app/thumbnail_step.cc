@@ -11,16 +11,26 @@
 
 namespace corvelle {
 
-bool RemakeThumbnail(const std::string& folder, const std::string& picture_name,
-                     const std::string& thumb_name, const AlbumSettings& settings,
-                     const SkippedPictureEvent& on_skipped) {
-  const std::string picture = JoinPath(folder, picture_name);
-  const std::string thumbnail = JoinPath(folder, thumb_name);
-  ThumbnailCreator creator;
+void SetUpAlbumCreator(ThumbnailCreator& creator, const AlbumSettings& settings) {
   creator.set_width(IntegerValue(settings.width).value_or(0));
   creator.set_height(IntegerValue(settings.height).value_or(0));
   creator.set_exact(settings.exact_thumbs);
   if (settings.max_pixels > 0) creator.set_max_pixels(settings.max_pixels);
+}
+
+bool RemakeThumbnail(const std::string& folder, const std::string& picture_name,
+                     const std::string& thumb_name, const AlbumSettings& settings,
+                     const SkippedPictureEvent& on_skipped) {
+  ThumbnailCreator creator;
+  SetUpAlbumCreator(creator, settings);
+  return RemakeThumbnail(creator, folder, picture_name, thumb_name, settings, on_skipped);
+}
+
+bool RemakeThumbnail(ThumbnailCreator& creator, const std::string& folder,
+                     const std::string& picture_name, const std::string& thumb_name,
+                     const AlbumSettings& settings, const SkippedPictureEvent& on_skipped) {
+  const std::string picture = JoinPath(folder, picture_name);
+  const std::string thumbnail = JoinPath(folder, thumb_name);
   creator.set_on_skip(on_skipped);
   if (settings.incremental) {
     std::optional<DirEntry> entry = FindDirEntry(folder, picture_name);

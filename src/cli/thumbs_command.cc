@@ -19,6 +19,7 @@
 #include "image/codec.h"
 #include "platform/paths.h"
 #include "platform/system.h"
+#include "thumbs/creator_shelf.h"
 #include "thumbs/thumbnail_creator.h"
 #include "thumbs/thumbnail_names.h"
 
@@ -64,17 +65,16 @@ void SetUpCreator(ThumbnailCreator& creator, const ThumbsOptions& options) {
   creator.set_max_pixels(options.max_pixels);
 }
 
-// A pool task that makes the thumbnail of one picture with a creator of its
-// own, since a creator's resizer serves one picture at a time. With
+// A pool task that makes the thumbnail of one picture with a creator
+// borrowed for it alone, since a creator serves one picture at a time. With
 // --incremental a current thumbnail is kept, and counts as none made.
-ThumbnailPool::Task ThumbnailTask(const ThumbsOptions& options, const std::string& picture,
-                                  const std::string& thumbnail) {
-  return [&options, picture, thumbnail](const ThumbnailPool::SkipEvent& on_skip) {
-    ThumbnailCreator creator;
-    SetUpCreator(creator, options);
-    if (options.incremental && creator.ThumbnailIsCurrent(picture, thumbnail)) return false;
-    creator.set_on_skip(on_skip);
-    return creator.MakeThumbnail(picture, thumbnail);
+ThumbnailPool::Task ThumbnailTask(const ThumbsOptions& options, CreatorShelf& creators,
+                                  const std::string& picture, const std::string& thumbnail) {
+  return [&options, &creators, picture, thumbnail](const ThumbnailPool::SkipEvent& on_skip) {
+    const CreatorShelf::Loan creator = creators.Borrow();
+    if (options.incremental && creator->ThumbnailIsCurrent(picture, thumbnail)) return false;
+    creator->set_on_skip(on_skip);
+    return creator->MakeThumbnail(picture, thumbnail);
   };
 }
 
@@ -107,6 +107,8 @@ void RunThumbs(const ThumbsOptions& options) {
   }
   int thumbnails = 0;
   int skipped = 0;
+  CreatorShelf creators(
+      [&options](ThumbnailCreator& creator) { SetUpCreator(creator, options); });
   {
     ThumbnailPool pool(options.jobs > 0 ? options.jobs : AvailableCores());
     // Pictures are handed in as the queue takes them and their outcomes read
@@ -117,7 +119,7 @@ void RunThumbs(const ThumbsOptions& options) {
       for (; handed_in < pictures.size(); ++handed_in) {
         const std::string& picture = pictures[handed_in];
         const std::string thumbnail = namer.ThumbnailPath(picture);
-        ThumbnailPool::Task task = ThumbnailTask(options, picture, thumbnail);
+        ThumbnailPool::Task task = ThumbnailTask(options, creators, picture, thumbnail);
         if (!pool.TrySubmit(task, ThumbnailFileKey(thumbnail))) break;
       }
       const std::string folder = FolderPart(pictures[next]);

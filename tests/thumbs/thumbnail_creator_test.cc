@@ -1,4 +1,5 @@
 #include "thumbs/thumbnail_creator.h"
+#include "thumbs/creator_shelf.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -567,6 +568,30 @@ TEST(ThumbnailCreator, RefusesToWriteAThumbnailOverItsPicture) {
     EXPECT_EQ(std::string(e.what()), "The thumbnail would replace its picture, " + (dir / "p.bmp"));
   }
   EXPECT_EQ(fs::file_size(dir / "p.bmp"), size);
+}
+
+// A shelf lends each creator to one borrower at a time, set up once, and
+// lends it again once it is back.
+TEST(CreatorShelf, LendsEachCreatorToOneBorrowerAtATime) {
+  int set_ups = 0;
+  CreatorShelf shelf([&set_ups](ThumbnailCreator& creator) {
+    ++set_ups;
+    creator.set_width(123);
+  });
+  const ThumbnailCreator* first = nullptr;
+  {
+    const CreatorShelf::Loan a = shelf.Borrow();
+    const CreatorShelf::Loan b = shelf.Borrow();
+    EXPECT_NE(&*a, &*b);
+    EXPECT_EQ(a->width(), 123);
+    EXPECT_EQ(b->width(), 123);
+    a->set_on_skip([](const std::string&, const std::string&) {});
+    first = &*a;
+  }
+  EXPECT_EQ(set_ups, 2);
+  const CreatorShelf::Loan again = shelf.Borrow();
+  EXPECT_EQ(&*again, first);  // the last one given back
+  EXPECT_EQ(set_ups, 2);
 }
 
 }  // namespace

@@ -17,8 +17,9 @@
 
 namespace corvelle::fuzz {
 
-// Pictures declaring more pixels than this are not decoded.
-inline constexpr std::uint64_t kMaxPixels = 4'000'000;
+// The pixel limit of the harnesses' reads: pictures declaring more are
+// refused from their header.
+inline constexpr std::int64_t kMaxPixels = 4'000'000;
 
 // A folder made on first use and removed when the process exits normally.
 inline const std::string& ScratchFolder() {

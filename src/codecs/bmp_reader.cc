@@ -494,9 +494,11 @@ std::optional<ImageHeader> ReadBmpImageHeader(Stream& source) {
   header.format = FormatFor(info.bits_per_pixel);
   const std::int64_t data_start = info.pixel_data_offset;  // from the first byte of the data
   const std::int64_t row_bytes = (std::int64_t{header.width} * info.bits_per_pixel + 31) / 32 * 4;
-  const std::int64_t data_end =
-      compression == 0 ? data_start + row_bytes * header.height : data_start + 1;
-  header.complete = source.Size() >= data_end;
+  // Rows times height can pass 64 bits for a header that declares a giant:
+  // the rows present are counted instead.
+  const std::int64_t data_bytes = source.Size() - data_start;
+  header.complete = compression == 0 ? data_bytes >= 0 && data_bytes / row_bytes >= header.height
+                                     : data_bytes >= 1;
   return header;
 }
 

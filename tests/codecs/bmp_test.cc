@@ -810,6 +810,18 @@ TEST(BmpCodec, HeaderTellsWhatReadingGives) {
     MemoryStream stream(bytes);
     EXPECT_EQ(BmpCodec().ReadHeader(stream), std::nullopt);
   }
+
+  // A giant whose rows times height pass 64 bits is told, and incomplete.
+  BmpSpec giant;
+  giant.width = 2'000'000'000;
+  giant.height = 2'000'000'000;
+  giant.bits = 24;
+  giant.pixels.assign(8, 0);
+  MemoryStream stream(BuildBmp(giant));
+  const std::optional<ImageHeader> header = BmpCodec().ReadHeader(stream);
+  ASSERT_TRUE(header.has_value());
+  EXPECT_EQ(header->width, 2'000'000'000);
+  EXPECT_FALSE(header->complete);
 }
 
 TEST(BmpCodec, IsRegisteredForBmpFiles) {

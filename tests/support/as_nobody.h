@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "support/child_output.h"
 #include "support/error_of.h"
 
 namespace corvelle::test {
@@ -23,14 +24,8 @@ namespace corvelle::test {
 inline constexpr int kNobody = 65534;
 
 // Exit codes of a child whose step did not run to its end.
-inline constexpr int kCannotBecomeNobody = 99;
-inline constexpr int kStepThrew = 98;
-
-struct ChildResult {
-  int exit_code = -1;  // -1: the child did not exit normally
-  std::string output;  // the text the step returned
-  bool exited() const { return exit_code >= 0; }
-};
+inline constexpr int kCannotBecomeNobody = kChildNotPrepared;
+inline constexpr int kStepThrew = kChildStepThrew;
 
 namespace as_nobody_detail {
 
@@ -75,28 +70,7 @@ inline ChildResult RunAsNobody(const std::function<int()>& step) {
 // Runs `step` as nobody and returns the text it returned, passed back through
 // a pipe, with exit code 0 when the step ran to its end.
 inline ChildResult OutputAsNobody(const std::function<std::string()>& step) {
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return {-1, "(no pipe)"};
-  const pid_t child = as_nobody_detail::Fork([&] {
-    close(pipe_ends[0]);
-    const std::string text = step();
-    const ssize_t written = write(pipe_ends[1], text.data(), text.size());
-    return written == static_cast<ssize_t>(text.size()) ? 0 : 1;
-  });
-  close(pipe_ends[1]);
-  ChildResult result;
-  if (child < 0) {
-    close(pipe_ends[0]);
-    result.output = "(no child)";
-    return result;
-  }
-  char buffer[256];
-  ssize_t count;
-  while ((count = read(pipe_ends[0], buffer, sizeof buffer)) > 0)
-    result.output.append(buffer, count);
-  close(pipe_ends[0]);
-  result.exit_code = as_nobody_detail::Wait(child);
-  return result;
+  return OutputOfChild(as_nobody_detail::BecomeNobody, step);
 }
 
 // Runs `action` as nobody; the output is the text of the `E` it threw, or

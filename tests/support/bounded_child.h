@@ -9,8 +9,9 @@
 #include <string>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/child_output.h"
 
 namespace corvelle::test {
 
@@ -38,41 +39,21 @@ inline constexpr bool kCanBoundAddressSpace = true;
 // its output, "threw: " and its text.
 inline BoundedResult RunBounded(const std::function<std::string()>& step,
                                 std::uint64_t address_space, unsigned seconds) {
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return {false, "(no pipe)"};
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipe_ends[0]);
-    if (kCanBoundAddressSpace) {
-      const rlimit limit{address_space, address_space};
-      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
-    }
-    alarm(seconds);
-    std::string text;
-    try {
-      text = step();
-    } catch (const std::exception& error) {
-      text = std::string("threw: ") + error.what();
-    }
-    const ssize_t written = write(pipe_ends[1], text.data(), text.size());
-    _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
-  }
-  close(pipe_ends[1]);
-  BoundedResult result;
-  if (child < 0) {
-    close(pipe_ends[0]);
-    result.output = "(no child)";
-    return result;
-  }
-  char buffer[256];
-  ssize_t count;
-  while ((count = read(pipe_ends[0], buffer, sizeof buffer)) > 0)
-    result.output.append(buffer, count);
-  close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  result.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return result;
+  const ChildResult child = OutputOfChild(
+      [&] {
+        const rlimit limit{address_space, address_space};
+        if (kCanBoundAddressSpace && setrlimit(RLIMIT_AS, &limit) != 0) return false;
+        alarm(seconds);
+        return true;
+      },
+      [&] {
+        try {
+          return step();
+        } catch (const std::exception& error) {
+          return std::string("threw: ") + error.what();
+        }
+      });
+  return {child.exit_code == 0, child.output};
 }
 
 }  // namespace corvelle::test

@@ -14,6 +14,7 @@ constexpr std::uint8_t kMarkerStart = 0xFF;
 constexpr std::uint8_t kStartOfImage = 0xD8;
 constexpr std::uint8_t kEndOfImage = 0xD9;
 constexpr std::uint8_t kStartOfScan = 0xDA;
+constexpr std::uint8_t kStuffedZero = 0x00;
 
 // Reads a stream forward through a buffer, skipping long stretches by
 // seeking.
@@ -103,7 +104,8 @@ std::optional<ImageHeader> ReadJpegHeader(Stream& stream) {
     std::uint8_t marker = kMarkerStart;
     while (marker == kMarkerStart)
       if (!in.Byte(marker)) return std::nullopt;
-    if (IsStandalone(marker)) continue;
+    // 0xFF 0x00 is a stuffed data byte, no marker: libjpeg passes over it.
+    if (marker == kStuffedZero || IsStandalone(marker)) continue;
     if (marker == kStartOfImage || marker == kEndOfImage || marker == kStartOfScan ||
         IsOtherFrame(marker))
       return std::nullopt;

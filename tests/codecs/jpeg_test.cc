@@ -646,6 +646,21 @@ TEST(JpegCodec, HeadersOfBrokenFilesAgreeWithReading) {
       check(broken);
     }
   }
+
+  // 0xFF 0x00 between segments is a stuffed data byte, not a marker with a
+  // length: libjpeg passes over it, and so does the header.
+  Bytes stuffed = jpeg;
+  for (std::size_t at = 2; at + 1 < stuffed.size(); ++at) {
+    if (stuffed[at] == 0xFF && stuffed[at + 1] == 0xC0) {
+      stuffed.insert(stuffed.begin() + static_cast<std::ptrdiff_t>(at), {0xFF, 0x00, 0xFF, 0xFF});
+      break;
+    }
+  }
+  MemoryStream stream(stuffed);
+  const std::optional<ImageHeader> header = JpegCodec().ReadHeader(stream);
+  ASSERT_TRUE(header.has_value());
+  EXPECT_EQ(header->width, 16);
+  check(stuffed);
 }
 
 TEST(JpegCodec, IsRegisteredForJpgAndJpegFiles) {

@@ -1,8 +1,9 @@
 // The resize transform. The input's first seven bytes choose the source's
 // width, height and pixel format, the new width and height, the kernel and
 // the flags (bit 0 filtered, bit 1 force the format, bits 2-4 the target
-// format); the rest fills the source's pixel rows. Sizes are single bytes,
-// so pictures stay small.
+// format, bits 5-7 one less than the eighths of a picture that a reader
+// reduced to the source, 7 for none); the rest fills the source's pixel
+// rows. Sizes are single bytes, so pictures stay small.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int new_width = data[3], new_height = data[4];
   const auto kernel = static_cast<ResizeFilter>(data[5] % 6);
   const std::uint8_t flags = data[6];
+  const int eighths = 1 + (flags >> 5);  // the scale a reader took; 8: the whole picture
   data += 7;
   size -= 7;
 
@@ -46,7 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   transform.SetTargetFormat(static_cast<ImageFormat>((flags >> 2) % 6));
   Image dest;
   try {
-    transform.ApplyOnDest(source, dest);
+    if (eighths < 8) {
+      transform.ApplyOnDestReduced(source, dest, width * 8 / eighths, height * 8 / eighths,
+                                   eighths);
+    } else {
+      transform.ApplyOnDest(source, dest);
+    }
     // Back to the source's size in place, as the thumbnail creator scales.
     transform.SetSize(width, height);
     transform.ApplyOnDest(dest, dest);

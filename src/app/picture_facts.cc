@@ -1,10 +1,8 @@
 #include "app/picture_facts.h"
 
-#include <libexif/exif-data.h>
-
 #include <algorithm>
-#include <memory>
 
+#include "codecs/exif_block.h"
 #include "platform/file.h"
 
 namespace corvelle {
@@ -78,10 +76,6 @@ void SetSize(PictureFacts& facts, std::int64_t width, std::int64_t height) {
 
 // ---- Exif -------------------------------------------------------------------
 
-struct ExifDataUnref {
-  void operator()(ExifData* data) const { exif_data_unref(data); }
-};
-
 // The text of an ASCII entry, cut at its first byte 0, control bytes made
 // blanks, blanks trimmed; nothing when that leaves nothing.
 std::optional<std::string> TextOf(const ExifEntry* entry) {
@@ -125,13 +119,9 @@ std::optional<std::string> DateOf(const ExifEntry* entry) {
 
 // `app1` is an APP1 segment's body, beginning "Exif\0\0".
 void ReadExifFacts(const std::string& app1, PictureFacts& facts) {
-  std::unique_ptr<ExifData, ExifDataUnref> data(exif_data_new());
+  const ExifBlock data =
+      LoadExifBlock(reinterpret_cast<const std::uint8_t*>(app1.data()), app1.size());
   if (!data) return;
-  // Reading as the standard demands would add the entries a file lacks, with
-  // made-up values (the current time as its date): only what is stored counts.
-  exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
-  exif_data_load_data(data.get(), reinterpret_cast<const unsigned char*>(app1.data()),
-                      static_cast<unsigned int>(app1.size()));
   ExifData* d = data.get();
   const ExifByteOrder order = exif_data_get_byte_order(d);
   facts.taken = DateOf(exif_data_get_entry(d, EXIF_TAG_DATE_TIME_ORIGINAL));

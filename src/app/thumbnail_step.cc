@@ -32,21 +32,18 @@ bool RemakeThumbnail(ThumbnailCreator& creator, const std::string& folder,
   const std::string picture = JoinPath(folder, picture_name);
   const std::string thumbnail = JoinPath(folder, thumb_name);
   creator.set_on_skip(on_skipped);
-  if (settings.incremental) {
-    std::optional<DirEntry> entry = FindDirEntry(folder, picture_name);
-    if (entry && IsPictureFile(*entry) && creator.ThumbnailIsCurrent(picture, thumbnail))
-      return false;
-  }
+  // The entry is looked up anew: the picture may have changed since the
+  // listing, and only a plain file gets a thumbnail.
+  const std::optional<DirEntry> entry = FindDirEntry(folder, picture_name);
+  const bool plain_picture = entry && IsPictureFile(*entry);
+  if (settings.incremental && plain_picture && creator.ThumbnailIsCurrent(picture, thumbnail))
+    return false;
 
   DeleteFileIfPossible(thumbnail);
   // A folder that vanished since it was listed ends the run rather than
   // passing its pictures over one by one.
   if (!DirectoryExists(folder)) throw ImageError("Directory does not exist, " + folder);
-
-  // The entry is looked up anew: the picture may have changed since the
-  // listing, and only a plain file gets a thumbnail.
-  std::optional<DirEntry> entry = FindDirEntry(folder, picture_name);
-  if (!entry || !IsPictureFile(*entry)) {
+  if (!plain_picture) {
     if (on_skipped) on_skipped(picture, "hidden or not a plain file");
     return false;
   }

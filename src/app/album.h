@@ -16,9 +16,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/album_settings.h"
+#include "app/manifest.h"
 #include "app/page_producer.h"
 #include "thumbs/creator_shelf.h"
 
@@ -33,6 +35,25 @@ struct FolderInfo {
   std::vector<std::string> folders;
   std::vector<std::string> pictures;
   std::vector<std::string> thumbs;
+  // Entries that the album leaves out, with why, in listing order: pictures
+  // whose thumbnail or page name the file system would refuse as too long,
+  // and links to folders outside the album's tree.
+  struct LeftOut {
+    std::string path;
+    std::string reason;
+    bool picture = false;
+  };
+  std::vector<LeftOut> left_out;
+  // Temporary files that a run ended between writing and renaming left here.
+  std::vector<std::string> leftovers;
+};
+
+// What the walk over a tree may enter. An album written into its own tree
+// enters no folder that lies outside it (a link to a folder elsewhere would
+// have its pages written there): `inside` is the real path of the tree's
+// root, or empty to follow every link.
+struct WalkRules {
+  std::string inside;
 };
 
 // Told each picture whose thumbnail could not be made (a picture that cannot
@@ -58,6 +79,10 @@ using AlbumProgressEvent = std::function<void(const AlbumProgress& progress)>;
 using PageWrittenTwiceEvent = std::function<void(
     const std::string& page, const std::string& picture, const std::string& replaced)>;
 
+// Told each other warning of a run: a folder left out of the album, a file
+// that pruning keeps because it was changed after a run wrote it.
+using AlbumWarningEvent = std::function<void(const std::string& warning)>;
+
 // How a run is carried out; none of it changes what the run writes.
 struct AlbumRunOptions {
   // Threads that make thumbnails: 0 takes one per core, 1 makes them one
@@ -66,6 +91,7 @@ struct AlbumRunOptions {
   SkippedPictureEvent on_skipped;
   AlbumProgressEvent on_progress;
   PageWrittenTwiceEvent on_page_written_twice;
+  AlbumWarningEvent on_warning;
 };
 
 // What a run did, for a closing line.
@@ -75,6 +101,7 @@ struct AlbumRunSummary {
                        // an incremental run left as they were)
   int thumbnails = 0;  // thumbnails made (not those an incremental run kept)
   int skipped = 0;     // pictures told to on_skipped
+  int removed = 0;     // files that pruning removed
 };
 
 // Runs the album over settings.root_folder with a fresh generator. Throws
@@ -121,9 +148,26 @@ class AlbumGenerator {
   // Writes the index page and the picture pages of `folder`, and tells the
   // pages written twice.
   void WriteFolderPages(const std::string& folder, const FolderInfo& info);
-  // Writes one page, and counts it; in an incremental run a page that
-  // holds `text` already is left as it is.
-  void WritePage(const std::string& path, const std::string& text);
+  // Writes one page, and counts it; in an incremental run a page that the
+  // record shows unchanged since it was written with `text` is left as it
+  // is.
+  void WritePage(const std::string& folder, const std::string& name, const std::string& text);
+  // Keeps the last run's record of a thumbnail that this run does not make.
+  void KeepThumbnailRecord(const std::string& folder, const std::string& thumb);
+  // What the run does in a folder before its thumbnails: tells what the
+  // listing left out, and removes the temporary files that a run ended
+  // between writing and renaming left there a while ago.
+  void TidyFolder(const std::string& folder, const FolderInfo& info);
+  // The record of the files the run writes (incremental and pruning runs
+  // keep one): the last run's is read at the start, this run's put in its
+  // place at the end, `complete` when the whole tree was walked.
+  void StartRecord();
+  void FinishRecord(bool complete);
+  // Removes a file that the last run wrote and this one did not (its
+  // picture or folder is gone), when it is still as written.
+  void PruneFile(const std::string& relative_path, const MadeFile& file);
+  // `folder`'s path below the root ("" for the root), or of `name` in it.
+  std::string RelativePath(const std::string& folder, const std::string& name = {}) const;
   // Tells the caller a skipped picture, and counts it.
   void TellSkipped(const std::string& picture, const std::string& reason);
   void ReportProgress(const std::string& folder);
@@ -134,6 +178,12 @@ class AlbumGenerator {
 
   AlbumSettings settings_;
   AlbumRunOptions options_;
+  // The records of the last run and of this one; null when the run keeps
+  // none.
+  std::unique_ptr<Manifest> previous_record_;
+  std::unique_ptr<Manifest> record_;
+  // Which folders the walk may enter.
+  WalkRules rules_;
   AlbumRunSummary summary_;
   int pictures_done_ = 0;
   // The run's thumbnail creators, set up for settings_ when it starts.

@@ -82,21 +82,25 @@ void AlbumGenerator::RunOnWorkers(int jobs) {
   ThumbnailPool pool(jobs);
   ScannedFolders scanned;
   const AlbumSettings& settings = settings_;
+  const WalkRules& rules = rules_;
   CreatorShelf& creators = *creators_;
+  const Manifest* previous_record = previous_record_.get();
+  Manifest* record = record_.get();
   // The scan walks the tree ahead of the pages and hands each picture to
   // the pool; the error that ends it is passed on in its place in the walk.
-  auto scan = [&pool, &scanned, &settings, &creators] {
+  auto scan = [&] {
     try {
-      WalkAlbumFolders(settings.root_folder, [&](const std::string& folder,
-                                                 const std::shared_ptr<const FolderInfo>& info) {
+      WalkAlbumFolders(settings.root_folder, rules, [&](const std::string& folder,
+                                                        const std::shared_ptr<const FolderInfo>& info) {
         if (!scanned.Push({folder, info, nullptr})) return false;
+        const ThumbnailRecords records{previous_record, record, RelativePath(folder)};
         for (std::size_t i = 0; i < info->pictures.size(); ++i) {
           const std::string& picture = info->pictures[i];
           const std::string& thumb = info->thumbs[i];
-          auto task = [folder, picture, thumb, &settings,
+          auto task = [folder, picture, thumb, records, &settings,
                        &creators](const ThumbnailPool::SkipEvent& on_skip) {
             const CreatorShelf::Loan creator = creators.Borrow();
-            return RemakeThumbnail(*creator, folder, picture, thumb, settings, on_skip);
+            return RemakeThumbnail(*creator, folder, picture, thumb, settings, on_skip, records);
           };
           if (!pool.Submit(task, ThumbnailFileKey(JoinPath(folder, thumb)))) return false;
         }
@@ -136,6 +140,7 @@ void AlbumGenerator::RunOnWorkers(int jobs) {
     if (folder->error) std::rethrow_exception(folder->error);
     const FolderInfo& info = *folder->info;
     ReportProgress(folder->path);
+    TidyFolder(folder->path, info);
     for (std::size_t i = 0; i < info.pictures.size(); ++i) {
       ThumbnailOutcome outcome = pool.Collect([&](std::size_t finished) {
         pictures_done_ = static_cast<int>(finished);

@@ -29,6 +29,10 @@ struct AlbumSettings {
   // (so that their modification times stay); not stored between runs, and
   // the window always runs without it.
   bool incremental = false;
+  // Remove the pages and thumbnails that earlier runs recorded for pictures
+  // and folders that are gone, while they are still as written; not stored
+  // between runs.
+  bool prune = false;
 
   bool operator==(const AlbumSettings&) const = default;
 };

@@ -26,29 +26,82 @@ bool RemakeThumbnail(const std::string& folder, const std::string& picture_name,
   return RemakeThumbnail(creator, folder, picture_name, thumb_name, settings, on_skipped);
 }
 
+namespace {
+
+std::string JoinRelative(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : folder + "/" + name;
+}
+
+// Whether the record shows `thumbnail` as made from the picture as it is
+// now, with the options of this run, and untouched since.
+bool RecordShowsCurrent(const MadeFile* made, const std::string& source,
+                        const std::optional<FileStamp>& picture, const std::string& shape,
+                        const std::string& thumbnail) {
+  if (!made || made->kind != MadeFileKind::kThumbnail || !picture) return false;
+  if (made->source != source || made->source_stamp != *picture || made->shape != shape)
+    return false;
+  return StampOf(thumbnail, false) == made->stamp;
+}
+
+// What stands at a thumbnail's name and is no regular file of its own (a
+// link, or another name of the picture itself) goes before the new
+// thumbnail is made; a regular file is replaced only once the new one is
+// whole.
+void ClearThumbnailName(const std::string& picture, const std::string& thumbnail) {
+  if (!StampOf(thumbnail, false) || IdentityOf(thumbnail) == IdentityOf(picture))
+    DeleteFileIfPossible(thumbnail);
+}
+
+}  // namespace
+
 bool RemakeThumbnail(ThumbnailCreator& creator, const std::string& folder,
                      const std::string& picture_name, const std::string& thumb_name,
-                     const AlbumSettings& settings, const SkippedPictureEvent& on_skipped) {
+                     const AlbumSettings& settings, const SkippedPictureEvent& on_skipped,
+                     const ThumbnailRecords& records) {
   const std::string picture = JoinPath(folder, picture_name);
   const std::string thumbnail = JoinPath(folder, thumb_name);
+  const std::string thumb_path = JoinRelative(records.folder, thumb_name);
+  const std::string picture_path = JoinRelative(records.folder, picture_name);
   creator.set_on_skip(on_skipped);
   // The entry is looked up anew: the picture may have changed since the
-  // listing, and only a plain file gets a thumbnail.
+  // listing, and only a plain file gets a thumbnail. Its stamp is taken
+  // before it is read, so that a picture that changes while it is read
+  // differs from its record on the next run.
   const std::optional<DirEntry> entry = FindDirEntry(folder, picture_name);
   const bool plain_picture = entry && IsPictureFile(*entry);
-  if (settings.incremental && plain_picture && creator.ThumbnailIsCurrent(picture, thumbnail))
-    return false;
+  const std::optional<FileStamp> picture_stamp = StampOf(picture, true);
+  const std::string shape = creator.ShapeKey();
+  if (settings.incremental && plain_picture && records.previous && records.current) {
+    const MadeFile* made = records.previous->Find(thumb_path);
+    if (RecordShowsCurrent(made, picture_path, picture_stamp, shape, thumbnail)) {
+      records.current->Put(thumb_path, *made);
+      return false;
+    }
+  }
 
-  DeleteFileIfPossible(thumbnail);
   // A folder that vanished since it was listed ends the run rather than
   // passing its pictures over one by one.
   if (!DirectoryExists(folder)) throw ImageError("Directory does not exist, " + folder);
   if (!plain_picture) {
+    DeleteFileIfPossible(thumbnail);
     if (on_skipped) on_skipped(picture, "hidden or not a plain file");
     return false;
   }
-
-  return creator.MakeThumbnail(picture, thumbnail);
+  ClearThumbnailName(picture, thumbnail);
+  if (!creator.MakeThumbnail(picture, thumbnail)) {
+    // The picture can no longer be read: its old thumbnail goes with it.
+    DeleteFileIfPossible(thumbnail);
+    return false;
+  }
+  if (records.current && picture_stamp) {
+    const std::optional<FileStamp> stamp = StampOf(thumbnail, false);
+    const std::optional<std::uint64_t> hash = FileContentHash(thumbnail);
+    if (stamp && hash) {
+      records.current->Put(thumb_path, MadeFile{MadeFileKind::kThumbnail, *stamp, *hash,
+                                                picture_path, *picture_stamp, shape});
+    }
+  }
+  return true;
 }
 
 }  // namespace corvelle

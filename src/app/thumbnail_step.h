@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/album.h"
+#include "app/manifest.h"
 #include "thumbs/thumbnail_creator.h"
 
 namespace corvelle {
@@ -13,21 +14,32 @@ namespace corvelle {
 // pictures are read, and the pixel limit.
 void SetUpAlbumCreator(ThumbnailCreator& creator, const AlbumSettings& settings);
 
+// The records that a run keeps of its thumbnails (see manifest.h): the last
+// run's, read only, and this run's, which each thumbnail made or kept is
+// put in. Both null in a run that keeps none.
+struct ThumbnailRecords {
+  const Manifest* previous = nullptr;
+  Manifest* current = nullptr;
+  std::string folder;  // the folder's path below the root ("" for the root)
+};
+
 // Remakes `thumb_name` from `picture_name`, both bare names in `folder`, the
 // folder being scanned, with `creator` set up by SetUpAlbumCreator for
-// `settings`: the old thumbnail is deleted (a failure to delete is
-// ignored) and a new one is made at the settings' box size in the picture's
-// format. In an incremental run a thumbnail that is current (see
-// ThumbnailCreator::ThumbnailIsCurrent) of a plain picture file is kept. A
-// picture that is not a plain file (hidden, a folder, a special file) or
-// cannot be read gets no thumbnail and is told to `on_skipped`, if set.
-// Returns whether a thumbnail was made (not when one was kept). Errors that
-// end the run propagate, among them a folder that no longer exists and a
-// thumbnail that cannot be written. Safe on several threads at once for
-// different files, each with a creator of its own.
+// `settings`: a new one is made at the settings' box size in the picture's
+// format and put in place of the old one, which stays should the writing
+// fail. In an incremental run a thumbnail is kept when the last run's
+// record shows it unchanged since it was made, from this very picture
+// (unchanged too) with the same options. A picture that is not a plain file
+// (hidden, a folder, a special file) or cannot be read gets no thumbnail,
+// loses its old one and is told to `on_skipped`, if set. Returns whether a
+// thumbnail was made (not when one was kept). Errors that end the run
+// propagate, among them a folder that no longer exists and a thumbnail
+// that cannot be written. Safe on several threads at once for different
+// files, each with a creator of its own.
 bool RemakeThumbnail(ThumbnailCreator& creator, const std::string& folder,
                      const std::string& picture_name, const std::string& thumb_name,
-                     const AlbumSettings& settings, const SkippedPictureEvent& on_skipped = {});
+                     const AlbumSettings& settings, const SkippedPictureEvent& on_skipped = {},
+                     const ThumbnailRecords& records = {});
 // The same with a creator made for the one picture.
 bool RemakeThumbnail(const std::string& folder, const std::string& picture_name,
                      const std::string& thumb_name, const AlbumSettings& settings,

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -108,6 +110,37 @@ std::optional<std::int64_t> RegularFileModified(const std::string& path, bool fo
   const int result = follow_links ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
   if (result != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+std::optional<FileStamp> StampOf(const std::string& path, bool follow_links) {
+  struct stat st;
+  const int result = follow_links ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
+  if (result != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  auto nanoseconds = [](const struct timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  };
+  return FileStamp{static_cast<std::uint64_t>(st.st_size), nanoseconds(st.st_mtim),
+                   nanoseconds(st.st_ctim), static_cast<std::uint64_t>(st.st_dev),
+                   static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool IsSymbolicLink(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::optional<std::string> RealPath(const std::string& path) {
+  struct FreeText {
+    void operator()(char* text) const { std::free(text); }
+  };
+  std::unique_ptr<char, FreeText> resolved(realpath(path.empty() ? "." : path.c_str(), nullptr));
+  if (!resolved) return std::nullopt;
+  return std::string(resolved.get());
+}
+
+std::size_t LongestFileName(const std::string& folder) {
+  const long longest = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return longest > 0 ? static_cast<std::size_t>(longest) : 255;
 }
 
 }  // namespace corvelle

@@ -66,4 +66,32 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 // symbolic link is no regular file.
 std::optional<std::int64_t> RegularFileModified(const std::string& path, bool follow_links);
 
+// What a run notes of a regular file to tell later, from a stat alone,
+// whether it is still the same file with the same contents: no tool sets
+// the status-change time back, so a file rewritten or restored with its
+// old modification time (cp -p, touch -r, tar x) still reads as changed.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of `path` when it is a regular file (with `follow_links` false,
+// a symbolic link is none); nothing otherwise or when it cannot be read.
+std::optional<FileStamp> StampOf(const std::string& path, bool follow_links);
+
+// True when `path` names a symbolic link (whatever it points to).
+bool IsSymbolicLink(const std::string& path);
+
+// The path with every link, "." and ".." resolved; nothing when it does not
+// exist or cannot be resolved.
+std::optional<std::string> RealPath(const std::string& path);
+
+// The longest file name that `folder`'s file system takes, in bytes (255
+// when the system does not say).
+std::size_t LongestFileName(const std::string& folder);
+
 }  // namespace corvelle

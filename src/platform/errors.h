@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace corvelle {
 
@@ -15,14 +16,19 @@ class Error : public std::runtime_error {
 
 // A file or stream that cannot be opened, created, read or written. The
 // message is the short cause ("File access denied", "Disk full", ...) or a
-// sentence naming the file; `code` is the errno, or 0 when none applies.
+// sentence naming the file; `code` is the errno, or 0 when none applies;
+// `path`, when set, the file that a short cause is about, for callers that
+// name it.
 class FileError : public Error {
  public:
-  explicit FileError(const std::string& message, int code = 0) : Error(message), code_(code) {}
+  explicit FileError(const std::string& message, int code = 0, std::string path = {})
+      : Error(message), code_(code), path_(std::move(path)) {}
   int code() const { return code_; }
+  const std::string& path() const { return path_; }
 
  private:
   int code_;
+  std::string path_;
 };
 
 }  // namespace corvelle

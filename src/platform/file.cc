@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <random>
 
 #include "platform/paths.h"
@@ -140,16 +141,50 @@ void File::Close() {
 
 namespace {
 
+constexpr std::string_view kTemporarySuffix = ".corvelle-tmp";
+constexpr std::size_t kRandomChars = 8;
+
 // The temporary file's name beside `path`: hidden, with the name it stands
-// for (shortened, so that a long name still leaves room) and a random part,
-// ending in ".tmp" so that it is never taken for a picture or a page.
+// for (shortened, so that a long name still leaves room), a random part and
+// an ending of its own, so that it is never taken for a picture or a page
+// and a later run knows it for a leftover.
 std::string TemporaryName(const std::string& path, std::uint64_t random) {
   constexpr std::size_t kKeptNameBytes = 128;
   std::string name = FileNamePart(path).substr(0, kKeptNameBytes);
   static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::string suffix;
-  for (int i = 0; i < 8; ++i, random /= 36) suffix += kDigits[random % 36];
-  return FolderPart(path) + "." + name + "." + suffix + ".tmp";
+  for (std::size_t i = 0; i < kRandomChars; ++i, random /= 36) suffix += kDigits[random % 36];
+  return FolderPart(path) + "." + name + "." + suffix + std::string(kTemporarySuffix);
+}
+
+// The temporary files being written, for a signal handler to remove: fixed
+// slots, so that the handler reads no memory that another thread frees.
+// Should every slot be taken, a file goes unlisted; the next run's sweep
+// of leftovers removes it.
+struct InFlightSlot {
+  static constexpr int kFree = 0, kFilling = 1, kListed = 2;
+  std::atomic<int> state{kFree};
+  char path[4096];
+};
+constexpr int kInFlightSlots = 256;
+InFlightSlot in_flight[kInFlightSlots];
+
+// Lists `path` in a free slot; null when none is free or the path does not
+// fit.
+InFlightSlot* ListInFlight(const std::string& path) {
+  if (path.size() >= sizeof(InFlightSlot::path)) return nullptr;
+  for (InFlightSlot& slot : in_flight) {
+    int expected = InFlightSlot::kFree;
+    if (!slot.state.compare_exchange_strong(expected, InFlightSlot::kFilling)) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.state.store(InFlightSlot::kListed);
+    return &slot;
+  }
+  return nullptr;
+}
+
+void UnlistInFlight(InFlightSlot* slot) {
+  if (slot) slot->state.store(InFlightSlot::kFree);
 }
 
 std::uint64_t RandomNumber() {
@@ -172,12 +207,14 @@ class TemporaryFile {
       if (fd_ >= 0 || errno != EEXIST) break;
     }
     if (fd_ < 0) Fail(errno);
+    listed_ = ListInFlight(name_);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!renamed_) ::unlink(name_.c_str());
+    UnlistInFlight(listed_);
   }
 
   // Gives the new file the permission bits, and where allowed the owner and
@@ -225,6 +262,7 @@ class TemporaryFile {
   std::string name_;
   int fd_ = -1;
   bool renamed_ = false;
+  InFlightSlot* listed_ = nullptr;
 };
 
 }  // namespace
@@ -281,6 +319,19 @@ bool FileHoldsExactly(const std::string& path, std::string_view bytes) {
         bytes.compare(offset, count, std::string_view(buffer.data(), count)) != 0)
       return false;
     offset += count;
+  }
+}
+
+bool IsTemporaryFileName(std::string_view name) {
+  // "." + at least one byte of a name + "." + the random part + the ending.
+  const std::size_t tail = 1 + kRandomChars + kTemporarySuffix.size();
+  return name.size() >= 2 + tail && name.front() == '.' && name.ends_with(kTemporarySuffix) &&
+         name[name.size() - tail] == '.';
+}
+
+void RemoveTemporaryFilesInFlight() noexcept {
+  for (InFlightSlot& slot : in_flight) {
+    if (slot.state.load() == InFlightSlot::kListed) ::unlink(slot.path);
   }
 }
 

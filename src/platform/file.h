@@ -79,6 +79,16 @@ struct ReplaceOptions {
 void ReplaceFileContents(const std::string& path, std::string_view bytes,
                          const ReplaceOptions& options = {});
 
+// Whether `name` (a bare file name) is that of a temporary file of
+// ReplaceFileContents: a run ended between writing one and renaming it
+// leaves it behind.
+bool IsTemporaryFileName(std::string_view name);
+
+// Deletes the temporary files of ReplaceFileContents being written at this
+// moment, on any thread. Async-signal-safe: for a handler that ends the
+// process.
+void RemoveTemporaryFilesInFlight() noexcept;
+
 // True when `path` is a regular file (not a symbolic link) that holds
 // exactly `bytes`; false when it differs or cannot be read.
 bool FileHoldsExactly(const std::string& path, std::string_view bytes);

@@ -28,7 +28,22 @@ void OnTerminationSignal(int signal_number) {
   errno = saved_errno;
 }
 
+void OnTerminationRemoveTemporaries(int signal_number) {
+  RemoveTemporaryFilesInFlight();
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
 }  // namespace
+
+void RemoveTemporaryFilesOnTermination() {
+  struct sigaction action = {};
+  action.sa_handler = OnTerminationRemoveTemporaries;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : kSignals) sigaddset(&action.sa_mask, signal_number);
+  action.sa_flags = SA_RESTART;
+  for (int signal_number : kSignals) sigaction(signal_number, &action, nullptr);
+}
 
 TerminationSignalPipe::TerminationSignalPipe() {
   int fds[2];

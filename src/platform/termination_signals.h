@@ -5,6 +5,12 @@
 
 namespace corvelle {
 
+// For a program without an event loop: SIGTERM, SIGINT and SIGHUP delete the
+// temporary files being written (see RemoveTemporaryFilesInFlight) and then
+// end the process as the signal would have (exit status 128 + the signal's
+// number). Not to be combined with a TerminationSignalPipe.
+void RemoveTemporaryFilesOnTermination();
+
 class TerminationSignalPipe {
  public:
   // Installs the handlers; the previous dispositions come back on

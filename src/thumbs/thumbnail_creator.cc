@@ -152,9 +152,11 @@ bool ThumbnailCreator::MakeThumbnail(const std::string& picture, const std::stri
 
 bool ThumbnailCreator::ThumbnailIsCurrent(const std::string& picture,
                                           const std::string& thumbnail) const {
-  const std::optional<std::int64_t> picture_time = RegularFileModified(picture, true);
+  const std::optional<FileStamp> picture_stamp = StampOf(picture, true);
   const std::optional<std::int64_t> thumbnail_time = RegularFileModified(thumbnail, false);
-  if (!picture_time || !thumbnail_time || *thumbnail_time <= *picture_time) return false;
+  if (!picture_stamp || !thumbnail_time ||
+      *thumbnail_time <= std::max(picture_stamp->modified_ns, picture_stamp->changed_ns))
+    return false;
   const std::shared_ptr<const Codec> reader = FindCodec(picture);
   const std::shared_ptr<const Codec> writer = FindCodec(thumbnail);
   if (!reader || !writer) return false;
@@ -171,6 +173,22 @@ bool ThumbnailCreator::ThumbnailIsCurrent(const std::string& picture,
   const ImageFormat format =
       fitted && resizer_.force_format() ? resizer_.target_format() : source->format;
   return thumb->width == width_ && thumb->height == height_ && thumb->format == format;
+}
+
+std::string ThumbnailCreator::ShapeKey() const {
+  // Bumped whenever the same options come to give other pixels.
+  constexpr int kWayOfMaking = 1;
+  std::string key = "v" + std::to_string(kWayOfMaking);
+  key += ";box=" + std::to_string(width_) + "x" + std::to_string(height_);
+  key += ";enlarge=" + std::to_string(enlarge_);
+  key += ";background=" + std::to_string(background_colour_);
+  key += ";exact=" + std::to_string(exact_);
+  key += ";max=" + std::to_string(max_pixels_);
+  key += ";filtered=" + std::to_string(resizer_.filtered());
+  key += ";filter=" + std::to_string(static_cast<int>(resizer_.filter()));
+  key += ";force=" + std::to_string(resizer_.force_format());
+  key += ";format=" + std::to_string(static_cast<int>(resizer_.target_format()));
+  return key;
 }
 
 // The picture is fitted as it is shown, upright. It is scaled by the ratio

@@ -127,11 +127,20 @@ class ThumbnailCreator {
   bool MakeThumbnail(const std::string& picture, const std::string& thumbnail);
 
   // True when `thumbnail` is a regular file (no link) modified after the
-  // picture `picture` that has the box size and the pixel format that this
-  // creator would make of the picture, judged from the headers of both files
-  // without decoding them (a thumbnail cut short is not current). The
-  // background colour cannot be told from a header and is not judged.
+  // picture `picture` was last changed (its modification time, and its
+  // status-change time, which no tool sets back, so that a picture
+  // replaced by an older one counts as changed) that has the box size and
+  // the pixel format that this creator would make of the picture, judged
+  // from the headers of both files without decoding them (a thumbnail cut
+  // short is not current). The background colour cannot be told from a
+  // header and is not judged.
   bool ThumbnailIsCurrent(const std::string& picture, const std::string& thumbnail) const;
+
+  // Everything that shapes the thumbnails this creator makes (the box, the
+  // colours, how pictures are read and scaled, and the way of making them)
+  // as a text that differs whenever any of it does: what a record of a
+  // thumbnail is compared with.
+  std::string ShapeKey() const;
 
   // Makes one thumbnail per entry of files(), each under its ThumbnailPath,
   // reporting progress at the start, after each entry and at the end (also

@@ -190,7 +190,7 @@ TEST_F(AlbumThumbnailsTest, ReplacesALinkAtTheThumbnailsName) {
 // A thumbnail that cannot be written whole ends the run naming it; the old
 // one was deleted before, and neither a part of the new one nor a
 // temporary file is left.
-TEST_F(AlbumThumbnailsTest, AThumbnailThatFailsPartWayLeavesNothing) {
+TEST_F(AlbumThumbnailsTest, AThumbnailThatFailsPartWayLeavesTheOldOne) {
   WritePicture(Path("root/a.bmp"), 300, 300, ImageFormat::kRgb24);
   WriteFile(Path("root/a_thumb.bmp"), "old thumbnail");
   settings_.width = settings_.height = "200";
@@ -199,10 +199,11 @@ TEST_F(AlbumThumbnailsTest, AThumbnailThatFailsPartWayLeavesNothing) {
   EXPECT_TRUE(child.exited);
   EXPECT_EQ(child.output, "Cannot create file \"" + Path("root/a_thumb.bmp") + "\". " +
                               SystemErrorText(EFBIG));
-  std::vector<std::string> names;
+  std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(Path("root")))
-    names.push_back(entry.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{"a.bmp"});
+    names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"a.bmp", "a_thumb.bmp"}));
+  EXPECT_EQ(ReadFile(Path("root/a_thumb.bmp")), "old thumbnail");
 }
 
 // Modification times of the files an album run writes under `root` (links
@@ -226,9 +227,10 @@ void SetModified(const std::string& path, std::int64_t seconds) {
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-// An incremental run keeps every thumbnail that is newer than its picture
-// and has the size and format the run would make, and every page whose
-// bytes would not change; whatever is not so is made anew.
+// An incremental run keeps every thumbnail and page that the last run's
+// record shows unchanged since it was written, from pictures unchanged
+// since they were read, with the same options; whatever is not so is made
+// anew.
 TEST_F(AlbumThumbnailsTest, AnIncrementalRunRewritesOnlyWhatIsNotCurrent) {
   fs::create_directory(Path("root/sub"));
   WritePicture(Path("root/beach.JPG"), 320, 240, ImageFormat::kRgb24);
@@ -237,13 +239,9 @@ TEST_F(AlbumThumbnailsTest, AnIncrementalRunRewritesOnlyWhatIsNotCurrent) {
   WritePicture(Path("root/sub/gray.jpg"), 90, 90, ImageFormat::kGray8);
   WriteFile(Path("root/broken.jpg"), "no picture");
   WriteFile(Path("precious"), "precious");
-  const std::vector<std::string> pictures = {"beach.JPG", "tower.bmp", "small.bmp", "sub/gray.jpg",
-                                             "broken.jpg"};
   settings_.incremental = true;
   RunAlbum(settings_);
 
-  constexpr std::int64_t kPictureTime = 1'000'000'000;  // 2001
-  constexpr std::int64_t kWrittenTime = 1'500'000'000;  // 2017
   struct Step {
     const char* name;
     std::function<void()> change;
@@ -251,8 +249,16 @@ TEST_F(AlbumThumbnailsTest, AnIncrementalRunRewritesOnlyWhatIsNotCurrent) {
   };
   const Step steps[] = {
       {"nothing changed", [] {}, {}},
-      {"a picture touched", [&] { SetModified(Path("root/beach.JPG"), kWrittenTime + 1); },
+      {"a picture touched", [&] { SetModified(Path("root/beach.JPG"), 2'000'000'000); },
        {"beach_thumb.JPG"}},
+      {"a picture set back to its own time (touch -r)",
+       [&] {
+         struct stat st;
+         ASSERT_EQ(stat(Path("root/tower.bmp").c_str(), &st), 0);
+         const struct timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(utimensat(AT_FDCWD, Path("root/tower.bmp").c_str(), times, 0), 0);
+       },
+       {"tower_thumb.bmp"}},
       {"a thumbnail cut short",
        [&] { fs::resize_file(Path("root/tower_thumb.bmp"), 100); }, {"tower_thumb.bmp"}},
       {"a thumbnail in another format",
@@ -274,9 +280,6 @@ TEST_F(AlbumThumbnailsTest, AnIncrementalRunRewritesOnlyWhatIsNotCurrent) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    for (const auto& [name, time] : WrittenFileTimes(Path("root")))
-      SetModified(Path("root/" + name), kWrittenTime);
-    for (const std::string& picture : pictures) SetModified(Path("root/" + picture), kPictureTime);
     step.change();
     const std::map<std::string, std::int64_t> before = WrittenFileTimes(Path("root"));
     RunAlbum(settings_);
@@ -292,10 +295,9 @@ TEST_F(AlbumThumbnailsTest, AnIncrementalRunRewritesOnlyWhatIsNotCurrent) {
   // Without the option every thumbnail and page is written anew.
   settings_.incremental = false;
   const std::map<std::string, std::int64_t> before = WrittenFileTimes(Path("root"));
-  for (const auto& [name, time] : before) SetModified(Path("root/" + name), kWrittenTime);
   RunAlbum(settings_);
   for (const auto& [name, time] : WrittenFileTimes(Path("root")))
-    EXPECT_NE(time, kWrittenTime * 1'000'000'000) << name;
+    EXPECT_NE(time, before.at(name)) << name;
 }
 
 // A thumbnail that can be neither deleted nor written (its folder and the

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <map>
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -176,8 +178,10 @@ TEST_F(ThumbsCommandTest, ThumbnailsOfOneNameAreMadeInTurn) {
   EXPECT_NE(errors[0].find("skipped " + PathOf("b/broken.bmp")), std::string::npos) << errors[0];
 }
 
-// --incremental on both commands keeps what is current: files set into the
-// past keep their times on a second run; without it they are made anew.
+// --incremental on both commands keeps what is current: a second run keeps
+// every file it would write as it stands; without the option everything is
+// made anew. A picture set back to an older time (touch -r) counts as
+// changed.
 TEST_F(ThumbsCommandTest, IncrementalRunsKeepWhatIsCurrent) {
   fs::create_directory(PathOf("root"));
   fs::create_directory(PathOf("out"));
@@ -191,38 +195,52 @@ TEST_F(ThumbsCommandTest, IncrementalRunsKeepWhatIsCurrent) {
                                            "--output-folder", PathOf("out"), PathOf("root/a.bmp")};
   const std::vector<std::string> made = {"root/a_thumb.bmp", "root/index.html", "root/a.html",
                                          "out/a-small.bmp"};
-  auto set_into_past = [&] {
-    const struct timespec picture[2] = {{1000, 0}, {1000, 0}};
-    const struct timespec written[2] = {{2000, 0}, {2000, 0}};
-    utimensat(AT_FDCWD, PathOf("root/a.bmp").c_str(), picture, 0);
-    for (const std::string& name : made) utimensat(AT_FDCWD, PathOf(name).c_str(), written, 0);
-  };
-  auto kept = [&] {
-    std::vector<std::string> names;
+  auto times = [&] {
+    std::map<std::string, std::int64_t> written;
     for (const std::string& name : made) {
       struct stat st;
-      if (stat(PathOf(name).c_str(), &st) == 0 && st.st_mtim.tv_sec == 2000) names.push_back(name);
+      if (stat(PathOf(name).c_str(), &st) == 0)
+        written[name] = std::int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
     }
+    return written;
+  };
+  auto kept = [&](const std::map<std::string, std::int64_t>& before) {
+    std::vector<std::string> names;
+    for (const auto& [name, time] : times())
+      if (before.contains(name) && before.at(name) == time) names.push_back(name);
+    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+      return std::find(made.begin(), made.end(), a) < std::find(made.begin(), made.end(), b);
+    });
     return names;
   };
   auto with = [](std::vector<std::string> args, const char* option) {
     args.insert(args.begin() + 1, option);
     return args;
   };
-  ASSERT_EQ(RunCli(album).exit_code, 0);
+  ASSERT_EQ(RunCli(with(album, "--incremental")).exit_code, 0);
   ASSERT_EQ(RunCli(thumbs).exit_code, 0);
 
-  set_into_past();
+  std::map<std::string, std::int64_t> before = times();
   EXPECT_EQ(test::WithoutSeconds(RunCli(with(album, "--incremental")).out),
             "1 folder, 0 pages, 0 thumbnails, 0 skipped in T s\nDone\n");
   EXPECT_EQ(test::WithoutSeconds(RunCli(with(thumbs, "--incremental")).out),
             "0 thumbnails, 0 skipped in T s\nDone\n");
-  EXPECT_EQ(kept(), made);
+  EXPECT_EQ(kept(before), made);
 
-  set_into_past();
+  // The picture set back to its own time: both thumbnails are made anew.
+  struct stat picture;
+  ASSERT_EQ(stat(PathOf("root/a.bmp").c_str(), &picture), 0);
+  const struct timespec same[2] = {picture.st_atim, picture.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, PathOf("root/a.bmp").c_str(), same, 0), 0);
+  before = times();
+  EXPECT_EQ(RunCli(with(album, "--incremental")).exit_code, 0);
+  EXPECT_EQ(RunCli(with(thumbs, "--incremental")).exit_code, 0);
+  EXPECT_EQ(kept(before), (std::vector<std::string>{"root/index.html", "root/a.html"}));
+
+  before = times();
   EXPECT_EQ(RunCli(album).exit_code, 0);
   EXPECT_EQ(RunCli(thumbs).exit_code, 0);
-  EXPECT_EQ(kept(), std::vector<std::string>{});
+  EXPECT_EQ(kept(before), std::vector<std::string>{});
 }
 
 TEST_F(ThumbsCommandTest, AlbumWarnsOfPagesWrittenTwice) {

@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/system.h"
+#include "platform/termination_signals.h"
 #include "support/as_nobody.h"
 #include "support/file_size_limit.h"
 #include "support/files.h"
@@ -307,6 +310,54 @@ TEST(RegularFileModified, TellsLinksFromFiles) {
   EXPECT_EQ(RegularFileModified(dir / "link.jpg", false), std::nullopt);
   EXPECT_EQ(RegularFileModified(dir.path(), true), std::nullopt);
   EXPECT_EQ(RegularFileModified(dir / "missing", true), std::nullopt);
+}
+
+}  // namespace
+}  // namespace corvelle
+
+namespace corvelle {
+namespace {
+
+// SIGTERM while a file is being replaced: the temporary file goes before
+// the process ends as the signal ends it. The write is made long enough to
+// be caught in flight, and longer on each try in case it was not.
+TEST(TemporaryFiles, ATerminationSignalRemovesTheFilesBeingWritten) {
+  for (std::size_t megabytes = 64; megabytes <= 1024; megabytes *= 2) {
+    test::TempDir dir;
+    const pid_t child = fork();
+    if (child == 0) {
+      RemoveTemporaryFilesOnTermination();
+      const std::string bytes(megabytes << 20, 'x');
+      try {
+        ReplaceFileContents(dir / "big", bytes);
+      } catch (...) {
+      }
+      _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    bool caught = false;
+    for (int wait = 0; wait < 20000 && !caught; ++wait) {
+      for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        caught = caught || IsTemporaryFileName(entry.path().filename().string());
+      if (caught) kill(child, SIGTERM);
+      if (!caught) usleep(200);
+      if (!caught && waitpid(child, nullptr, WNOHANG) == child) break;
+    }
+    if (!caught) continue;  // the file was whole before it was seen: longer
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    return;
+  }
+  FAIL() << "no temporary file was ever seen in flight";
+}
+
+TEST(TemporaryFiles, NamesAreKnownByTheirPattern) {
+  EXPECT_TRUE(IsTemporaryFileName(".index.html.0123abcd.corvelle-tmp"));
+  EXPECT_FALSE(IsTemporaryFileName(".index.html.0123abcd.tmp"));
+  EXPECT_FALSE(IsTemporaryFileName("index.html.0123abcd.corvelle-tmp"));
+  EXPECT_FALSE(IsTemporaryFileName("..0123abcd.corvelle-tmp"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -389,12 +390,14 @@ TEST(ThumbnailCreator, TellsCurrentThumbnails) {
     const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, (dir / name).c_str(), times, 0), 0);
   };
-  // Runs a creator over both pictures with every thumbnail older than now;
+  // Thumbnails are set an hour ahead, so that they are newer than every
+  // change of their pictures (setting a time changes a file too).
+  const std::int64_t later = static_cast<std::int64_t>(std::time(nullptr)) + 3600;
+  // Runs a creator over both pictures with every thumbnail set later;
   // returns the thumbnails made anew.
   auto run = [&](bool keep_current, bool force_format) {
     for (const char* name : {"big_thumb.bmp", "small_thumb.bmp"})
-      if (fs::exists(dir / name)) set_time(name, 2000);
-    for (const char* name : {"big.bmp", "small.bmp"}) set_time(name, 1000);
+      if (fs::exists(dir / name)) set_time(name, later);
     ThumbnailCreator creator;
     creator.set_force_format(force_format);
     for (const char* name : {"big", "small"}) {
@@ -406,7 +409,7 @@ TEST(ThumbnailCreator, TellsCurrentThumbnails) {
     std::vector<std::string> made;
     for (const char* name : {"big_thumb.bmp", "small_thumb.bmp"}) {
       struct stat st;
-      if (stat((dir / name).c_str(), &st) == 0 && st.st_mtim.tv_sec > 2000) made.push_back(name);
+      if (stat((dir / name).c_str(), &st) == 0 && st.st_mtim.tv_sec != later) made.push_back(name);
     }
     return made;
   };
@@ -421,11 +424,18 @@ TEST(ThumbnailCreator, TellsCurrentThumbnails) {
 
   ThumbnailCreator creator;
   EXPECT_TRUE(creator.ThumbnailIsCurrent(dir / "small.bmp", dir / "small_thumb.bmp"));
-  set_time("small.bmp", 3000);
+  set_time("small.bmp", later + 1);
   EXPECT_FALSE(creator.ThumbnailIsCurrent(dir / "small.bmp", dir / "small_thumb.bmp"));
   creator.set_width(61);
   set_time("small.bmp", 1000);
   EXPECT_FALSE(creator.ThumbnailIsCurrent(dir / "small.bmp", dir / "small_thumb.bmp"));
+
+  // A picture replaced by another that keeps an older modification time
+  // (cp -p, touch -r) is no longer the one its thumbnail was made from.
+  ThumbnailCreator box;
+  set_time("small_thumb.bmp", 2000);
+  set_time("small.bmp", 1000);
+  EXPECT_FALSE(box.ThumbnailIsCurrent(dir / "small.bmp", dir / "small_thumb.bmp"));
 }
 
 TEST(ThumbnailCreator, AReadOnlyThumbnailEndsTheRun) {

@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
-"""Times a second album run over an unchanged tree, with and without
---incremental.
+"""Times album runs over a tree and a second run over the unchanged tree.
 
-Usage: incremental_rerun.py CORVELLE_CLI [--pictures N] [--folders N] [--rounds N]
+Usage: incremental_rerun.py CORVELLE_CLI [--rounds N] [--quick]
 
-Makes a tree of N pictures (640x480 JPEG photographs of a colour ramp, and
-one BMP in ten) spread over the folders, runs the album once to make every
-thumbnail and page, and then times further runs over the unchanged tree:
-a full run (every thumbnail and page made anew, as without the option) and
-an incremental one (each thumbnail judged by its header, each page compared
-byte for byte, nothing written). The figures are medians of wall time.
+Two trees: photographs (1000 pictures of 640 x 480, one BMP in ten, in 10
+folders) and many small pictures (20,000 of 64 x 48 in 2,000 folders). For
+each it times, as medians of wall time over fresh copies of the tree:
+  - a first run without the record (the classic album),
+  - a first run with --incremental (which writes the record as well),
+  - a full re-run (every thumbnail and page made anew),
+  - an --incremental re-run over the unchanged tree (nothing is written: the
+    record lets it trust a stat of each file).
 """
 
 import argparse
@@ -42,20 +43,20 @@ def ramp_bmp(path, width, height):
         out.write(header + info + rows)
 
 
-def make_tree(cli, root, pictures, folders):
+def make_tree(cli, root, pictures, folders, width, height):
     source_bmp = os.path.join(root, "source.bmp")
     source_jpg = os.path.join(root, "source.jpg")
-    ramp_bmp(source_bmp, 640, 480)
+    ramp_bmp(source_bmp, width, height)
     subprocess.run([cli, "convert", source_bmp, source_jpg], check=True)
-    album = os.path.join(root, "album")
+    tree = os.path.join(root, "tree")
     for i in range(pictures):
-        folder = os.path.join(album, "folder%02d" % (i % folders))
+        folder = os.path.join(tree, "folder%04d" % (i % folders))
         os.makedirs(folder, exist_ok=True)
         if i % 10 == 9:
-            shutil.copyfile(source_bmp, os.path.join(folder, "picture%04d.bmp" % i))
+            shutil.copyfile(source_bmp, os.path.join(folder, "picture%05d.bmp" % i))
         else:
-            shutil.copyfile(source_jpg, os.path.join(folder, "picture%04d.jpg" % i))
-    return album
+            shutil.copyfile(source_jpg, os.path.join(folder, "picture%05d.jpg" % i))
+    return tree
 
 
 def timed_run(command):
@@ -64,30 +65,54 @@ def timed_run(command):
     return time.perf_counter() - start
 
 
+def album_command(cli, album, *options):
+    return [cli, "album", album,
+            "--index-template", os.path.join(TEMPLATES, "index.html"),
+            "--picture-template", os.path.join(TEMPLATES, "picture.html")] + list(options)
+
+
+def measure(cli, root, name, pictures, folders, width, height, rounds):
+    tree = make_tree(cli, root, pictures, folders, width, height)
+    album = os.path.join(root, "album")
+
+    def fresh():
+        shutil.rmtree(album, ignore_errors=True)
+        shutil.copytree(tree, album)
+
+    first_plain, first_recorded = [], []
+    for _ in range(rounds):
+        fresh()
+        first_plain.append(timed_run(album_command(cli, album)))
+        fresh()
+        first_recorded.append(timed_run(album_command(cli, album, "--incremental")))
+    full = [timed_run(album_command(cli, album)) for _ in range(max(1, rounds // 2))]
+    timed_run(album_command(cli, album, "--incremental"))  # the record, again
+    incremental = [timed_run(album_command(cli, album, "--incremental")) for _ in range(rounds)]
+    shutil.rmtree(album, ignore_errors=True)
+    shutil.rmtree(tree, ignore_errors=True)
+
+    plain = statistics.median(first_plain)
+    recorded = statistics.median(first_recorded)
+    rerun = statistics.median(incremental)
+    print("%s: %d pictures of %d x %d in %d folders (medians of %d)"
+          % (name, pictures, width, height, folders, rounds))
+    print("  first run                    %8.3f s" % plain)
+    print("  first run with the record    %8.3f s  (%.3f of the first run)" % (recorded, recorded / plain))
+    print("  full re-run                  %8.3f s" % statistics.median(full))
+    print("  --incremental re-run         %8.3f s  (%.3f of the first run)" % (rerun, rerun / plain))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("cli")
-    parser.add_argument("--pictures", type=int, default=1000)
-    parser.add_argument("--folders", type=int, default=10)
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--quick", action="store_true", help="smaller trees, for a first look")
     args = parser.parse_args()
     cli = os.path.abspath(args.cli)
+    scale = 10 if args.quick else 1
     with tempfile.TemporaryDirectory(prefix="corvelle-incremental-") as root:
-        album = make_tree(cli, root, args.pictures, args.folders)
-        command = [cli, "album", album,
-                   "--index-template", os.path.join(TEMPLATES, "index.html"),
-                   "--picture-template", os.path.join(TEMPLATES, "picture.html")]
-        first = timed_run(command)
-        full = [timed_run(command) for _ in range(max(1, args.rounds // 2))]
-        incremental = [timed_run(command + ["--incremental"]) for _ in range(args.rounds)]
-    full_time = statistics.median(full)
-    incremental_time = statistics.median(incremental)
-    print("Album re-run over an unchanged tree of %d pictures in %d folders"
-          % (args.pictures, args.folders))
-    print("  first run                 %8.3f s" % first)
-    print("  full re-run               %8.3f s" % full_time)
-    print("  --incremental re-run      %8.3f s  (%.0fx faster)"
-          % (incremental_time, full_time / incremental_time))
+        measure(cli, root, "Photographs", 1000 // scale, 10, 640, 480, args.rounds)
+        measure(cli, root, "Small pictures", 20000 // scale, 2000 // scale, 64, 48, args.rounds)
     return 0
 
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 #include "platform/errors.h"
@@ -209,11 +210,29 @@ std::optional<Manifest> Manifest::FromText(std::string_view text) {
 }
 
 std::uint64_t ContentHash(std::string_view bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325;
-  for (char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3;
+  // MurmurHash64A: eight bytes at a time, then the rest.
+  constexpr std::uint64_t kMultiplier = 0xc6a4a7935bd1e995;
+  constexpr int kShift = 47;
+  std::uint64_t hash = 0x5bd1e995u ^ (bytes.size() * kMultiplier);
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    word *= kMultiplier;
+    word ^= word >> kShift;
+    word *= kMultiplier;
+    hash ^= word;
+    hash *= kMultiplier;
   }
+  if (i < bytes.size()) {
+    std::uint64_t rest = 0;
+    for (std::size_t k = bytes.size(); k-- > i;) rest = rest << 8 | static_cast<unsigned char>(bytes[k]);
+    hash ^= rest;
+    hash *= kMultiplier;
+  }
+  hash ^= hash >> kShift;
+  hash *= kMultiplier;
+  hash ^= hash >> kShift;
   return hash;
 }
 

@@ -77,8 +77,8 @@ class Manifest {
   std::mutex mutex_;
 };
 
-// A 64-bit hash of bytes (FNV-1a): tells whether a file still holds what
-// was written, not a defence against anyone forging it.
+// A 64-bit hash of bytes (MurmurHash64A): tells whether a file still holds
+// what was written, not a defence against anyone forging it.
 std::uint64_t ContentHash(std::string_view bytes);
 // ContentHash of the regular file `path` (not a link); nothing when it
 // cannot be read.

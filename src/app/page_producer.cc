@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "platform/file.h"
@@ -45,6 +46,21 @@ class TemplateReader {
 
   void Advance() { ++pos_; }
 
+  // The bytes from here up to the next "<" (left unread), within what the
+  // current fill hands out, now read; empty when the next byte is "<" or
+  // the template has ended. A byte 0 ends the template.
+  std::string_view TakePlainText() {
+    if (!Peek()) return {};
+    const char* start = buffer_.data() + pos_;
+    std::size_t length = visible_end_ - pos_;
+    if (const void* less = std::memchr(start, '<', length))
+      length = static_cast<std::size_t>(static_cast<const char*>(less) - start);
+    if (const void* zero = std::memchr(start, 0, length))
+      length = static_cast<std::size_t>(static_cast<const char*>(zero) - start);
+    pos_ += length;
+    return {start, length};
+  }
+
  private:
   static File Open(const std::string& path) {
     try {
@@ -55,8 +71,11 @@ class TemplateReader {
   }
 
   bool Refill() {
-    for (std::size_t i = 0; i < visible_end_; ++i)
-      if (buffer_[i] == '\n') ++line_;
+    for (const char* at = buffer_.data(); const void* feed = std::memchr(
+             at, '\n', static_cast<std::size_t>(buffer_.data() + visible_end_ - at));) {
+      ++line_;
+      at = static_cast<const char*>(feed) + 1;
+    }
     std::size_t kept = filled_ - visible_end_;
     std::memmove(buffer_.data(), buffer_.data() + visible_end_, kept);
     filled_ = kept;
@@ -100,18 +119,15 @@ class Expander {
   Expander(PageProducer& producer, HtmlTagHandler handler, TemplateReader& reader)
       : producer_(producer), handler_(std::move(handler)), in_(reader) {}
 
+  // Every token other than "<", and the blanks after it, is copied as it
+  // stands, so the text up to each "<" is copied whole.
   std::string Run() {
-    CopyBlanks();
-    std::string token = ReadToken();
-    while (!token.empty()) {
-      if (token != "<") {
-        out_ += token;
-        CopyBlanks();
-        token = ReadToken();
-        continue;
-      }
+    while (true) {
+      CopyPlainText();
+      if (!in_.Peek()) return std::move(out_);
+      in_.Advance();  // the "<"
       SkipBlanks();
-      token = ReadToken();
+      const std::string token = ReadToken();
       if (token == "#") {
         SkipBlanks();
         std::string name = ReadToken();
@@ -121,19 +137,13 @@ class Expander {
         out_ += '<';
         out_ += token;
       }
-      CopyBlanks();
-      token = ReadToken();
     }
-    return std::move(out_);
   }
 
  private:
-  void CopyBlanks() {
-    while (auto c = in_.Peek()) {
-      if (!IsBlank(*c)) break;
-      out_ += static_cast<char>(*c);
-      in_.Advance();
-    }
+  void CopyPlainText() {
+    for (std::string_view run = in_.TakePlainText(); !run.empty(); run = in_.TakePlainText())
+      out_.append(run);
   }
 
   void SkipBlanks() {

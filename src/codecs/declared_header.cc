@@ -68,7 +68,7 @@ DeclaredHeader ReadJpegSize(Stream& stream, std::int64_t start) {
     return {};
   }
   JpegDecompression jpeg;
-  const JpegHeader read = ReadJpegHeader(jpeg, stream);
+  const JpegHeader read = ReadJpegHeader(jpeg, stream, JpegExif::kKept);
   DeclaredHeader header;
   header.width = read.width;
   header.height = read.height;

@@ -82,7 +82,7 @@ ReadResult JpegCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
   ReadResult facts;
   {
     JpegDecompression jpeg;
-    const JpegHeader header = ReadJpegHeader(jpeg, stream);
+    const JpegHeader header = ReadJpegHeader(jpeg, stream, JpegExif::kKept);
     if (!header.read) jpeg.ThrowFailure();
     jpeg_decompress_struct& info = jpeg.info();
     // Before libjpeg reserves anything for the picture's size.

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "codecs/exif_orientation.h"
 #include "codecs/jpeg_codec.h"
 #include "image/stream.h"
 
@@ -64,7 +63,7 @@ bool EndsWithEndOfImage(Stream& stream, std::int64_t start) {
 
 }  // namespace
 
-JpegHeader ReadJpegHeader(JpegDecompression& jpeg, Stream& stream) {
+JpegHeader ReadJpegHeader(JpegDecompression& jpeg, Stream& stream, JpegExif exif) {
   jpeg_decompress_struct& info = jpeg.info();
   AtDataEnd end;
   JpegHeader header;
@@ -72,7 +71,7 @@ JpegHeader ReadJpegHeader(JpegDecompression& jpeg, Stream& stream) {
     jpeg_create_decompress(&info);
     UseStreamSource(&info, stream);
     SetDataEndCall(&info, NoteDataEnd, &end);
-    jpeg_save_markers(&info, kExifMarker, 0xFFFF);
+    if (exif == JpegExif::kKept) jpeg_save_markers(&info, kExifMarker, 0xFFFF);
     jpeg_read_header(&info, TRUE);
   });
   SetDataEndCall(&info, nullptr, nullptr);
@@ -94,14 +93,13 @@ JpegHeader ReadJpegHeader(JpegDecompression& jpeg, Stream& stream) {
 std::optional<ImageHeader> JpegCodec::ReadHeader(Stream& stream) const {
   const std::int64_t start = stream.Position();
   JpegDecompression jpeg;
-  const JpegHeader header = ReadJpegHeader(jpeg, stream);
+  const JpegHeader header = ReadJpegHeader(jpeg, stream, JpegExif::kSkipped);
   if (jpeg.StreamFailed()) jpeg.ThrowFailure();
   if (!header.read || !header.format) return std::nullopt;
   ImageHeader result;
   result.width = static_cast<int>(header.width);
   result.height = static_cast<int>(header.height);
   result.format = *header.format;
-  result.orientation = ExifOrientation(header.exif.data(), header.exif.size());
   result.complete = EndsWithEndOfImage(stream, start);
   return result;
 }

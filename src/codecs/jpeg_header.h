@@ -36,14 +36,20 @@ struct JpegHeader {
   std::uint32_t height = 0;
   // The first Exif block (an APP1 segment's contents: "Exif", two zero
   // bytes, TIFF data) that was read whole before the data ended; empty when
-  // there is none. Held by the libjpeg object.
+  // there is none or it was not asked for. Held by the libjpeg object.
   std::span<const std::uint8_t> exif;
 };
+
+// Whether the Exif block is kept. libjpeg copies a kept segment byte by
+// byte, some microseconds per kilobyte, which a reading that needs no Exif
+// data (such as the header alone, for every picture of a tree) spares
+// itself.
+enum class JpegExif { kKept, kSkipped };
 
 // Creates the decompression object of `jpeg` over the data at the stream's
 // position and reads its header. Never throws: libjpeg's failures and the
 // stream's stay in `jpeg` (JpegSession::ThrowFailure), and what was read
 // before them is given. The stream is left where libjpeg's reading ended.
-JpegHeader ReadJpegHeader(JpegDecompression& jpeg, Stream& stream);
+JpegHeader ReadJpegHeader(JpegDecompression& jpeg, Stream& stream, JpegExif exif);
 
 }  // namespace corvelle

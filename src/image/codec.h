@@ -63,9 +63,6 @@ struct ImageHeader {
   // Whether the stream holds all the data that the header announces, as far
   // as that can be told without decoding (a file cut short is not).
   bool complete = false;
-  // How the picture is shown (a JPEG's Exif orientation), as ReadPicture
-  // tells it.
-  Orientation orientation = Orientation::kUpright;
 };
 
 class Codec {

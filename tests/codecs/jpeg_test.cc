@@ -612,8 +612,6 @@ TEST(JpegCodec, HeaderTellsWhatReadingGives) {
     EXPECT_EQ(header->height, image.Height());
     EXPECT_EQ(header->format, image.Format());
     EXPECT_TRUE(header->complete);
-    stream.SetPosition(0);
-    EXPECT_EQ(header->orientation, JpegCodec().ReadPicture(stream, image, {}, {}).orientation);
 
     Bytes cut(c.bytes.begin(), c.bytes.end() - 10);
     MemoryStream cut_stream(cut);

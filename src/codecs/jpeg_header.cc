@@ -76,8 +76,8 @@ JpegHeader ReadJpegHeader(JpegDecompression& jpeg, Stream& stream, JpegExif exif
   });
   SetDataEndCall(&info, nullptr, nullptr);
   if (header.read) header.format = DecodedFormat(info.jpeg_color_space);
-  // A side still being read when the data ended took on one of the
-  // made-up bytes, which are not 0, and so changed afterwards.
+  // A side that libjpeg was still reading when the data ended took on a
+  // made-up byte (0xFF or 0xD9, never 0), and so changed afterwards.
   const bool size_from_data =
       !end.reached || (end.width == info.image_width && end.height == info.image_height);
   if (size_from_data && info.image_width > 0 && info.image_height > 0) {

@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     codec.ReadPicture(stream, image, options, {});
     fuzz::CheckHeaderAgrees(header, image);
     // A page gives the size of the picture decoded.
-    if (facts.width != static_cast<std::uint32_t>(image.Width()) ||
-        facts.height != static_cast<std::uint32_t>(image.Height()))
+    if (facts.width != static_cast<std::uint32_t>(image.width()) ||
+        facts.height != static_cast<std::uint32_t>(image.height()))
       abort();
   } catch (const Error&) {
     // A refused file is a result, not a finding.
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const ReadResult facts = codec.ReadPicture(stream, image, options, {});
     if (facts.eighths < 1 || facts.eighths > 8) abort();
-    if (static_cast<std::int64_t>(image.Width()) * 8 < std::int64_t{facts.size.width} * facts.eighths)
+    if (static_cast<std::int64_t>(image.width()) * 8 < std::int64_t{facts.size.width} * facts.eighths)
       abort();
     Image upright;
     OrientImage(image, upright, facts.orientation);

@@ -89,9 +89,9 @@ ReadResult JpegCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
     CheckPixelLimit(info.image_width, info.image_height, options.max_pixels);
     info.mem->max_memory_to_use = DecoderMemoryLimit(info);
 
-    const bool gray = header.format == ImageFormat::Gray8;
+    const bool gray = header.format == ImageFormat::kGray8;
     facts.size = {static_cast<int>(info.image_width), static_cast<int>(info.image_height)};
-    facts.format = gray ? ImageFormat::Gray8 : ImageFormat::Rgb24;
+    facts.format = gray ? ImageFormat::kGray8 : ImageFormat::kRgb24;
     facts.orientation = ExifOrientation(header.exif.data(), header.exif.size());
     // libjpeg converts YCbCr and RGB straight into the image's blue, green,
     // red; CMYK and YCCK it refuses.
@@ -111,10 +111,10 @@ ReadResult JpegCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
     ImageFormat format;
     switch (info.output_components) {
       case 1:
-        format = ImageFormat::Gray8;
+        format = ImageFormat::kGray8;
         break;
       case 3:
-        format = ImageFormat::Rgb24;
+        format = ImageFormat::kRgb24;
         break;
       default:
         throw JpegError("Invalid number of samples, " + std::to_string(info.output_components));
@@ -125,8 +125,8 @@ ReadResult JpegCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
                    format, nullptr, DensityToDpi(info.density_unit, info.X_density),
                    DensityToDpi(info.density_unit, info.Y_density), Image::Contents::kUnspecified);
 
-    const int height = image.Height();
-    const std::size_t row_bytes = static_cast<std::size_t>(image.RowBytes());
+    const int height = image.height();
+    const std::size_t row_bytes = static_cast<std::size_t>(image.row_bytes());
     const std::size_t samples = std::size_t{info.output_width} * info.output_components;
     int y = 0;
     try {
@@ -151,12 +151,12 @@ void JpegCodec::Write(const Image& image, Stream& stream, const ProgressEvent& p
   int last_percent = ReportProgress(&image, 0, 0, 100, kNoPercent, progress);
   int components;
   J_COLOR_SPACE colour_space;
-  switch (image.Format()) {
-    case ImageFormat::Gray8:
+  switch (image.format()) {
+    case ImageFormat::kGray8:
       components = 1;
       colour_space = JCS_GRAYSCALE;
       break;
-    case ImageFormat::Rgb24:
+    case ImageFormat::kRgb24:
       components = 3;
       colour_space = JCS_RGB;
       break;
@@ -164,8 +164,8 @@ void JpegCodec::Write(const Image& image, Stream& stream, const ProgressEvent& p
       throw JpegError("JPEG image must be gray scale or true color");
   }
 
-  const int width = image.Width();
-  const int height = image.Height();
+  const int width = image.width();
+  const int height = image.height();
   {
     // One row at a time goes through this buffer, so that the red/blue swap
     // leaves the image as it is.

@@ -44,10 +44,10 @@ void NoteDataEnd(j_decompress_ptr info, void* context) {
 std::optional<ImageFormat> DecodedFormat(J_COLOR_SPACE space) {
   switch (space) {
     case JCS_GRAYSCALE:
-      return ImageFormat::Gray8;
+      return ImageFormat::kGray8;
     case JCS_YCbCr:
     case JCS_RGB:
-      return ImageFormat::Rgb24;
+      return ImageFormat::kRgb24;
     default:
       return std::nullopt;
   }

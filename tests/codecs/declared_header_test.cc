@@ -19,7 +19,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes SmallJpeg(int width, int height) {
   Image image;
-  image.NewImage(width, height, ImageFormat::Rgb24, nullptr, 72, 72);
+  image.NewImage(width, height, ImageFormat::kRgb24, nullptr, 72, 72);
   image.Fill(0x4080C0);
   MemoryStream stream;
   JpegCodec().Write(image, stream, {});
@@ -91,12 +91,12 @@ TEST(DeclaredHeader, JpegSizeIsTheOneDecodingGives) {
     stream.SetPosition(0);
     const std::optional<ImageHeader> header = JpegCodec().ReadHeader(stream);
     ASSERT_TRUE(header.has_value());
-    EXPECT_EQ(header->width, image.Width());
+    EXPECT_EQ(header->width, image.width());
     const DeclaredHeader declared = Declared(c.bytes);
     EXPECT_EQ(declared.width, 33u);
     EXPECT_EQ(declared.height, 17u);
-    EXPECT_EQ(image.Width(), 33);
-    EXPECT_EQ(image.Height(), 17);
+    EXPECT_EQ(image.width(), 33);
+    EXPECT_EQ(image.height(), 17);
   }
 }
 

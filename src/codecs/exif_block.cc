@@ -7,9 +7,12 @@
 
 namespace corvelle {
 
+// libexif's data, made with the object that releases it.
 struct ExifBlock::Loaded {
-  explicit Loaded(ExifData* loaded) : data(loaded) {}
-  ~Loaded() { exif_data_unref(data); }
+  Loaded() : data(exif_data_new()) {}
+  ~Loaded() {
+    if (data != nullptr) exif_data_unref(data);
+  }
   Loaded(const Loaded&) = delete;
   Loaded& operator=(const Loaded&) = delete;
 
@@ -19,7 +22,7 @@ struct ExifBlock::Loaded {
 namespace {
 
 constexpr unsigned char kExifName[] = {'E', 'x', 'i', 'f', 0, 0};
-// A segment holds 65535 bytes with its two length bytes.
+// A segment's length is a 16-bit number.
 constexpr std::size_t kLargestBlock = 0xFFFF;
 
 // The entry for `tag` with at least one value of `format`, holding at
@@ -46,9 +49,12 @@ ExifBlock::ExifBlock(std::span<const std::uint8_t> data) {
       std::memcmp(data.data(), kExifName, sizeof kExifName) != 0) {
     return;
   }
-  ExifData* exif = exif_data_new();
-  if (exif == nullptr) return;
-  loaded_ = std::make_unique<Loaded>(exif);
+  loaded_ = std::make_unique<Loaded>();
+  ExifData* exif = loaded_->data;
+  if (exif == nullptr) {
+    loaded_.reset();
+    return;
+  }
   // Of libexif's default options only the dropping of unknown tags stays;
   // the one that fills in and corrects entries goes.
   exif_data_unset_option(exif, static_cast<ExifDataOption>(~EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS));

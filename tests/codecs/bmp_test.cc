@@ -535,6 +535,98 @@ TEST(BmpLaterLayouts, IndexedFileWithLargeHeaderArrivesWithItsPalette) {
   EXPECT_EQ(image.GetPixelColour(1, 0), 0x102030u);
 }
 
+// Every layout gets the whole palette of its depth, entries the file does
+// not hold black, and the same depth: a 4-bit file is read as Palette4
+// behind a 124-byte header as behind a 40-byte one, and written back alike.
+TEST(BmpLaterLayouts, PaletteFilesGetTheWholePaletteOfTheirDepth) {
+  for (std::uint32_t header_size : {40u, 124u}) {
+    SCOPED_TRACE("header size " + std::to_string(header_size));
+    BmpSpec spec;
+    spec.header_size = header_size;
+    spec.width = 4;
+    spec.bits = 4;
+    spec.colours_used = 3;
+    spec.palette = {0xFF0000, 0x00FF00, 0x0000FF};
+    spec.pixels = {0x01, 0x23, 0, 0};
+    Image image;
+    Load(image, BuildBmp(spec));
+    ASSERT_EQ(image.Format(), ImageFormat::Palette4);
+    EXPECT_EQ(image.GetPalette().count, 16);
+    EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{{0, 1, 2, 3}}));
+    EXPECT_EQ(image.GetPixelColour(3, 0), 0u);
+    EXPECT_EQ(Le32(Save(image), 14 + 32), 16u);  // colours used
+  }
+}
+
+// Palette entries are read between the header and the pixel data only: what
+// lies at or past the pixel-data offset is pixels, not colours. A 1-bit
+// file that holds no entries is black and white.
+TEST(BmpReader, PaletteEntriesEndWhereThePixelDataBegins) {
+  BmpSpec spec;
+  spec.width = 4;
+  spec.bits = 8;
+  spec.palette = {0x102030, 0x405060};  // colours used 0: all 256 said to be there
+  spec.pixels = {1, 0, 0xFF, 0xFF};
+  Image image;
+  LoadOlderLayout(image, BuildBmp(spec));
+  EXPECT_EQ(image.GetPalette().count, 256);
+  EXPECT_EQ(image.GetPixelColour(0, 0), 0x405060u);
+  EXPECT_EQ(image.GetPixelColour(1, 0), 0x102030u);
+  EXPECT_EQ(image.GetPixelColour(2, 0), 0u);
+
+  BmpSpec mono;
+  mono.width = 2;
+  mono.bits = 1;
+  mono.pixels = {0b01000000, 0, 0, 0};
+  LoadOlderLayout(image, BuildBmp(mono));
+  ASSERT_EQ(image.Format(), ImageFormat::Mono1);
+  EXPECT_EQ(image.GetPixelColour(0, 0), 0u);
+  EXPECT_EQ(image.GetPixelColour(1, 0), 0xFFFFFFu);
+}
+
+// A stream whose bytes past its first `good` ones cannot be read, as on a
+// failing disk.
+class FailingStream : public MemoryStream {
+ public:
+  FailingStream(Bytes bytes, std::int64_t good) : MemoryStream(std::move(bytes)), good_(good) {}
+  std::size_t Read(void* buffer, std::size_t count) override {
+    const std::int64_t available = std::max<std::int64_t>(Size() - Position(), 0);
+    if (Position() + std::min<std::int64_t>(available, count) > good_) {
+      throw FileError("Stream read error");
+    }
+    return MemoryStream::Read(buffer, count);
+  }
+
+ private:
+  std::int64_t good_;
+};
+
+// A read that fails is reported as what it is, in the header as in the
+// pixels, whatever the layout; no other reader's complaint replaces it.
+TEST(BmpReader, StreamFailuresTravelOn) {
+  BmpSpec older;  // pixels beyond the first bytes that a header read takes
+  older.width = 2;
+  older.height = 400;
+  older.pixels.assign(8 * 400, 7);
+  BmpSpec later = older;
+  later.header_size = 124;
+  for (const BmpSpec& spec : {older, later}) {
+    const Bytes bytes = BuildBmp(spec);
+    for (std::int64_t good : {std::int64_t{0}, std::int64_t(bytes.size()) - 1}) {
+      SCOPED_TRACE(testing::Message() << spec.header_size << "-byte header, " << good << " good");
+      FailingStream stream(bytes, good);
+      Image image;
+      EXPECT_EQ(test::ErrorOf<FileError>([&] { BmpCodec().Read(stream, image, {}); }),
+                "Stream read error");
+      stream.SetPosition(0);
+      if (good == 0) {
+        EXPECT_EQ(test::ErrorOf<FileError>([&] { BmpCodec().ReadHeader(stream); }),
+                  "Stream read error");
+      }
+    }
+  }
+}
+
 TEST(BmpReader, UnreadableFilesFailWithAClearMessage) {
   BmpSpec valid;
   valid.width = 2;
@@ -781,12 +873,16 @@ TEST(BmpCodec, HeaderTellsWhatReadingGives) {
       {"124-byte header", spec(8, 2, 2)},
       {"cut short", spec(24, 4, 4), 5, false},
       {"cut short, 32-bit", spec(32, 4, 4), 1, false},
+      {"4-bit, 108-byte header", spec(4, 3, 2)},
+      {"32-bit bitmap array", spec(32, 2, 2)},
   };
   cases[5].spec.header_size = 12;
   cases[6].spec.bitmap_array = true;
   cases[7].spec.compression = 1;
   cases[7].spec.pixels = {3, 1, 0, 0, 3, 2, 0, 1};
   cases[10].spec.header_size = 124;
+  cases[13].spec.header_size = 108;
+  cases[14].spec.bitmap_array = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes bytes = BuildBmp(c.spec);
@@ -822,6 +918,27 @@ TEST(BmpCodec, HeaderTellsWhatReadingGives) {
   ASSERT_TRUE(header.has_value());
   EXPECT_EQ(header->width, 2'000'000'000);
   EXPECT_FALSE(header->complete);
+}
+
+// The header is read from where the stream stands, as the picture is.
+TEST(BmpCodec, HeaderIsReadFromWhereTheStreamStands) {
+  BmpSpec spec;
+  spec.width = 3;
+  spec.height = 2;
+  spec.pixels.assign(24, 0);
+  ByteWriter bytes;
+  bytes.Text("other data").Append(BuildBmp(spec));
+  for (std::size_t cut : {0, 1}) {
+    Bytes data = bytes.bytes();
+    data.resize(data.size() - cut);
+    MemoryStream stream(data);
+    stream.SetPosition(10);
+    const std::optional<ImageHeader> header = BmpCodec().ReadHeader(stream);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->width, 3);
+    EXPECT_EQ(header->height, 2);
+    EXPECT_EQ(header->complete, cut == 0);
+  }
 }
 
 TEST(BmpCodec, IsRegisteredForBmpFiles) {

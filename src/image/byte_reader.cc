@@ -15,30 +15,20 @@ const std::uint8_t* ByteReader::Take(std::size_t count) {
   return first;
 }
 
+template <typename T>
+T ByteReader::ReadWith(T (*load)(const std::uint8_t*)) {
+  const std::uint8_t* p = Take(sizeof(T));
+  return p ? load(p) : T{0};
+}
+
 std::uint8_t ByteReader::ReadU8() {
-  const std::uint8_t* p = Take(1);
-  return p ? *p : 0;
+  return ReadWith<std::uint8_t>([](const std::uint8_t* p) { return *p; });
 }
 
-std::uint16_t ByteReader::ReadLe16() {
-  const std::uint8_t* p = Take(2);
-  return p ? LoadLe16(p) : 0;
-}
-
-std::uint32_t ByteReader::ReadLe32() {
-  const std::uint8_t* p = Take(4);
-  return p ? LoadLe32(p) : 0;
-}
-
-std::uint16_t ByteReader::ReadBe16() {
-  const std::uint8_t* p = Take(2);
-  return p ? LoadBe16(p) : 0;
-}
-
-std::uint32_t ByteReader::ReadBe32() {
-  const std::uint8_t* p = Take(4);
-  return p ? LoadBe32(p) : 0;
-}
+std::uint16_t ByteReader::ReadLe16() { return ReadWith(LoadLe16); }
+std::uint32_t ByteReader::ReadLe32() { return ReadWith(LoadLe32); }
+std::uint16_t ByteReader::ReadBe16() { return ReadWith(LoadBe16); }
+std::uint32_t ByteReader::ReadBe32() { return ReadWith(LoadBe32); }
 
 std::span<const std::uint8_t> ByteReader::ReadBytes(std::size_t count) {
   const std::uint8_t* p = Take(count);

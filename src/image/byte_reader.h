@@ -63,6 +63,9 @@ class ByteReader {
   // The first of the next `count` bytes, moving past them; null when fewer
   // remain.
   const std::uint8_t* Take(std::size_t count);
+  // What `load` makes of the next sizeof(T) bytes; 0 when fewer remain.
+  template <typename T>
+  T ReadWith(T (*load)(const std::uint8_t*));
 
   std::span<const std::uint8_t> bytes_;
   std::size_t position_ = 0;

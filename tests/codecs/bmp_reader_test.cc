@@ -2,13 +2,13 @@
 // files they refuse with their messages.
 #include "codecs/bmp_reader.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "codecs/bmp_builder.h"
 #include "codecs/bmp_header.h"
@@ -174,16 +174,7 @@ std::vector<VariantCase> VariantCases() {
   BmpSpec indexed4_colours_used =
       Spec(108, 4, kBiRgb, Pack(4, kIndexed4Picture), {}, {}, kPalette3);
   indexed4_colours_used.colours_used = 3;
-  BmpSpec in_array = Spec(40, 32, kBiRgb, Pack(32, kXrgb));
-  in_array.bitmap_array = true;
   return {
-      // Every header takes every depth of its time: the OS/2 ones the older
-      // depths, the Windows ones all.
-      {"OS/2 1.x header, 24-bit", Spec(12, 24, kBiRgb, Pack(24, kColours)), rgb, kColours},
-      {"64-byte OS/2 2.x header, 8-bit",
-       Spec(64, 8, kBiRgb, Pack(8, kIndexed8Picture), {}, {}, Ramp256()), indexed8,
-       kIndexed8Picture, Ramp256()},
-      {"32-bit behind an OS/2 array header", in_array, rgb, kColours},
       {"16-bit 5-5-5 default", Spec(40, 16, kBiRgb, Pack(16, k555)), rgb, kColours},
       {"16-bit 5-6-5 bit fields",
        Spec(40, 16, kBiBitFields, Pack(16, k565), {}, Masks3(0xF800, 0x07E0, 0x001F)), rgb,
@@ -231,12 +222,6 @@ std::vector<VariantCase> VariantCases() {
        indexed8,
        {{9, 3}, {5, 5}},
        Ramp256()},
-      // The same data from the top row down.
-      {"top-down RLE8 in a 108-byte header",
-       TopDown(Spec(108, 8, kBiRle8, {2, 5, 0, 0, 1, 9, 1, 3, 0, 1}, {}, {}, Ramp256())),
-       indexed8,
-       {{5, 5}, {9, 3}},
-       Ramp256()},
       // Bottom row: a run alternating 1 and 2; top row: 7, then 3.
       {"RLE4 in a 108-byte header",
        Spec(108, 4, kBiRle4, {2, 0x12, 0, 0, 1, 0x70, 1, 0x30, 0, 1}, {}, {}, kPalette3),
@@ -246,8 +231,31 @@ std::vector<VariantCase> VariantCases() {
   };
 }
 
+// The variants that the headers of each era share: the OS/2 ones take the
+// older depths, and every header the array prefix and rows stored top down.
+std::vector<VariantCase> SharedVariantCases() {
+  BmpSpec in_array = Spec(40, 32, kBiRgb, Pack(32, kXrgb));
+  in_array.bitmap_array = true;
+  return {
+      {"OS/2 1.x header, 24-bit", Spec(12, 24, kBiRgb, Pack(24, kColours)), ImageFormat::Rgb24,
+       kColours},
+      {"64-byte OS/2 2.x header, 8-bit",
+       Spec(64, 8, kBiRgb, Pack(8, kIndexed8Picture), {}, {}, Ramp256()), ImageFormat::Palette8,
+       kIndexed8Picture, Ramp256()},
+      {"32-bit behind an OS/2 array header", in_array, ImageFormat::Rgb24, kColours},
+      // Bottom row: a run of two 5s; top row: 9, then 3; here from the top down.
+      {"top-down RLE8 in a 108-byte header",
+       TopDown(Spec(108, 8, kBiRle8, {2, 5, 0, 0, 1, 9, 1, 3, 0, 1}, {}, {}, Ramp256())),
+       ImageFormat::Palette8,
+       {{5, 5}, {9, 3}},
+       Ramp256()},
+  };
+}
+
 TEST(BmpReaderVariants, ReadsEachVariant) {
-  for (const VariantCase& test : VariantCases()) {
+  std::vector<VariantCase> cases = VariantCases();
+  for (VariantCase& shared : SharedVariantCases()) cases.push_back(std::move(shared));
+  for (const VariantCase& test : cases) {
     SCOPED_TRACE(test.name);
     const Decoded decoded = Decode(BuildBmp(test.spec));
     EXPECT_EQ(decoded.header.width, 2);
@@ -402,12 +410,7 @@ TEST(BmpReaderVariants, DecodesRunLengthData) {
        {{6, 0, 0, 0}, {1, 2, 3, 4}}},
       {"RLE8 delta past the top", kBiRle8, 2, 2, {1, 4, 0, 2, 0, 5, 1, 9}, {{0, 0}, {4, 0}}},
       {"RLE8 data after the last row", kBiRle8, 2, 1, {1, 3, 0, 0, 1, 4, 1, 5}, {{3, 0}}},
-      {"RLE8 cut short inside a block",
-       kBiRle8,
-       4,
-       2,
-       {0, 4, 1, 2},
-       {{0, 0, 0, 0}, {1, 2, 0, 0}}},
+      {"RLE8 cut short inside a block", kBiRle8, 4, 2, {0, 4, 1, 2}, {{0, 0, 0, 0}, {1, 2, 0, 0}}},
       // What passes the fifth pixel lands in the row's padding.
       {"RLE4 runs and blocks past the last pixel",
        kBiRle4,
@@ -479,28 +482,32 @@ TEST(BmpReaderVariants, KeepsTheRowsReadWhenDataIsCutShort) {
 // ---------------------------------------------------------------------------
 // Files it refuses, with their messages.
 
+// A 2x2 24-bit file behind a 40-byte header, as `change` leaves it.
+template <typename Change>
+Bytes With(Change change) {
+  BmpSpec spec = Spec(40, 24, kBiRgb, Pack(24, kColours));
+  change(spec);
+  return BuildBmp(spec);
+}
+
+Bytes BitFields(std::uint16_t bits, std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+  return BuildBmp(Spec(40, bits, kBiBitFields, Pack(bits, {{0}}), {}, Masks3(red, green, blue)));
+}
+
+struct RefusalCase {
+  const char* name;
+  Bytes bytes;
+  std::string message;
+};
+
 TEST(BmpReaderVariants, RefusesWhatItCannotRead) {
-  auto with = [](auto change) {
-    BmpSpec spec = Spec(40, 24, kBiRgb, Pack(24, kColours));
-    change(spec);
-    return BuildBmp(spec);
-  };
-  auto bit_fields = [](std::uint16_t bits, std::uint32_t red, std::uint32_t green,
-                       std::uint32_t blue) {
-    return BuildBmp(Spec(40, bits, kBiBitFields, Pack(bits, {{0}}), {}, Masks3(red, green, blue)));
-  };
-  const Bytes valid = with([](BmpSpec&) {});
+  const Bytes valid = With([](BmpSpec&) {});
   Bytes not_bmp = valid;
   not_bmp[1] = 'A';
-  const Bytes masks_cut = bit_fields(16, 0xF800, 0x07E0, 0x001F);
-  const Bytes core = with([](BmpSpec& s) { s.header_size = 12; });
+  const Bytes masks_cut = BitFields(16, 0xF800, 0x07E0, 0x001F);
+  const Bytes core = With([](BmpSpec& s) { s.header_size = 12; });
 
-  struct Case {
-    const char* name;
-    Bytes bytes;
-    std::string message;
-  };
-  const Case cases[] = {
+  const RefusalCase cases[] = {
       {"empty", {}, "Not a bitmap file"},
       {"wrong signature", not_bmp, "Not a bitmap file"},
       {"file header only", Bytes(valid.begin(), valid.begin() + 14), "Bitmap header is cut short"},
@@ -509,16 +516,16 @@ TEST(BmpReaderVariants, RefusesWhatItCannotRead) {
       {"masks after the header cut", Bytes(masks_cut.begin(), masks_cut.begin() + 14 + 40 + 11),
        "Bitmap header is cut short"},
       // Just outside the sizes taken: 12, 16 to 64, 108 and 124 bytes.
-      {"8-byte header", with([](BmpSpec& s) { s.header_size = 8; }),
+      {"8-byte header", With([](BmpSpec& s) { s.header_size = 8; }),
        "Unsupported bitmap header size 8"},
-      {"68-byte header", with([](BmpSpec& s) { s.header_size = 68; }),
+      {"68-byte header", With([](BmpSpec& s) { s.header_size = 68; }),
        "Unsupported bitmap header size 68"},
-      {"16 bits behind an OS/2 2.x header", with([](BmpSpec& s) {
+      {"16 bits behind an OS/2 2.x header", With([](BmpSpec& s) {
          s.header_size = 64;
          s.bits = 16;
        }),
        "Unsupported bit depth 16"},
-      {"7 bits behind an OS/2 1.x header", with([](BmpSpec& s) {
+      {"7 bits behind an OS/2 1.x header", With([](BmpSpec& s) {
          s.header_size = 12;
          s.bits = 7;
        }),
@@ -527,64 +534,73 @@ TEST(BmpReaderVariants, RefusesWhatItCannotRead) {
        "Bitmap header is cut short"},
       {"array header alone", Bytes{'B', 'A', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
        "Not a bitmap file"},
-      {"JPEG", with([](BmpSpec& s) {
+      {"JPEG", With([](BmpSpec& s) {
          s.compression = 4;
          s.bits = 0;
        }),
        "Embedded JPEG data in bitmaps is not supported"},
-      {"PNG", with([](BmpSpec& s) {
+      {"PNG", With([](BmpSpec& s) {
          s.compression = 5;
          s.bits = 0;
        }),
        "Embedded PNG data in bitmaps is not supported"},
-      {"alpha bit fields", with([](BmpSpec& s) { s.compression = 6; }),
+      {"alpha bit fields", With([](BmpSpec& s) { s.compression = 6; }),
        "Unsupported bitmap compression 6"},
-      {"zero width", with([](BmpSpec& s) { s.width = 0; }), "Invalid bitmap width 0"},
-      {"negative width", with([](BmpSpec& s) { s.width = -5; }), "Invalid bitmap width -5"},
-      {"zero height", with([](BmpSpec& s) { s.height = 0; }), "Invalid bitmap height 0"},
+      {"zero width", With([](BmpSpec& s) { s.width = 0; }), "Invalid bitmap width 0"},
+      {"negative width", With([](BmpSpec& s) { s.width = -5; }), "Invalid bitmap width -5"},
+      {"zero height", With([](BmpSpec& s) { s.height = 0; }), "Invalid bitmap height 0"},
       {"lowest height",
-       with([](BmpSpec& s) { s.height = std::numeric_limits<std::int32_t>::min(); }),
+       With([](BmpSpec& s) { s.height = std::numeric_limits<std::int32_t>::min(); }),
        "Invalid bitmap height -2147483648"},
-      {"two planes", with([](BmpSpec& s) { s.planes = 2; }),
+      {"two planes", With([](BmpSpec& s) { s.planes = 2; }),
        "Unsupported number of colour planes 2"},
-      {"7 bits", with([](BmpSpec& s) { s.bits = 7; }), "Unsupported bit depth 7"},
-      {"RLE8 at 4 bits", with([](BmpSpec& s) {
+      {"7 bits", With([](BmpSpec& s) { s.bits = 7; }), "Unsupported bit depth 7"},
+      {"RLE8 at 4 bits", With([](BmpSpec& s) {
          s.bits = 4;
          s.compression = kBiRle8;
        }),
        "RLE8 compression needs 8 bits per pixel"},
-      {"RLE4 at 8 bits", with([](BmpSpec& s) {
+      {"RLE4 at 8 bits", With([](BmpSpec& s) {
          s.bits = 8;
          s.compression = kBiRle4;
        }),
        "RLE4 compression needs 4 bits per pixel"},
-      {"bit fields at 24 bits", with([](BmpSpec& s) { s.compression = kBiBitFields; }),
+      {"bit fields at 24 bits", With([](BmpSpec& s) { s.compression = kBiBitFields; }),
        "Bit field compression needs 16 or 32 bits per pixel"},
-      {"empty mask", bit_fields(16, 0xF800, 0, 0x001F), "Bit mask is empty"},
-      {"overlapping masks", bit_fields(32, 0xFF0000, 0x01FF00, 0xFF), "Bit masks overlap"},
-      {"non-contiguous mask", bit_fields(16, 0xF800, 0x07E0, 0x0015), "Bit mask is not contiguous"},
-      {"mask past 16 bits", bit_fields(16, 0x1F0000, 0x07E0, 0x001F),
+  };
+  for (const RefusalCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(MessageOf(test.bytes), test.message);
+  }
+}
+
+TEST(BmpReaderVariants, RefusesBadMasksAndPicturesTooLargeForAnImage) {
+  const RefusalCase cases[] = {
+      {"empty mask", BitFields(16, 0xF800, 0, 0x001F), "Bit mask is empty"},
+      {"overlapping masks", BitFields(32, 0xFF0000, 0x01FF00, 0xFF), "Bit masks overlap"},
+      {"non-contiguous mask", BitFields(16, 0xF800, 0x07E0, 0x0015), "Bit mask is not contiguous"},
+      {"mask past 16 bits", BitFields(16, 0x1F0000, 0x07E0, 0x001F),
        "Bit mask exceeds the pixel size"},
-      {"huge", with([](BmpSpec& s) {
+      {"huge", With([](BmpSpec& s) {
          s.width = 50000;
          s.height = 50000;
        }),
        "Bitmap too large"},
-      {"widest 32-bit row", with([](BmpSpec& s) {
+      {"widest 32-bit row", With([](BmpSpec& s) {
          s.width = std::numeric_limits<std::int32_t>::max();
          s.bits = 32;
        }),
        "Bitmap too large"},
       // Padded 8-bit rows of 65536 bytes: 32768 rows are 2^31 bytes, already
       // a byte more than an image holds.
-      {"one row over 2^31 bytes", with([](BmpSpec& s) {
+      {"one row over 2^31 bytes", With([](BmpSpec& s) {
          s.bits = 8;
          s.width = 65536;
          s.height = -32769;
        }),
        "Bitmap too large"},
   };
-  for (const Case& test : cases) {
+  for (const RefusalCase& test : cases) {
     SCOPED_TRACE(test.name);
     EXPECT_EQ(MessageOf(test.bytes), test.message);
   }

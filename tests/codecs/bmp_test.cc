@@ -26,6 +26,9 @@ using testing_bmp::ByteWriter;
 // bits behind a header of up to 64 bytes): the load's start, the reader's
 // start, the pixels' start and end, the reader's end and the load's end.
 const std::vector<int> kOlderLayoutReports = {0, 0, 0, 100, 100, 100};
+// Those of the later layouts (16 and 32 bits, bit fields, 108- and 124-byte
+// headers): 5 and 95 around the pixels.
+const std::vector<int> kLaterLayoutReports = {0, 0, 5, 95, 100};
 
 std::uint32_t Le32(const Bytes& bytes, std::size_t at) {
   return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
@@ -178,30 +181,37 @@ TEST(BmpFile, EveryFormatSurvivesSaveAndLoadThroughFiles) {
 // ---------------------------------------------------------------------------
 // Reading the older layouts
 
+// Behind a 124-byte header as behind a 40-byte one: a 4-bit file is read as
+// Palette4 with the whole palette of its depth, and written back alike.
 TEST(BmpReader, ColoursUsedThreeGivesSixteenEntriesWithBlackTail) {
-  BmpSpec spec;
-  spec.width = 4;
-  spec.bits = 4;
-  spec.colours_used = 3;
-  spec.palette = {0xFF0000, 0x00FF00, 0x0000FF};
-  spec.pixels = {0x01, 0x23, 0, 0};
-  Image image;
-  LoadOlderLayout(image, BuildBmp(spec));
+  for (std::uint32_t header_size : {40u, 124u}) {
+    SCOPED_TRACE("header size " + std::to_string(header_size));
+    BmpSpec spec;
+    spec.header_size = header_size;
+    spec.width = 4;
+    spec.bits = 4;
+    spec.colours_used = 3;
+    spec.palette = {0xFF0000, 0x00FF00, 0x0000FF};
+    spec.pixels = {0x01, 0x23, 0, 0};
+    Image image;
+    EXPECT_EQ(Load(image, BuildBmp(spec)),
+              header_size == 40 ? kOlderLayoutReports : kLaterLayoutReports);
 
-  ASSERT_EQ(image.Format(), ImageFormat::Palette4);
-  EXPECT_EQ(image.GetPalette().count, 16);
-  EXPECT_EQ(image.GetPixelColour(0, 0), 0xFF0000u);
-  EXPECT_EQ(image.GetPixelColour(1, 0), 0x00FF00u);
-  EXPECT_EQ(image.GetPixelColour(2, 0), 0x0000FFu);
-  EXPECT_EQ(image.GetPixelColour(3, 0), 0u);
-  for (int i = 3; i < 16; ++i) {
-    const PaletteEntry& entry = image.GetPalette().entries[i];
-    EXPECT_EQ(entry.red | entry.green | entry.blue, 0) << "entry " << i;
+    ASSERT_EQ(image.Format(), ImageFormat::Palette4);
+    EXPECT_EQ(image.GetPalette().count, 16);
+    EXPECT_EQ(image.GetPixelColour(0, 0), 0xFF0000u);
+    EXPECT_EQ(image.GetPixelColour(1, 0), 0x00FF00u);
+    EXPECT_EQ(image.GetPixelColour(2, 0), 0x0000FFu);
+    EXPECT_EQ(image.GetPixelColour(3, 0), 0u);
+    for (int i = 3; i < 16; ++i) {
+      const PaletteEntry& entry = image.GetPalette().entries[i];
+      EXPECT_EQ(entry.red | entry.green | entry.blue, 0) << "entry " << i;
+    }
+
+    const Bytes written = Save(image);
+    EXPECT_EQ(Le32(written, 10), 54u + 64);  // 16 palette entries
+    EXPECT_EQ(Le32(written, 14 + 32), 16u);
   }
-
-  const Bytes written = Save(image);
-  EXPECT_EQ(Le32(written, 10), 54u + 64);  // 16 palette entries
-  EXPECT_EQ(Le32(written, 14 + 32), 16u);
 }
 
 TEST(BmpReader, OneBitPaletteKeepsItsStoredOrder) {
@@ -533,29 +543,6 @@ TEST(BmpLaterLayouts, IndexedFileWithLargeHeaderArrivesWithItsPalette) {
   EXPECT_NE(image.Format(), ImageFormat::Rgb24);
   EXPECT_EQ(image.GetPixelColour(0, 0), 0x405060u);
   EXPECT_EQ(image.GetPixelColour(1, 0), 0x102030u);
-}
-
-// Every layout gets the whole palette of its depth, entries the file does
-// not hold black, and the same depth: a 4-bit file is read as Palette4
-// behind a 124-byte header as behind a 40-byte one, and written back alike.
-TEST(BmpLaterLayouts, PaletteFilesGetTheWholePaletteOfTheirDepth) {
-  for (std::uint32_t header_size : {40u, 124u}) {
-    SCOPED_TRACE("header size " + std::to_string(header_size));
-    BmpSpec spec;
-    spec.header_size = header_size;
-    spec.width = 4;
-    spec.bits = 4;
-    spec.colours_used = 3;
-    spec.palette = {0xFF0000, 0x00FF00, 0x0000FF};
-    spec.pixels = {0x01, 0x23, 0, 0};
-    Image image;
-    Load(image, BuildBmp(spec));
-    ASSERT_EQ(image.Format(), ImageFormat::Palette4);
-    EXPECT_EQ(image.GetPalette().count, 16);
-    EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{{0, 1, 2, 3}}));
-    EXPECT_EQ(image.GetPixelColour(3, 0), 0u);
-    EXPECT_EQ(Le32(Save(image), 14 + 32), 16u);  // colours used
-  }
 }
 
 // Palette entries are read between the header and the pixel data only: what

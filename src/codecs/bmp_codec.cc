@@ -86,7 +86,7 @@ ReadResult BmpCodec::ReadPicture(Stream& stream, Image& image, const ReadOptions
     throw ImageError(std::string("Cannot read bitmap: ") + error.what());
   }
   ReportBmpProgress(image, 100, progress);
-  return ReadResult{{image.Width(), image.Height()}, image.Format(), Orientation::kUpright};
+  return ReadResult{{image.width(), image.height()}, image.format(), Orientation::kUpright};
 }
 
 std::optional<ImageHeader> BmpCodec::ReadHeader(Stream& stream) const {
@@ -115,14 +115,14 @@ std::optional<ImageHeader> BmpCodec::ReadHeader(Stream& stream) const {
 //   54 + P  the rows as held, bottom row first
 void BmpCodec::Write(const Image& image, Stream& stream, const ProgressEvent& progress) const {
   ReportBmpProgress(image, 0, progress);
-  const BitmapInfo& info = image.GetBitmapInfo();
-  const bool has_palette = !image.Empty() && image.Format() != ImageFormat::Rgb24;
+  const BitmapInfo& info = image.bitmap_info();
+  const bool has_palette = !image.empty() && image.format() != ImageFormat::kRgb24;
   const std::uint32_t palette_entries =
-      has_palette ? std::min<std::uint32_t>(image.GetPalette().count, 256) : 0;
+      has_palette ? std::min<std::uint32_t>(image.palette().count, 256) : 0;
   const std::uint32_t palette_bytes = 4 * palette_entries;
-  const std::size_t image_bytes = image.Empty() ? 0
-                                                : static_cast<std::size_t>(image.Height()) *
-                                                      static_cast<std::size_t>(image.RowBytes());
+  const std::size_t image_bytes = image.empty() ? 0
+                                                : static_cast<std::size_t>(image.height()) *
+                                                      static_cast<std::size_t>(image.row_bytes());
 
   LittleEndianBytes file_header;
   file_header.Byte('B');

@@ -61,13 +61,13 @@ bool IsSupportedDepth(int bits, std::uint32_t header_size) {
 ImageFormat FormatFor(int bits_per_pixel) {
   switch (bits_per_pixel) {
     case 1:
-      return ImageFormat::Mono1;
+      return ImageFormat::kMono1;
     case 4:
-      return ImageFormat::Palette4;
+      return ImageFormat::kPalette4;
     case 8:
-      return ImageFormat::Palette8;
+      return ImageFormat::kPalette8;
     default:
-      return ImageFormat::Rgb24;
+      return ImageFormat::kRgb24;
   }
 }
 

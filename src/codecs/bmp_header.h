@@ -38,7 +38,7 @@ struct BmpHeader {
   BmpCompression compression = BmpCompression::kNone;
   // Of the image that reading gives: Mono1, Palette4, Palette8, or Rgb24
   // for 16, 24 and 32 bits.
-  ImageFormat format = ImageFormat::Rgb24;
+  ImageFormat format = ImageFormat::kRgb24;
   std::uint32_t header_size = 0;  // of the info header; 12 for OS/2 1.x
   std::uint64_t data_offset = 0;  // of the pixels, from the first byte ("BA" included)
   std::uint64_t stride = 0;       // bytes of one stored row, padded to 4

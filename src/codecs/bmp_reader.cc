@@ -201,8 +201,8 @@ class RleOutput {
  public:
   RleOutput(Image& image, const BmpHeader& header)
       : bits_(image.Bits()),
-        row_bytes_(image.RowBytes()),
-        rows_(image.Height()),
+        row_bytes_(image.row_bytes()),
+        rows_(image.height()),
         top_down_(header.top_down),
         nibbles_(header.compression == BmpCompression::kRle4) {}
 
@@ -371,7 +371,7 @@ void ReadBmp(Stream& source, Image& image, const ProgressEvent& progress, std::i
   CheckImageSize(header);
   const Palette palette = ImagePalette(header);
   image.NewImage(header.width, header.height, header.format,
-                 header.format == ImageFormat::Rgb24 ? nullptr : &palette, 0, 0);
+                 header.format == ImageFormat::kRgb24 ? nullptr : &palette, 0, 0);
   const bool later_layout = IsLaterLayout(header);
   ReportBmpProgress(image, later_layout ? 5 : 0, progress);
   ReadPixels(source, header, image);

@@ -73,10 +73,10 @@ Bytes Masks3(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
 // Pixel values of `image`, top row first: colours of Rgb24, indices of the
 // palette formats.
 Picture PictureOf(const Image& image) {
-  Picture picture(image.Height());
-  for (int y = 0; y < image.Height(); ++y) {
-    for (int x = 0; x < image.Width(); ++x) {
-      picture[y].push_back(image.Format() == ImageFormat::Rgb24 ? image.GetPixelColour(x, y)
+  Picture picture(image.height());
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      picture[y].push_back(image.format() == ImageFormat::kRgb24 ? image.GetPixelColour(x, y)
                                                                 : image.GetPixelIndex(x, y));
     }
   }
@@ -167,10 +167,10 @@ std::vector<VariantCase> VariantCases() {
   const Bytes k565Masks = Masks(0xF800, 0x07E0, 0x001F);
   const Bytes kXbgrMasks = Masks(0x0000FF, 0x00FF00, 0xFF0000);
   const Bytes kRgbaMasks = Masks(0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF);
-  const auto rgb = ImageFormat::Rgb24;
-  const auto mono = ImageFormat::Mono1;
-  const auto indexed4 = ImageFormat::Palette4;
-  const auto indexed8 = ImageFormat::Palette8;
+  const auto rgb = ImageFormat::kRgb24;
+  const auto mono = ImageFormat::kMono1;
+  const auto indexed4 = ImageFormat::kPalette4;
+  const auto indexed8 = ImageFormat::kPalette8;
   BmpSpec indexed4_colours_used =
       Spec(108, 4, kBiRgb, Pack(4, kIndexed4Picture), {}, {}, kPalette3);
   indexed4_colours_used.colours_used = 3;
@@ -237,16 +237,16 @@ std::vector<VariantCase> SharedVariantCases() {
   BmpSpec in_array = Spec(40, 32, kBiRgb, Pack(32, kXrgb));
   in_array.bitmap_array = true;
   return {
-      {"OS/2 1.x header, 24-bit", Spec(12, 24, kBiRgb, Pack(24, kColours)), ImageFormat::Rgb24,
+      {"OS/2 1.x header, 24-bit", Spec(12, 24, kBiRgb, Pack(24, kColours)), ImageFormat::kRgb24,
        kColours},
       {"64-byte OS/2 2.x header, 8-bit",
-       Spec(64, 8, kBiRgb, Pack(8, kIndexed8Picture), {}, {}, Ramp256()), ImageFormat::Palette8,
+       Spec(64, 8, kBiRgb, Pack(8, kIndexed8Picture), {}, {}, Ramp256()), ImageFormat::kPalette8,
        kIndexed8Picture, Ramp256()},
-      {"32-bit behind an OS/2 array header", in_array, ImageFormat::Rgb24, kColours},
+      {"32-bit behind an OS/2 array header", in_array, ImageFormat::kRgb24, kColours},
       // Bottom row: a run of two 5s; top row: 9, then 3; here from the top down.
       {"top-down RLE8 in a 108-byte header",
        TopDown(Spec(108, 8, kBiRle8, {2, 5, 0, 0, 1, 9, 1, 3, 0, 1}, {}, {}, Ramp256())),
-       ImageFormat::Palette8,
+       ImageFormat::kPalette8,
        {{5, 5}, {9, 3}},
        Ramp256()},
   };
@@ -625,9 +625,9 @@ TEST(BmpReaderVariants, AcceptsPicturesUpToTheSizeLimit) {
   MemoryStream stream(wide_mono_bytes);
   Image image;
   ReadBmp(stream, image, {}, kNoLimit);
-  EXPECT_EQ(image.Width(), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(image.width(), std::numeric_limits<std::int32_t>::max());
   EXPECT_EQ(image.GetPixelIndex(0, 0), 0);
-  EXPECT_EQ(image.GetPixelIndex(image.Width() - 1, 0), 0);
+  EXPECT_EQ(image.GetPixelIndex(image.width() - 1, 0), 0);
 }
 
 }  // namespace

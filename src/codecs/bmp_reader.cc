@@ -27,6 +27,8 @@ bool IsLaterLayout(const BmpHeader& header) {
   return header.bits_per_pixel == 16 || header.bits_per_pixel == 32 || header.header_size > 64;
 }
 
+// Refuses a picture whose pixels an image cannot hold, before NewImage is
+// asked for them.
 void CheckImageSize(const BmpHeader& header) {
   const std::int64_t row_bytes =
       (std::int64_t{header.width} * BitsPerPixel(header.format) + 31) / 32 * 4;

@@ -225,6 +225,27 @@ BmpCompression CompressionOf(std::uint32_t stored) {
 
 }  // namespace
 
+std::optional<BmpDeclaredSize> ReadBmpDeclaredSize(std::span<const std::uint8_t> bytes) {
+  ByteReader in(bytes);
+  try {
+    ReadSignature(in);
+  } catch (const BmpFormatError&) {
+    return std::nullopt;
+  }
+  in.Skip(kFileHeaderSize - 2);
+  const std::uint32_t header_size = in.ReadLe32();
+  std::int64_t width = 0, height = 0;
+  if (header_size == kCoreHeaderSize) {
+    width = in.ReadLe16();
+    height = in.ReadLe16();
+  } else if (header_size >= 16) {
+    width = static_cast<std::int32_t>(in.ReadLe32());
+    height = std::abs(std::int64_t{static_cast<std::int32_t>(in.ReadLe32())});
+  }
+  if (in.ran_out() || width <= 0 || height <= 0) return std::nullopt;
+  return BmpDeclaredSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+}
+
 BmpHeader ParseBmpHeader(std::span<const std::uint8_t> bytes, std::int64_t max_pixels) {
   ByteReader in(bytes);
   const std::size_t signature_offset = ReadSignature(in);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -69,6 +70,17 @@ inline constexpr std::size_t kBmpHeaderBytes = 14 + 14 + 124 + 12 + 256 * 4;
 // `max_pixels` pixels.
 BmpHeader ParseBmpHeader(std::span<const std::uint8_t> bytes,
                          std::int64_t max_pixels = std::numeric_limits<std::int64_t>::max());
+
+// The width and height that the info header of the BMP whose first byte is
+// bytes[0] declares, read as far as the bytes go and judged no further
+// (rows stored top down count as many): for describing a file that reading
+// may refuse. Nothing without a BMP signature, when the bytes end before
+// the size, or for a side that is not above 0.
+struct BmpDeclaredSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+std::optional<BmpDeclaredSize> ReadBmpDeclaredSize(std::span<const std::uint8_t> bytes);
 
 // ParseBmpHeader of the BMP that begins at the stream's position, which it
 // leaves after the bytes read. Failures of the stream travel on.

@@ -11,9 +11,9 @@ namespace {
 
 void Noise(Image& image) {
   std::uint32_t state = 12345;
-  for (int y = 0; y < image.Height(); ++y) {
+  for (int y = 0; y < image.height(); ++y) {
     std::uint8_t* row = image.ScanLine(y);
-    for (int i = 0; i < image.RowBytes(); ++i) {
+    for (int i = 0; i < image.row_bytes(); ++i) {
       state = state * 1103515245u + 12345u;
       row[i] = static_cast<std::uint8_t>(state >> 16);
     }
@@ -31,14 +31,14 @@ void BM_DrawSameSize(benchmark::State& state) {
     benchmark::DoNotOptimize(target.Bits());
   }
 }
-BENCHMARK(BM_DrawSameSize)->Arg(int(ImageFormat::Rgb24))->Arg(int(ImageFormat::Palette8))
-    ->Arg(int(ImageFormat::Palette4));
+BENCHMARK(BM_DrawSameSize)->Arg(int(ImageFormat::kRgb24))->Arg(int(ImageFormat::kPalette8))
+    ->Arg(int(ImageFormat::kPalette4));
 
 void BM_DrawStretchConvert(benchmark::State& state) {
   Image source, target;
-  source.NewImage(640, 480, ImageFormat::Rgb24, nullptr, 0, 0);
+  source.NewImage(640, 480, ImageFormat::kRgb24, nullptr, 0, 0);
   Noise(source);
-  target.NewImage(160, 120, ImageFormat::Palette8, nullptr, 0, 0);
+  target.NewImage(160, 120, ImageFormat::kPalette8, nullptr, 0, 0);
   for (auto _ : state) {
     StretchNearest(source, target, Rect{0, 0, 160, 120});
     benchmark::DoNotOptimize(target.Bits());
@@ -48,7 +48,7 @@ BENCHMARK(BM_DrawStretchConvert);
 
 void BM_Fill(benchmark::State& state) {
   Image image;
-  image.NewImage(1600, 1200, ImageFormat::Rgb24, nullptr, 0, 0);
+  image.NewImage(1600, 1200, ImageFormat::kRgb24, nullptr, 0, 0);
   for (auto _ : state) {
     image.Fill(0xFFFFFF);
     benchmark::DoNotOptimize(image.Bits());
@@ -68,7 +68,7 @@ void BM_PixelColourRoundTrip(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 256 * 256);
 }
-BENCHMARK(BM_PixelColourRoundTrip)->Arg(int(ImageFormat::Rgb24))->Arg(int(ImageFormat::Palette8));
+BENCHMARK(BM_PixelColourRoundTrip)->Arg(int(ImageFormat::kRgb24))->Arg(int(ImageFormat::kPalette8));
 
 }  // namespace
 }  // namespace corvelle

@@ -36,18 +36,18 @@ struct Mode {
 };
 
 const Mode kModes[] = {
-    {"halftone", false, ResizeFilter::Triangle}, {"triangle", true, ResizeFilter::Triangle},
-    {"hermite", true, ResizeFilter::Hermite},    {"bell", true, ResizeFilter::Bell},
-    {"bspline", true, ResizeFilter::BSpline},    {"lanczos3", true, ResizeFilter::Lanczos3},
-    {"mitchell", true, ResizeFilter::Mitchell},
+    {"halftone", false, ResizeFilter::kTriangle}, {"triangle", true, ResizeFilter::kTriangle},
+    {"hermite", true, ResizeFilter::kHermite},    {"bell", true, ResizeFilter::kBell},
+    {"bspline", true, ResizeFilter::kBSpline},    {"lanczos3", true, ResizeFilter::kLanczos3},
+    {"mitchell", true, ResizeFilter::kMitchell},
 };
 
 // Noise, so that no pass can profit from flat areas.
 void FillNoise(Image& image) {
   std::mt19937 random(1);
-  for (int y = 0; y < image.Height(); ++y) {
+  for (int y = 0; y < image.height(); ++y) {
     std::uint8_t* row = image.ScanLine(y);
-    for (int x = 0; x < 3 * image.Width(); ++x) row[x] = static_cast<std::uint8_t>(random());
+    for (int x = 0; x < 3 * image.width(); ++x) row[x] = static_cast<std::uint8_t>(random());
   }
 }
 
@@ -59,11 +59,11 @@ void SetRate(benchmark::State& state, const Resize& resize) {
 
 void BenchTransform(benchmark::State& state, Mode mode, Resize resize) {
   Image source;
-  source.NewImage(resize.source_width, resize.source_height, ImageFormat::Rgb24, nullptr, 96, 96);
+  source.NewImage(resize.source_width, resize.source_height, ImageFormat::kRgb24, nullptr, 96, 96);
   FillNoise(source);
   ResizeTransform transform;
-  transform.SetFiltered(mode.filtered);
-  transform.SetFilter(mode.filter);
+  transform.set_filtered(mode.filtered);
+  transform.set_filter(mode.filter);
   transform.SetSize(resize.width, resize.height);
   Image dest;
   for (auto _ : state) {
@@ -77,10 +77,10 @@ void BenchTransform(benchmark::State& state, Mode mode, Resize resize) {
 // for all palette pictures, measured on the same 24-bit sizes.
 void BenchNearest(benchmark::State& state, Resize resize) {
   Image source;
-  source.NewImage(resize.source_width, resize.source_height, ImageFormat::Rgb24, nullptr, 96, 96);
+  source.NewImage(resize.source_width, resize.source_height, ImageFormat::kRgb24, nullptr, 96, 96);
   FillNoise(source);
   Image dest;
-  dest.NewImage(resize.width, resize.height, ImageFormat::Rgb24, nullptr, 96, 96);
+  dest.NewImage(resize.width, resize.height, ImageFormat::kRgb24, nullptr, 96, 96);
   for (auto _ : state) {
     StretchNearest(source, dest, Rect{0, 0, resize.width, resize.height});
     benchmark::DoNotOptimize(dest.Bits());

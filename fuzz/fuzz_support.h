@@ -39,8 +39,8 @@ inline const std::string& ScratchFolder() {
 // Stops the run as a finding when the header a codec read without decoding
 // disagrees with the picture that reading gave.
 inline void CheckHeaderAgrees(const std::optional<ImageHeader>& header, const Image& image) {
-  if (header && (header->width != image.Width() || header->height != image.Height() ||
-                 header->format != image.Format()))
+  if (header && (header->width != image.width() || header->height != image.height() ||
+                 header->format != image.format()))
     abort();
 }
 

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const ReadResult facts = codec.ReadPicture(stream, image, options, {});
     if (facts.eighths < 1 || facts.eighths > 8) abort();
-    if (static_cast<std::int64_t>(image.Width()) * 8 < std::int64_t{facts.size.width} * facts.eighths)
+    if (static_cast<std::int64_t>(image.width()) * 8 < std::int64_t{facts.size.width} * facts.eighths)
       abort();
     Image upright;
     OrientImage(image, upright, facts.orientation);

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Error&) {
     return 0;  // a zero size
   }
-  const std::size_t row_bytes = static_cast<std::size_t>(source.RowBytes());
+  const std::size_t row_bytes = static_cast<std::size_t>(source.row_bytes());
   for (int y = 0; y < height && size > 0; ++y) {
     const std::size_t count = std::min(row_bytes, size);
     std::memcpy(source.ScanLine(y), data, count);
@@ -42,10 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ResizeTransform transform;
   transform.SetSize(new_width, new_height);
-  transform.SetFiltered((flags & 1) != 0);
-  transform.SetFilter(kernel);
-  transform.SetForceFormat((flags & 2) != 0);
-  transform.SetTargetFormat(static_cast<ImageFormat>((flags >> 2) % 6));
+  transform.set_filtered((flags & 1) != 0);
+  transform.set_filter(kernel);
+  transform.set_force_format((flags & 2) != 0);
+  transform.set_target_format(static_cast<ImageFormat>((flags >> 2) % 6));
   Image dest;
   try {
     if (eighths < 8) {

@@ -45,9 +45,9 @@ struct Fixture {
     const std::string root = fuzz::ScratchFolder() + "/Photos & Co";
     std::filesystem::create_directories(root + "/Sub");
     Image picture;
-    picture.NewImage(8, 6, ImageFormat::Rgb24, nullptr, 96, 96);
+    picture.NewImage(8, 6, ImageFormat::kRgb24, nullptr, 96, 96);
     SaveImageFile(picture, root + "/Sub/x.jpg");
-    picture.NewImage(5, 3, ImageFormat::Palette8, nullptr, 96, 96);
+    picture.NewImage(5, 3, ImageFormat::kPalette8, nullptr, 96, 96);
     SaveImageFile(picture, root + "/Sub/<y>.bmp");
     // The Exif block goes right after the start-of-image marker.
     std::ifstream in(root + "/Sub/x.jpg", std::ios::binary);

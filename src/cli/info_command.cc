@@ -15,11 +15,11 @@ namespace {
 
 // "FILE: WxH FORMAT XxY dpi", with ", N colours" for palette formats.
 std::string DescribeImage(const std::string& file_name, const Image& image) {
-  std::string line = file_name + ": " + std::to_string(image.Width()) + "x" +
-                     std::to_string(image.Height()) + " " + FormatName(image.Format()) + " " +
+  std::string line = file_name + ": " + std::to_string(image.width()) + "x" +
+                     std::to_string(image.height()) + " " + FormatName(image.format()) + " " +
                      std::to_string(image.XDpi()) + "x" + std::to_string(image.YDpi()) + " dpi";
-  if (!image.Empty() && HasPalette(image.Format())) {
-    line += ", " + std::to_string(image.GetPalette().count) + " colours";
+  if (!image.empty() && HasPalette(image.format())) {
+    line += ", " + std::to_string(image.palette().count) + " colours";
   }
   return line;
 }

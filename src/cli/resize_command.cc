@@ -26,9 +26,9 @@ struct ResizeOptions {
   int width = 0;
   int height = 0;
   bool filtered = false;
-  ResizeFilter filter = ResizeFilter::Triangle;
+  ResizeFilter filter = ResizeFilter::kTriangle;
   bool force_format = false;
-  ImageFormat format = ImageFormat::Rgb24;
+  ImageFormat format = ImageFormat::kRgb24;
   std::int64_t max_pixels = kDefaultMaxPixels;
   std::string input;
   std::string output;
@@ -40,15 +40,15 @@ template <typename Value>
 using NameTable = std::vector<std::pair<std::string, Value>>;
 
 const NameTable<ResizeFilter> kFilterNames = {
-    {"triangle", ResizeFilter::Triangle}, {"hermite", ResizeFilter::Hermite},
-    {"bell", ResizeFilter::Bell},         {"bspline", ResizeFilter::BSpline},
-    {"lanczos3", ResizeFilter::Lanczos3}, {"mitchell", ResizeFilter::Mitchell},
+    {"triangle", ResizeFilter::kTriangle}, {"hermite", ResizeFilter::kHermite},
+    {"bell", ResizeFilter::kBell},         {"bspline", ResizeFilter::kBSpline},
+    {"lanczos3", ResizeFilter::kLanczos3}, {"mitchell", ResizeFilter::kMitchell},
 };
 
 const NameTable<ImageFormat> kFormatNames = {
-    {"mono1", ImageFormat::Mono1},       {"gray4", ImageFormat::Gray4},
-    {"gray8", ImageFormat::Gray8},       {"palette4", ImageFormat::Palette4},
-    {"palette8", ImageFormat::Palette8}, {"rgb24", ImageFormat::Rgb24},
+    {"mono1", ImageFormat::kMono1},       {"gray4", ImageFormat::kGray4},
+    {"gray8", ImageFormat::kGray8},       {"palette4", ImageFormat::kPalette4},
+    {"palette8", ImageFormat::kPalette8}, {"rgb24", ImageFormat::kRgb24},
 };
 
 template <typename Value>
@@ -81,10 +81,10 @@ void RunResize(const ResizeOptions& options) {
   const bool swaps = SwapsSides(facts.orientation);
   ResizeTransform resize;
   resize.SetSize(swaps ? options.height : options.width, swaps ? options.width : options.height);
-  resize.SetFiltered(options.filtered);
-  resize.SetFilter(options.filter);
-  resize.SetForceFormat(options.force_format);
-  resize.SetTargetFormat(options.format);
+  resize.set_filtered(options.filtered);
+  resize.set_filter(options.filter);
+  resize.set_force_format(options.force_format);
+  resize.set_target_format(options.format);
   resize.Apply(picture);
 
   if (facts.orientation == Orientation::kUpright) {

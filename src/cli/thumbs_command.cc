@@ -60,7 +60,7 @@ void SetUpCreator(ThumbnailCreator& creator, const ThumbsOptions& options) {
   creator.set_enlarge(options.enlarge);
   creator.set_suffix(options.suffix);
   creator.set_background_colour(ParseColour(options.background).value_or(0xFFFFFF));
-  creator.SetForceFormat(options.force_format);
+  creator.set_force_format(options.force_format);
   creator.set_exact(options.run.exact);
   creator.set_max_pixels(options.run.max_pixels);
 }

@@ -53,11 +53,11 @@ MemoryStream CopyRest(Stream& stream) {
 ImageFormat FormatOf(ExtendedBmpPixels pixels) {
   switch (pixels) {
     case ExtendedBmpPixels::kRgb24:
-      return ImageFormat::Rgb24;
+      return ImageFormat::kRgb24;
     case ExtendedBmpPixels::kMono1:
-      return ImageFormat::Mono1;
+      return ImageFormat::kMono1;
     default:
-      return ImageFormat::Palette8;
+      return ImageFormat::kPalette8;
   }
 }
 
@@ -80,7 +80,7 @@ void LoadExtended(Stream& source, Image& image, const ProgressEvent& progress,
     }
     const ImageFormat format = FormatOf(header.pixels);
     image.NewImage(header.width, header.height, format,
-                   format == ImageFormat::Rgb24 ? nullptr : &palette, 0, 0);
+                   format == ImageFormat::kRgb24 ? nullptr : &palette, 0, 0);
     DecodeExtendedBmp(bytes.data(), bytes.size(), header, [&](int y) { return image.ScanLine(y); });
   } catch (const BmpFormatError& error) {
     throw ImageError(std::string("Cannot read bitmap: ") + error.what());
@@ -126,7 +126,7 @@ ReadResult BmpCodec::ReadPicture(Stream& stream, Image& image, const ReadOptions
   image.SetXDpi(DpiFromPixelsPerMetre(resolution.x_pixels_per_metre));
   image.SetYDpi(DpiFromPixelsPerMetre(resolution.y_pixels_per_metre));
   ReportBmpProgress(image, 100, progress);
-  return ReadResult{{image.Width(), image.Height()}, image.Format(), Orientation::kUpright};
+  return ReadResult{{image.width(), image.height()}, image.format(), Orientation::kUpright};
 }
 
 std::optional<ImageHeader> BmpCodec::ReadHeader(Stream& stream) const {
@@ -173,15 +173,15 @@ std::optional<ImageHeader> BmpCodec::ReadHeader(Stream& stream) const {
 //   54 + P  the rows as held, bottom row first
 void BmpCodec::Write(const Image& image, Stream& stream, const ProgressEvent& progress) const {
   ReportBmpProgress(image, 0, progress);
-  const BitmapInfo& info = image.GetBitmapInfo();
-  const bool has_palette = !image.Empty() && image.Format() != ImageFormat::Rgb24;
+  const BitmapInfo& info = image.bitmap_info();
+  const bool has_palette = !image.empty() && image.format() != ImageFormat::kRgb24;
   const std::uint32_t palette_entries =
-      has_palette ? std::min<std::uint32_t>(image.GetPalette().count, 256) : 0;
+      has_palette ? std::min<std::uint32_t>(image.palette().count, 256) : 0;
   const std::uint32_t palette_bytes = 4 * palette_entries;
   const std::size_t image_bytes =
-      image.Empty() ? 0
-                    : static_cast<std::size_t>(image.Height()) *
-                          static_cast<std::size_t>(image.RowBytes());
+      image.empty() ? 0
+                    : static_cast<std::size_t>(image.height()) *
+                          static_cast<std::size_t>(image.row_bytes());
 
   LittleEndianBytes file_header;
   file_header.Byte('B');

@@ -174,13 +174,13 @@ BmpHeaderInfo ReadHeader(Stream& source) {
 ImageFormat FormatFor(std::int32_t bits_per_pixel) {
   switch (bits_per_pixel) {
     case 1:
-      return ImageFormat::Mono1;
+      return ImageFormat::kMono1;
     case 4:
-      return ImageFormat::Palette4;
+      return ImageFormat::kPalette4;
     case 8:
-      return ImageFormat::Palette8;
+      return ImageFormat::kPalette8;
     default:
-      return ImageFormat::Rgb24;
+      return ImageFormat::kRgb24;
   }
 }
 
@@ -247,11 +247,11 @@ class RleCanvas {
  public:
   RleCanvas(Image& image, bool top_down)
       : bits_(image.Bits()),
-        row_bytes_(image.RowBytes()),
-        rows_(image.Height()),
+        row_bytes_(image.row_bytes()),
+        rows_(image.height()),
         top_down_(top_down) {}
 
-  std::int64_t RowBytes() const { return row_bytes_; }
+  std::int64_t row_bytes() const { return row_bytes_; }
   std::int64_t Rows() const { return rows_; }
   std::int64_t End() const { return row_bytes_ * rows_; }
 
@@ -293,7 +293,7 @@ class RleCanvas {
 // run, block or delta would pass the end of the pixel memory (nothing is
 // written beyond it).
 void DecodeRle8(RleInput& in, RleCanvas& canvas) {
-  const std::int64_t row_bytes = canvas.RowBytes();
+  const std::int64_t row_bytes = canvas.row_bytes();
   const std::int64_t rows = canvas.Rows();
   const std::int64_t end = canvas.End();
   std::int64_t x = 0;
@@ -357,7 +357,7 @@ void DecodeRle8(RleInput& in, RleCanvas& canvas) {
 // and each pixel replaces its own nibble. Runs and blocks are not cut at the
 // end of a row, and decoding stops as for RLE8.
 void DecodeRle4(RleInput& in, RleCanvas& canvas) {
-  const std::int64_t row_nibbles = 2 * canvas.RowBytes();
+  const std::int64_t row_nibbles = 2 * canvas.row_bytes();
   const std::int64_t rows = canvas.Rows();
   const std::int64_t end = 2 * canvas.End();  // in nibbles
   std::int64_t x = 0;
@@ -418,8 +418,8 @@ void DecodeRle4(RleInput& in, RleCanvas& canvas) {
 // stored top down, one read per row into its place. A file that ends early
 // leaves the remaining rows blank.
 void ReadUncompressed(Stream& source, const BmpHeaderInfo& info, Image& image) {
-  const std::size_t row_bytes = static_cast<std::size_t>(image.RowBytes());
-  const int rows = image.Height();
+  const std::size_t row_bytes = static_cast<std::size_t>(image.row_bytes());
+  const int rows = image.height();
   if (info.height > 0) {
     ReadAt(source, info.pixel_data_offset, image.Bits(), row_bytes * rows);
     return;
@@ -469,7 +469,7 @@ void ReadBmpImage(Stream& source, Image& image, const ProgressEvent& progress,
   }
   const ImageFormat format = FormatFor(info.bits_per_pixel);
   std::optional<Palette> palette;
-  if (format != ImageFormat::Rgb24) palette = ReadPalette(source, info);
+  if (format != ImageFormat::kRgb24) palette = ReadPalette(source, info);
   const int height = info.height < 0 ? -info.height : info.height;
   image.NewImage(info.width, height, format, palette ? &*palette : nullptr, 0, 0);
 

@@ -109,7 +109,7 @@ ReadResult JpegCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
 
     const bool gray = info.jpeg_color_space == JCS_GRAYSCALE;
     facts.size = {static_cast<int>(info.image_width), static_cast<int>(info.image_height)};
-    facts.format = gray ? ImageFormat::Gray8 : ImageFormat::Rgb24;
+    facts.format = gray ? ImageFormat::kGray8 : ImageFormat::kRgb24;
     facts.orientation = OrientationOf(info);
     // libjpeg converts YCbCr and RGB straight into the image's blue, green,
     // red; CMYK and YCCK it refuses.
@@ -129,10 +129,10 @@ ReadResult JpegCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
     ImageFormat format;
     switch (info.output_components) {
       case 1:
-        format = ImageFormat::Gray8;
+        format = ImageFormat::kGray8;
         break;
       case 3:
-        format = ImageFormat::Rgb24;
+        format = ImageFormat::kRgb24;
         break;
       default:
         throw JpegError("Invalid number of samples, " + std::to_string(info.output_components));
@@ -143,8 +143,8 @@ ReadResult JpegCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
                    format, nullptr, DensityToDpi(info.density_unit, info.X_density),
                    DensityToDpi(info.density_unit, info.Y_density), Image::Contents::kUnspecified);
 
-    const int height = image.Height();
-    const std::size_t row_bytes = static_cast<std::size_t>(image.RowBytes());
+    const int height = image.height();
+    const std::size_t row_bytes = static_cast<std::size_t>(image.row_bytes());
     const std::size_t samples = std::size_t{info.output_width} * info.output_components;
     int y = 0;
     try {
@@ -169,12 +169,12 @@ void JpegCodec::Write(const Image& image, Stream& stream, const ProgressEvent& p
   int last_percent = ReportProgress(&image, 0, 0, 100, kNoPercent, progress);
   int components;
   J_COLOR_SPACE colour_space;
-  switch (image.Format()) {
-    case ImageFormat::Gray8:
+  switch (image.format()) {
+    case ImageFormat::kGray8:
       components = 1;
       colour_space = JCS_GRAYSCALE;
       break;
-    case ImageFormat::Rgb24:
+    case ImageFormat::kRgb24:
       components = 3;
       colour_space = JCS_RGB;
       break;
@@ -182,8 +182,8 @@ void JpegCodec::Write(const Image& image, Stream& stream, const ProgressEvent& p
       throw JpegError("JPEG image must be gray scale or true color");
   }
 
-  const int width = image.Width();
-  const int height = image.Height();
+  const int width = image.width();
+  const int height = image.height();
   {
     // One row at a time goes through this buffer, so that the red/blue swap
     // leaves the image as it is.

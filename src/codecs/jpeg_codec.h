@@ -33,7 +33,7 @@ class JpegCodec : public Codec {
  public:
   explicit JpegCodec(const JpegOptions& options = JpegOptions()) : options_(options) {}
 
-  const JpegOptions& Options() const { return options_; }
+  const JpegOptions& options() const { return options_; }
 
   std::string Name() const override { return "TJpegGraphic"; }
   // True when the stream holds a JFIF header at its position (start of image,

@@ -125,7 +125,7 @@ std::optional<ImageHeader> ReadJpegHeader(Stream& stream) {
     ImageHeader header;
     header.width = width;
     header.height = height;
-    header.format = components == 1 ? ImageFormat::Gray8 : ImageFormat::Rgb24;
+    header.format = components == 1 ? ImageFormat::kGray8 : ImageFormat::kRgb24;
     header.complete = EndsWithEndOfImage(stream, start);
     return header;
   }

@@ -40,11 +40,11 @@ class MainWindow : public QWidget {
   ~MainWindow() override;
 
   // True from the press of Start until its work has ended, whichever way.
-  bool Busy() const { return busy_; }
+  bool busy() const { return busy_; }
 
   // The factor by which the reference layout was scaled so that the default
   // font fits it (1 when it fits as it stands).
-  double LayoutScale() const { return scale_; }
+  double layout_scale() const { return scale_; }
 
   // The file dialog that both Open buttons share, with its last choice.
   const OpenDialogState& template_dialog() const { return template_dialog_; }

@@ -39,7 +39,7 @@ AnimatedImage::~AnimatedImage() {
 }
 
 void AnimatedImage::Draw(Canvas& canvas, const Rect& rect) const {
-  StretchNearest(picture_, canvas.Target(), rect);
+  StretchNearest(picture_, canvas.target(), rect);
   if (on_after_draw_) on_after_draw_(*this);
 }
 
@@ -80,7 +80,7 @@ void AnimatedImage::LoadFromFile(const std::string& file_name) {
 
 void AnimatedImage::SetCurrentFrame(int n) {
   if (n == current_frame_) return;
-  if (n < 1 || n > FrameCount())
+  if (n < 1 || n > frame_count())
     throw ImageError("Frame " + std::to_string(n) + " does not exist");
   const Frame& frame = *frames_[static_cast<std::size_t>(n) - 1];
   corvelle::Assign(picture_, &frame.picture);
@@ -118,7 +118,7 @@ void AnimatedImage::FrameTimerTick() {
     }
   } rearm{*this};
   if (frame_timer_) frame_timer_->SetEnabled(false);
-  SetCurrentFrame(current_frame_ == FrameCount() ? 1 : current_frame_ + 1);
+  SetCurrentFrame(current_frame_ == frame_count() ? 1 : current_frame_ + 1);
 }
 
 }  // namespace corvelle

@@ -44,14 +44,14 @@ class AnimatedImage : public Drawable {
   AnimatedImage& operator=(const AnimatedImage&) = delete;
 
   // The image shown: the current frame's copy, or the picture loaded.
-  Image& Picture() { return picture_; }
-  const Image& Picture() const { return picture_; }
+  Image& picture() { return picture_; }
+  const Image& picture() const { return picture_; }
 
   // Drawable: draws Picture (see StretchNearest), then calls OnAfterDraw.
   std::string ClassName() const override { return "AnimatedImage"; }
-  bool Empty() const override { return picture_.Empty(); }
-  int Width() const override { return picture_.Width(); }
-  int Height() const override { return picture_.Height(); }
+  bool empty() const override { return picture_.empty(); }
+  int width() const override { return picture_.width(); }
+  int height() const override { return picture_.height(); }
   void Draw(Canvas& canvas, const Rect& rect) const override;
   // Shows a copy of `source`; the frames stay.
   void Assign(const Image& source) override;
@@ -67,7 +67,7 @@ class AnimatedImage : public Drawable {
   void LoadFromFile(const std::string& file_name);
 
   // Frames (numbered from 1).
-  int FrameCount() const { return static_cast<int>(frames_.size()); }
+  int frame_count() const { return static_cast<int>(frames_.size()); }
   // -1 until a frame is shown.
   int CurrentFrame() const { return current_frame_; }
   // Shows frame n (its picture and interval, then OnChange); ImageError
@@ -76,13 +76,13 @@ class AnimatedImage : public Drawable {
   void SetCurrentFrame(int n);
   bool Animate() const { return animate_; }
   void SetAnimate(bool value);
-  bool LoadAllImages() const { return load_all_images_; }
-  void SetLoadAllImages(bool value) { load_all_images_ = value; }
-  std::uint32_t ImageIndex() const { return image_index_; }
-  void SetImageIndex(std::uint32_t value) { image_index_ = value; }
+  bool load_all_images() const { return load_all_images_; }
+  void set_load_all_images(bool value) { load_all_images_ = value; }
+  std::uint32_t image_index() const { return image_index_; }
+  void set_image_index(std::uint32_t value) { image_index_ = value; }
   // The interval of the frame shown, in milliseconds.
-  std::uint32_t AnimationInterval() const { return animation_interval_; }
-  void SetAnimationInterval(std::uint32_t value) { animation_interval_ = value; }
+  std::uint32_t animation_interval() const { return animation_interval_; }
+  void set_animation_interval(std::uint32_t value) { animation_interval_ = value; }
   // Installs the timer that drives animation (owned from then on). Without
   // one, Animate is only remembered.
   void SetFrameTimer(std::unique_ptr<FrameTimer> timer);
@@ -92,9 +92,9 @@ class AnimatedImage : public Drawable {
 
   // Callbacks, all optional: progress of a load (sender: Picture), a change
   // of the frame shown, and the end of every Draw.
-  void SetOnProgress(ProgressEvent on_progress) { on_progress_ = std::move(on_progress); }
-  void SetOnChange(Event on_change) { on_change_ = std::move(on_change); }
-  void SetOnAfterDraw(Event on_after_draw) { on_after_draw_ = std::move(on_after_draw); }
+  void set_on_progress(ProgressEvent on_progress) { on_progress_ = std::move(on_progress); }
+  void set_on_change(Event on_change) { on_change_ = std::move(on_change); }
+  void set_on_after_draw(Event on_after_draw) { on_after_draw_ = std::move(on_after_draw); }
 
  private:
   struct Frame {

@@ -18,8 +18,8 @@ void CheckPixelLimit(std::int64_t width, std::int64_t height, std::int64_t max_p
 ReadResult Codec::ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
                                 const ProgressEvent& progress) const {
   Read(stream, image, progress);
-  CheckPixelLimit(image.Width(), image.Height(), options.max_pixels);
-  return ReadResult{{image.Width(), image.Height()}, image.Format(), Orientation::kUpright};
+  CheckPixelLimit(image.width(), image.height(), options.max_pixels);
+  return ReadResult{{image.width(), image.height()}, image.format(), Orientation::kUpright};
 }
 
 int Codec::ImageCount(Stream&) const { return 1; }

@@ -33,7 +33,7 @@ struct PictureSize {
 // What a reader learns of a picture besides its pixels.
 struct ReadResult {
   PictureSize size;                                 // the whole picture's, as its file declares it
-  ImageFormat format = ImageFormat::Rgb24;          // of the image it is read into
+  ImageFormat format = ImageFormat::kRgb24;          // of the image it is read into
   Orientation orientation = Orientation::kUpright;  // how it is shown
   // The image holds the picture at eighths/8 of its size, each side rounded
   // up: 8 for the whole picture.
@@ -59,7 +59,7 @@ struct ImageHeader {
   int width = 0;
   int height = 0;
   // The pixel format that reading the file gives.
-  ImageFormat format = ImageFormat::Rgb24;
+  ImageFormat format = ImageFormat::kRgb24;
   // Whether the stream holds all the data that the header announces, as far
   // as that can be told without decoding (a file cut short is not).
   bool complete = false;

@@ -26,9 +26,9 @@ class Drawable {
   virtual ~Drawable() = default;
   // The picture's kind, as messages name it.
   virtual std::string ClassName() const = 0;
-  virtual bool Empty() const = 0;
-  virtual int Width() const = 0;
-  virtual int Height() const = 0;
+  virtual bool empty() const = 0;
+  virtual int width() const = 0;
+  virtual int height() const = 0;
   // Renders the whole picture into `rect` of the canvas's image.
   virtual void Draw(Canvas& canvas, const Rect& rect) const = 0;
   // Makes the picture a copy of `source`. A picture that holds no pixels of
@@ -42,7 +42,7 @@ class Drawable {
 class Canvas {
  public:
   explicit Canvas(Image& target) : target_(target) {}
-  Image& Target() const { return target_; }
+  Image& target() const { return target_; }
   // Draws `picture` at its own size with its top-left corner at (x, y),
   // clipped to the target; an empty picture (or target) draws nothing.
   void Draw(int x, int y, const Image& picture);

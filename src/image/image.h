@@ -77,24 +77,24 @@ class Image {
   // times. The format and row size stay as they were.
   void FreeImage();
 
-  bool Empty() const { return bits_ == nullptr; }
-  int Width() const { return bitmap_info_.header.width; }
-  int Height() const { return bitmap_info_.header.height; }
+  bool empty() const { return bits_ == nullptr; }
+  int width() const { return bitmap_info_.header.width; }
+  int height() const { return bitmap_info_.header.height; }
   // Both always fail with ImageError "Dimensions must be change with the
   // NewImage method": the size changes only with the pixels.
   void SetWidth(int value);
   void SetHeight(int value);
 
-  ImageFormat Format() const { return format_; }
-  int RowBytes() const { return row_bytes_; }
+  ImageFormat format() const { return format_; }
+  int row_bytes() const { return row_bytes_; }
   // The pixel memory, bottom row first (null while empty).
   std::uint8_t* Bits() { return bits_; }
   const std::uint8_t* Bits() const { return bits_; }
-  // Row y, counted from the top; y must lie in 0 .. Height() - 1.
+  // Row y, counted from the top; y must lie in 0 .. height() - 1.
   std::uint8_t* ScanLine(int y);
   const std::uint8_t* ScanLine(int y) const;
-  const Palette& GetPalette() const { return palette_; }
-  const BitmapInfo& GetBitmapInfo() const { return bitmap_info_; }
+  const Palette& palette() const { return palette_; }
+  const BitmapInfo& bitmap_info() const { return bitmap_info_; }
 
   // Pixel access; coordinates must lie inside the image. The index calls
   // fail with ImageError "The image does not have a palette" on Rgb24.
@@ -118,13 +118,21 @@ class Image {
 
  private:
   // The drawing loop reads and writes pixels with the image's own routines.
-  friend void StretchNearest(const Image& source, Image& dest, const Rect& rect);
+  friend class NearestStretch;
 
   using PixelReader = std::uint32_t (*)(const std::uint8_t* row, int x);
   using PixelWriter = void (*)(std::uint8_t* row, int x, std::uint32_t value);
   struct FreeMemory {
     void operator()(std::uint8_t* memory) const noexcept { std::free(memory); }
   };
+
+  // The steps of NewImage: the header and its colours, the pixel memory
+  // (reused when large enough), the pixel routines of the depth, the palette.
+  void FillBitmapInfo(int width, int height, int bits, std::int64_t image_bytes,
+                      const Palette& palette, int colours);
+  void TakeMemory(std::size_t bytes, Contents contents);
+  void ChoosePixelRoutines(int bits);
+  void TakePalette(const Palette& palette, int colours);
 
   // The colour of palette entry `index` (black past the entry count).
   ColourRGB PaletteColour(std::uint32_t index) const;
@@ -133,7 +141,7 @@ class Image {
   // Holds `capacity_` bytes, of which the pixels take the first ones.
   std::unique_ptr<std::uint8_t, FreeMemory> memory_;
   std::size_t capacity_ = 0;
-  ImageFormat format_ = ImageFormat::Mono1;
+  ImageFormat format_ = ImageFormat::kMono1;
   BitmapInfo bitmap_info_{};
   Palette palette_{0, 0, {}};
   int row_bytes_ = 0;

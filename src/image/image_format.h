@@ -8,12 +8,12 @@
 namespace corvelle {
 
 enum class ImageFormat : std::uint8_t {
-  Mono1 = 0,
-  Gray4 = 1,
-  Gray8 = 2,
-  Palette4 = 3,
-  Palette8 = 4,
-  Rgb24 = 5,
+  kMono1 = 0,
+  kGray4 = 1,
+  kGray8 = 2,
+  kPalette4 = 3,
+  kPalette8 = 4,
+  kRgb24 = 5,
 };
 
 // A colour as one number: 0x00RRGGBB.

@@ -50,27 +50,27 @@ bool SwapsSides(Orientation orientation) {
 }
 
 void OrientImage(const Image& source, Image& dest, Orientation orientation) {
-  const int width = source.Width();
-  const int height = source.Height();
+  const int width = source.width();
+  const int height = source.height();
   const bool swaps = SwapsSides(orientation);
   const int xdpi = swaps ? source.YDpi() : source.XDpi();
   const int ydpi = swaps ? source.XDpi() : source.YDpi();
   // Every byte of every row is written below, the padding included.
-  dest.NewImage(swaps ? height : width, swaps ? width : height, source.Format(),
-                &source.GetPalette(), 1, 1, Image::Contents::kUnspecified);
+  dest.NewImage(swaps ? height : width, swaps ? width : height, source.format(),
+                &source.palette(), 1, 1, Image::Contents::kUnspecified);
   dest.SetXDpi(static_cast<std::uint16_t>(xdpi));
   dest.SetYDpi(static_cast<std::uint16_t>(ydpi));
 
-  const int dest_width = dest.Width();
-  const int bits = BitsPerPixel(source.Format());
-  const std::ptrdiff_t row_bytes = source.RowBytes();
-  for (int y = 0; y < dest.Height(); ++y) {
+  const int dest_width = dest.width();
+  const int bits = BitsPerPixel(source.format());
+  const std::ptrdiff_t row_bytes = source.row_bytes();
+  for (int y = 0; y < dest.height(); ++y) {
     const SourceWalk walk = WalkFor(orientation, y, width, height);
     std::uint8_t* out = dest.ScanLine(y);
     if (bits == 8 || bits == 24) {
       const std::ptrdiff_t pixel = bits / 8;
       const std::ptrdiff_t used = dest_width * pixel;
-      std::memset(out + used, 0, static_cast<std::size_t>(dest.RowBytes() - used));
+      std::memset(out + used, 0, static_cast<std::size_t>(dest.row_bytes() - used));
       // Rows are stored bottom up: a step to the next row down is a step
       // back in memory.
       const std::uint8_t* in = source.ScanLine(walk.row) + walk.column * pixel;
@@ -78,7 +78,7 @@ void OrientImage(const Image& source, Image& dest, Orientation orientation) {
       for (int x = 0; x < dest_width; ++x, in += step, out += pixel)
         std::memcpy(out, in, static_cast<std::size_t>(pixel));
     } else {
-      std::memset(out, 0, static_cast<std::size_t>(dest.RowBytes()));
+      std::memset(out, 0, static_cast<std::size_t>(dest.row_bytes()));
       for (int x = 0; x < dest_width; ++x) {
         dest.SetPixelIndex(
             x, y,

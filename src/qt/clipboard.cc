@@ -17,7 +17,7 @@ QClipboard& Clipboard() {
 }  // namespace
 
 void CopyToClipboard(const Image& image) {
-  if (image.Empty()) throw ImageError("CopyBitmap: CreateBitmap failed");
+  if (image.empty()) throw ImageError("CopyBitmap: CreateBitmap failed");
   Clipboard().setImage(ToQImage(image));
 }
 

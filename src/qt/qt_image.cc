@@ -31,7 +31,7 @@ bool TableToPalette(const QList<QRgb>& table, Palette& palette) {
 
 // Copies `bytes` bytes of every row from a top-down QImage.
 void CopyRows(const QImage& from, Image& to, std::size_t bytes) {
-  for (int y = 0; y < to.Height(); ++y) std::memcpy(to.ScanLine(y), from.constScanLine(y), bytes);
+  for (int y = 0; y < to.height(); ++y) std::memcpy(to.ScanLine(y), from.constScanLine(y), bytes);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ void AssignFromQImage(Image& dest, const QImage& source) {
     case QImage::Format_MonoLSB: {
       QImage mono = source.convertToFormat(QImage::Format_Mono);
       bool own = TableToPalette(mono.colorTable(), palette);
-      dest.NewImage(width, height, ImageFormat::Mono1, own ? &palette : nullptr, xdpi, ydpi);
+      dest.NewImage(width, height, ImageFormat::kMono1, own ? &palette : nullptr, xdpi, ydpi);
       CopyRows(mono, dest, static_cast<std::size_t>((width + 7) / 8));
       // Bits past the last pixel belong to no pixel: keep them clear.
       if (width % 8 != 0) {
@@ -60,20 +60,20 @@ void AssignFromQImage(Image& dest, const QImage& source) {
     case QImage::Format_Indexed8: {
       bool own = TableToPalette(source.colorTable(), palette);
       // Without a colour table the indices are taken as gray levels.
-      ImageFormat format = source.colorCount() == 0 ? ImageFormat::Gray8 : ImageFormat::Palette8;
+      ImageFormat format = source.colorCount() == 0 ? ImageFormat::kGray8 : ImageFormat::kPalette8;
       dest.NewImage(width, height, format, own ? &palette : nullptr, xdpi, ydpi);
       CopyRows(source, dest, static_cast<std::size_t>(width));
       return;
     }
     case QImage::Format_Grayscale8:
-      dest.NewImage(width, height, ImageFormat::Gray8, nullptr, xdpi, ydpi);
+      dest.NewImage(width, height, ImageFormat::kGray8, nullptr, xdpi, ydpi);
       CopyRows(source, dest, static_cast<std::size_t>(width));
       return;
     default: {
       // BGR888 stores blue, green, red: the order of an Rgb24 row.
       QImage rgb = source.convertToFormat(QImage::Format_BGR888);
       if (rgb.isNull()) throw ImageError("Invalid bitmap");
-      dest.NewImage(width, height, ImageFormat::Rgb24, nullptr, xdpi, ydpi);
+      dest.NewImage(width, height, ImageFormat::kRgb24, nullptr, xdpi, ydpi);
       CopyRows(rgb, dest, static_cast<std::size_t>(width) * 3);
       return;
     }
@@ -81,16 +81,16 @@ void AssignFromQImage(Image& dest, const QImage& source) {
 }
 
 QImage ToQImage(const Image& source) {
-  if (source.Empty()) return QImage();
-  const int width = source.Width(), height = source.Height();
+  if (source.empty()) return QImage();
+  const int width = source.width(), height = source.height();
   QImage result;
-  if (source.Format() == ImageFormat::Rgb24) {
+  if (source.format() == ImageFormat::kRgb24) {
     result = QImage(width, height, QImage::Format_BGR888);
     if (result.isNull()) throw ImageError("Out of resources");
     for (int y = 0; y < height; ++y)
       std::memcpy(result.scanLine(y), source.ScanLine(y), static_cast<std::size_t>(width) * 3);
   } else {
-    const bool mono = source.Format() == ImageFormat::Mono1;
+    const bool mono = source.format() == ImageFormat::kMono1;
     result = QImage(width, height, mono ? QImage::Format_Mono : QImage::Format_Indexed8);
     if (result.isNull()) throw ImageError("Out of resources");
     int used = 0;
@@ -108,7 +108,7 @@ QImage ToQImage(const Image& source) {
     }
     // The table covers the palette and every index in use; an index past
     // the palette's count is black, as in the image itself.
-    const Palette& palette = source.GetPalette();
+    const Palette& palette = source.palette();
     int size = std::max<int>(std::min<int>(palette.count, 256), used);
     if (mono) size = std::max(size, 2);
     QList<QRgb> table(size, qRgb(0, 0, 0));
@@ -116,7 +116,7 @@ QImage ToQImage(const Image& source) {
       table[i] = qRgb(palette.entries[i].red, palette.entries[i].green, palette.entries[i].blue);
     result.setColorTable(table);
   }
-  const BitmapInfoHeader& header = source.GetBitmapInfo().header;
+  const BitmapInfoHeader& header = source.bitmap_info().header;
   result.setDotsPerMeterX(header.x_pixels_per_metre);
   result.setDotsPerMeterY(header.y_pixels_per_metre);
   return result;

@@ -40,7 +40,7 @@ class Collection : public Persistent {
 
   // Appends a new item of the item class and returns it.
   Persistent& Add();
-  int Count() const { return static_cast<int>(items_.size()); }
+  int count() const { return static_cast<int>(items_.size()); }
   Persistent& Item(int index) const { return *items_.at(static_cast<std::size_t>(index)); }
   void Clear() { items_.clear(); }
 
@@ -61,7 +61,7 @@ class ObjectList : public QObject {
 
   // Appends `object` and takes it over; returns it.
   QObject* Add(std::unique_ptr<QObject> object);
-  int Count() const { return static_cast<int>(items_.size()); }
+  int count() const { return static_cast<int>(items_.size()); }
   QObject* Item(int index) const { return items_.at(static_cast<std::size_t>(index)).get(); }
   void Clear() { items_.clear(); }
 

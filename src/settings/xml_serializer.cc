@@ -246,9 +246,9 @@ void WriteObject(const QObject* object, const QString& node_name, QDomElement& p
   if (const auto* collection = qobject_cast<const Collection*>(object)) {
     QString item_class = collection->ItemClass() ? StoredClassName(*collection->ItemClass()) : QString();
     element.setAttribute(QStringLiteral("ItemClass"), item_class);
-    for (int i = 0; i < collection->Count(); ++i) WriteObject(&collection->Item(i), item_class, element, depth + 1);
+    for (int i = 0; i < collection->count(); ++i) WriteObject(&collection->Item(i), item_class, element, depth + 1);
   } else if (const auto* list = qobject_cast<const ObjectList*>(object)) {
-    for (int i = 0; i < list->Count(); ++i) {
+    for (int i = 0; i < list->count(); ++i) {
       const QObject* entry = list->Item(i);
       if (entry != nullptr) WriteObject(entry, StoredClassName(*entry->metaObject()), element, depth + 1);
     }

@@ -217,10 +217,10 @@ void SumRows(const Image& source, const AxisWeights& down, int k, Acc* sums,
 template <typename Acc, typename Sum>
 void StretchRows(const Image& source, Image& dest, const AxisWeights& across,
                  const AxisWeights& down) {
-  const int dest_width = dest.Width();
-  const int dest_height = dest.Height();
-  const std::size_t row_length = 3 * static_cast<std::size_t>(source.Width());
-  const bool direct = dest.Format() == ImageFormat::Rgb24;
+  const int dest_width = dest.width();
+  const int dest_height = dest.height();
+  const std::size_t row_length = 3 * static_cast<std::size_t>(source.width());
+  const bool direct = dest.format() == ImageFormat::kRgb24;
   const RoundingDivider divide(across.total * down.total);
 
   std::vector<Acc> sums(row_length);
@@ -273,8 +273,8 @@ void Stretch(const Image& source, Image& dest, const AxisWeights& across, const 
 }  // namespace
 
 void StretchHalftone(const Image& source, Image& dest) {
-  Stretch(source, dest, MeasurePlainAxis(source.Width(), dest.Width()),
-          MeasurePlainAxis(source.Height(), dest.Height()));
+  Stretch(source, dest, MeasurePlainAxis(source.width(), dest.width()),
+          MeasurePlainAxis(source.height(), dest.height()));
 }
 
 void StretchHalftoneReduced(const Image& source, Image& dest, int whole_width, int whole_height,
@@ -287,17 +287,17 @@ void StretchHalftoneReduced(const Image& source, Image& dest, int whole_width, i
   constexpr int kMostTarget = 1 << 27;
   auto reduced_side = [eighths](std::int64_t whole) { return (whole * eighths + 7) / 8; };
   if (eighths < 1 || eighths > 8 || whole_width > kMostWhole || whole_height > kMostWhole ||
-      dest.Width() > kMostTarget || dest.Height() > kMostTarget ||
-      reduced_side(whole_width) != source.Width() ||
-      reduced_side(whole_height) != source.Height()) {
+      dest.width() > kMostTarget || dest.height() > kMostTarget ||
+      reduced_side(whole_width) != source.width() ||
+      reduced_side(whole_height) != source.height()) {
     StretchHalftone(source, dest);
     return;
   }
   const AxisWeights across =
-      MeasureAxis(source.Width(), dest.Width(), 8 * std::int64_t{dest.Width()},
+      MeasureAxis(source.width(), dest.width(), 8 * std::int64_t{dest.width()},
                   std::int64_t{whole_width} * eighths);
   const AxisWeights down =
-      MeasureAxis(source.Height(), dest.Height(), 8 * std::int64_t{dest.Height()},
+      MeasureAxis(source.height(), dest.height(), 8 * std::int64_t{dest.height()},
                   std::int64_t{whole_height} * eighths);
   Stretch(source, dest, across, down);
 }

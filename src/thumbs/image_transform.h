@@ -32,11 +32,11 @@ class ImageTransform {
   virtual void ApplyOnDest(const Image& source, Image& dest);
 
   // Progress, optional; the sender is this transform.
-  void SetOnProgress(ProgressEvent on_progress) { on_progress_ = std::move(on_progress); }
-  const ProgressEvent& OnProgress() const { return on_progress_; }
+  void set_on_progress(ProgressEvent on_progress) { on_progress_ = std::move(on_progress); }
+  const ProgressEvent& on_progress() const { return on_progress_; }
   // The percent last reported within the current operation; kNoPercent
   // before its first report (and 0 after reports without a callback).
-  int LastPercent() const { return last_percent_; }
+  int last_percent() const { return last_percent_; }
 
   // One ReportProgress call with this transform as sender and its kept
   // percent; the returned percent becomes the kept one.

@@ -430,7 +430,7 @@ void FilterLanes(const ContributorList& list, const LaneValues* values, int firs
 // never stored.
 void StageRows(const Image& source, int k0, int rows, const ListGroup& group,
                LaneValues* staged) {
-  if (source.Format() == ImageFormat::Rgb24) {
+  if (source.format() == ImageFormat::kRgb24) {
     const std::uint8_t* lines[kBlock];
     for (int r = 0; r < kBlock; ++r) lines[r] = source.ScanLine(k0 + std::min(r, rows - 1));
     for (int x = group.first; x <= group.last; ++x) {
@@ -474,8 +474,8 @@ void StageColumns(const std::vector<std::uint8_t*>& work_rows, int k0, int colum
 // Row pointers from the top, so the pass loops index rows directly.
 template <typename Image, typename Byte>
 std::vector<Byte*> RowPointers(Image& image) {
-  std::vector<Byte*> rows(static_cast<std::size_t>(image.Height()));
-  for (int y = 0; y < image.Height(); ++y) rows[static_cast<std::size_t>(y)] = image.ScanLine(y);
+  std::vector<Byte*> rows(static_cast<std::size_t>(image.height()));
+  for (int y = 0; y < image.height(); ++y) rows[static_cast<std::size_t>(y)] = image.ScanLine(y);
   return rows;
 }
 
@@ -483,69 +483,53 @@ int Saturate(std::int64_t value) {
   return static_cast<int>(std::min<std::int64_t>(value, std::numeric_limits<int>::max()));
 }
 
-}  // namespace
-
-void Resample(const Image& source, Image& dest, FilterFunction kernel, float support,
-              ImageTransform& transform) {
-  const int source_width = source.Width();
-  const int source_height = source.Height();
-  const int dest_width = dest.Width();
-  const int dest_height = dest.Height();
-  if (source_width < 1 || source_height < 1) {
-    throw ImageError("Source graphic too small");
-  }
-  if (dest_width <= 1 || dest_height <= 1) {
-    throw ImageError("Destination graphic too small");
-  }
-
-  Image work;
-  work.NewImage(dest_width, source_height, ImageFormat::Rgb24, nullptr, 0, 0);
+// Rows of the source into the work image (as wide as the destination).
+void FilterRows(const Image& source, const std::vector<std::uint8_t*>& work_rows, int dest_width,
+                FilterFunction kernel, float support, ImageTransform& transform) {
+  const int source_width = source.width();
+  const int source_height = source.height();
   const float xscale = ScaleFactor(source_width, dest_width);
-  const float yscale = ScaleFactor(source_height, dest_height);
-  const std::vector<std::uint8_t*> work_rows = RowPointers<Image, std::uint8_t>(work);
-
-  // Lines are filtered a block at a time, but a column of Dest is stored only
-  // after its own progress report, so what a callback sees of Dest (and what
-  // an error leaves behind) is as column by column.
-
-  // Rows of the source into the work image.
-  {
-    const int list_max = Saturate(5 * (static_cast<std::int64_t>(dest_width) - 1));
-    const std::vector<ContributorList> lists =
-        BuildContributors(source_width, dest_width, xscale, kernel, support,
-                          [&](int i) { transform.Report(i, list_max); });
-    const int pass_max = Saturate(5 * (static_cast<std::int64_t>(source_height) - 1));
-    const std::vector<ListGroup> groups = GroupLists(lists);
-    std::vector<LaneValues> staged(StagedRoom(groups));
-    for (int k0 = 0; k0 < source_height; k0 += kBlock) {
-      const int rows = std::min(kBlock, source_height - k0);
-      // Nothing outside sees the work image, so its rows need not wait for
-      // their reports.
-      for (const ListGroup& group : groups) {
-        StageRows(source, k0, rows, group, staged.data());
-        for (int i = group.begin; i < group.end; ++i) {
-          std::uint8_t out[kLanes];
-          FilterLanes(lists[static_cast<std::size_t>(i)], staged.data(), group.first, out);
-          for (int r = 0; r < rows; ++r) {
-            std::memcpy(
-                work_rows[static_cast<std::size_t>(k0 + r)] + 3 * static_cast<std::size_t>(i),
-                out + 3 * r, 3);
-          }
+  const int list_max = Saturate(5 * (static_cast<std::int64_t>(dest_width) - 1));
+  const std::vector<ContributorList> lists =
+      BuildContributors(source_width, dest_width, xscale, kernel, support,
+                        [&](int i) { transform.Report(i, list_max); });
+  const int pass_max = Saturate(5 * (static_cast<std::int64_t>(source_height) - 1));
+  const std::vector<ListGroup> groups = GroupLists(lists);
+  std::vector<LaneValues> staged(StagedRoom(groups));
+  for (int k0 = 0; k0 < source_height; k0 += kBlock) {
+    const int rows = std::min(kBlock, source_height - k0);
+    // Nothing outside sees the work image, so its rows need not wait for
+    // their reports.
+    for (const ListGroup& group : groups) {
+      StageRows(source, k0, rows, group, staged.data());
+      for (int i = group.begin; i < group.end; ++i) {
+        std::uint8_t out[kLanes];
+        FilterLanes(lists[static_cast<std::size_t>(i)], staged.data(), group.first, out);
+        for (int r = 0; r < rows; ++r) {
+          std::memcpy(
+              work_rows[static_cast<std::size_t>(k0 + r)] + 3 * static_cast<std::size_t>(i),
+              out + 3 * r, 3);
         }
       }
-      for (int r = 0; r < rows; ++r) {
-        transform.Report(Saturate(static_cast<std::int64_t>(k0 + r) + source_height), pass_max);
-      }
+    }
+    for (int r = 0; r < rows; ++r) {
+      transform.Report(Saturate(static_cast<std::int64_t>(k0 + r) + source_height), pass_max);
     }
   }
+}
 
-  // Columns of the work image into the destination.
+// Columns of the work image (`source_height` rows) into the destination.
+void FilterColumns(const std::vector<std::uint8_t*>& work_rows, int source_height, Image& dest,
+                   FilterFunction kernel, float support, ImageTransform& transform) {
+  const int dest_width = dest.width();
+  const int dest_height = dest.height();
+  const float yscale = ScaleFactor(source_height, dest_height);
   const int list_max = Saturate(5 * (static_cast<std::int64_t>(dest_height) - 1));
   const std::vector<ContributorList> lists =
       BuildContributors(source_height, dest_height, yscale, kernel, support, [&](int i) {
         transform.Report(Saturate(i + 2 * static_cast<std::int64_t>(dest_height)), list_max);
       });
-  const bool direct = dest.Format() == ImageFormat::Rgb24;
+  const bool direct = dest.format() == ImageFormat::kRgb24;
   std::vector<std::uint8_t*> dest_rows;
   if (direct) dest_rows = RowPointers<Image, std::uint8_t>(dest);
   const int column_offset = Saturate(SafeTrunc(1.5L * dest_width));
@@ -556,7 +540,7 @@ void Resample(const Image& source, Image& dest, FilterFunction kernel, float sup
   std::vector<LaneValues> staged(StagedRoom(groups));
   // Without a progress callback nothing can look at Dest between two column
   // reports, so the block is stored row by row, which suits the cache.
-  const bool by_rows = direct && !transform.OnProgress();
+  const bool by_rows = direct && !transform.on_progress();
   for (int k0 = 0; k0 < dest_width; k0 += kBlock) {
     const int columns = std::min(kBlock, dest_width - k0);
     for (const ListGroup& group : groups) {
@@ -588,6 +572,27 @@ void Resample(const Image& source, Image& dest, FilterFunction kernel, float sup
       }
     }
   }
+}
+
+}  // namespace
+
+void Resample(const Image& source, Image& dest, FilterFunction kernel, float support,
+              ImageTransform& transform) {
+  const int source_height = source.height();
+  if (source.width() < 1 || source_height < 1) {
+    throw ImageError("Source graphic too small");
+  }
+  if (dest.width() <= 1 || dest.height() <= 1) {
+    throw ImageError("Destination graphic too small");
+  }
+  // Lines are filtered a block at a time, but a column of Dest is stored only
+  // after its own progress report, so what a callback sees of Dest (and what
+  // an error leaves behind) is as column by column.
+  Image work;
+  work.NewImage(dest.width(), source_height, ImageFormat::kRgb24, nullptr, 0, 0);
+  const std::vector<std::uint8_t*> work_rows = RowPointers<Image, std::uint8_t>(work);
+  FilterRows(source, work_rows, dest.width(), kernel, support, transform);
+  FilterColumns(work_rows, source_height, dest, kernel, support, transform);
 }
 
 }  // namespace corvelle

@@ -14,12 +14,12 @@ namespace corvelle {
 class ImageTransform;
 
 enum class ResizeFilter : std::uint8_t {
-  Triangle = 0,
-  Hermite = 1,
-  Bell = 2,
-  BSpline = 3,
-  Lanczos3 = 4,
-  Mitchell = 5,
+  kTriangle = 0,
+  kHermite = 1,
+  kBell = 2,
+  kBSpline = 3,
+  kLanczos3 = 4,
+  kMitchell = 5,
 };
 
 using FilterFunction = float (*)(float);

@@ -8,12 +8,12 @@
 namespace corvelle {
 
 StretchMode ChooseStretchMode(const Image& source) {
-  return ChooseStretchMode(source.Width(), source.Height(), source.Format());
+  return ChooseStretchMode(source.width(), source.height(), source.format());
 }
 
 StretchMode ChooseStretchMode(std::int64_t width, std::int64_t height, ImageFormat format) {
-  if (width * height > 1024 && format == ImageFormat::Rgb24) return StretchMode::Halftone;
-  return StretchMode::ColourOnColour;
+  if (width * height > 1024 && format == ImageFormat::kRgb24) return StretchMode::kHalftone;
+  return StretchMode::kColourOnColour;
 }
 
 void ResizeTransform::ApplyOnDest(const Image& source, Image& dest) {
@@ -41,8 +41,8 @@ void ResizeTransform::Resize(const Image& source, Image& dest, const Reduction* 
   ResetProgress();
   Report(0, 100);
 
-  const ImageFormat format = force_format_ ? target_format_ : source.Format();
-  const Palette* palette = format == source.Format() ? &source.GetPalette() : nullptr;
+  const ImageFormat format = force_format_ ? target_format_ : source.format();
+  const Palette* palette = format == source.format() ? &source.palette() : nullptr;
   dest.NewImage(width_, height_, format, palette, static_cast<std::uint16_t>(source.XDpi()),
                 static_cast<std::uint16_t>(source.YDpi()));
 
@@ -56,11 +56,11 @@ void ResizeTransform::Resize(const Image& source, Image& dest, const Reduction* 
 
   Report(50, 100);
   // An empty source has nothing to stretch; dest keeps its blank pixels.
-  if (!source.Empty()) {
-    if (reduction && source.Format() == ImageFormat::Rgb24) {
+  if (!source.empty()) {
+    if (reduction && source.format() == ImageFormat::kRgb24) {
       StretchHalftoneReduced(source, dest, reduction->whole_width, reduction->whole_height,
                              reduction->eighths);
-    } else if (ChooseStretchMode(source) == StretchMode::Halftone) {
+    } else if (ChooseStretchMode(source) == StretchMode::kHalftone) {
       StretchHalftone(source, dest);
     } else {
       StretchNearest(source, dest, Rect{0, 0, width_, height_});

@@ -33,23 +33,23 @@ class ResizeTransform : public ImageTransform {
                           int eighths);
 
   // The size of the result; 300 x 200 unless set.
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
   void SetSize(int width, int height) {
     width_ = width;
     height_ = height;
   }
   // Resample with Filter instead of stretching; off unless set.
-  bool Filtered() const { return filtered_; }
-  void SetFiltered(bool value) { filtered_ = value; }
-  ResizeFilter Filter() const { return filter_; }
-  void SetFilter(ResizeFilter filter) { filter_ = filter; }
+  bool filtered() const { return filtered_; }
+  void set_filtered(bool value) { filtered_ = value; }
+  ResizeFilter filter() const { return filter_; }
+  void set_filter(ResizeFilter filter) { filter_ = filter; }
   // Give the result TargetFormat (Rgb24 unless set) instead of the source's
   // format; off unless set.
-  bool ForceFormat() const { return force_format_; }
-  void SetForceFormat(bool value) { force_format_ = value; }
-  ImageFormat TargetFormat() const { return target_format_; }
-  void SetTargetFormat(ImageFormat format) { target_format_ = format; }
+  bool force_format() const { return force_format_; }
+  void set_force_format(bool value) { force_format_ = value; }
+  ImageFormat target_format() const { return target_format_; }
+  void set_target_format(ImageFormat format) { target_format_ = format; }
 
  private:
   // The whole picture's size and the eighths it was reduced to.
@@ -63,14 +63,14 @@ class ResizeTransform : public ImageTransform {
   int width_ = 300;
   int height_ = 200;
   bool filtered_ = false;
-  ResizeFilter filter_ = ResizeFilter::Triangle;
+  ResizeFilter filter_ = ResizeFilter::kTriangle;
   bool force_format_ = false;
-  ImageFormat target_format_ = ImageFormat::Rgb24;
+  ImageFormat target_format_ = ImageFormat::kRgb24;
 };
 
 // The stretch that the unfiltered mode uses for a source: averaging for
 // 24-bit pictures of more than 1024 pixels, nearest pixel for all others.
-enum class StretchMode { ColourOnColour = 3, Halftone = 4 };
+enum class StretchMode { kColourOnColour = 3, kHalftone = 4 };
 StretchMode ChooseStretchMode(const Image& source);
 // The same for a picture of that size and format.
 StretchMode ChooseStretchMode(std::int64_t width, std::int64_t height, ImageFormat format);

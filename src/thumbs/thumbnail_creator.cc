@@ -69,7 +69,7 @@ std::string ThumbnailCreator::ThumbnailPath(const std::string& picture) {
   return thumb_name;
 }
 
-void ThumbnailCreator::SetForceFormat(bool value) { resizer_.SetForceFormat(value); }
+void ThumbnailCreator::set_force_format(bool value) { resizer_.set_force_format(value); }
 
 void ThumbnailCreator::SetOutputFolder(const std::string& folder) {
   if (!DirectoryExists(folder)) throw ImageError("Directory does not exist, " + folder);
@@ -109,7 +109,7 @@ bool ThumbnailCreator::MakeThumbnail(const std::string& picture, const std::stri
 
   ReadOptions options;
   options.max_pixels = max_pixels_;
-  if (!exact_ && !resizer_.Filtered()) {
+  if (!exact_ && !resizer_.filtered()) {
     options.target_size = [this](const ReadResult& facts) { return ReducedReadSize(facts); };
   }
   ReadResult facts;
@@ -167,9 +167,9 @@ bool ThumbnailCreator::ThumbnailIsCurrent(const std::string& picture,
   ReadResult stored{{source->width, source->height}, source->format, Orientation::kUpright};
   ReadResult turned{{source->height, source->width}, source->format, Orientation::kUpright};
   const bool fitted = ScaledSize(stored).has_value();
-  if (resizer_.ForceFormat() && fitted != ScaledSize(turned).has_value()) return false;
+  if (resizer_.force_format() && fitted != ScaledSize(turned).has_value()) return false;
   const ImageFormat format =
-      fitted && resizer_.ForceFormat() ? resizer_.TargetFormat() : source->format;
+      fitted && resizer_.force_format() ? resizer_.target_format() : source->format;
   return thumb->width == width_ && thumb->height == height_ && thumb->format == format;
 }
 
@@ -193,20 +193,20 @@ std::optional<PictureSize> ThumbnailCreator::ScaledSize(const ReadResult& facts)
 
 PictureSize ThumbnailCreator::ReducedReadSize(const ReadResult& facts) const {
   if (ChooseStretchMode(facts.size.width, facts.size.height, facts.format) !=
-      StretchMode::Halftone) {
+      StretchMode::kHalftone) {
     return {};
   }
   return ScaledSize(facts).value_or(PictureSize{});
 }
 
 void ThumbnailCreator::Compose(const Image& source, Image& dest) const {
-  dest.NewImage(width_, height_, source.Format(), &source.GetPalette(),
+  dest.NewImage(width_, height_, source.format(), &source.palette(),
                 static_cast<std::uint16_t>(source.XDpi()),
                 static_cast<std::uint16_t>(source.YDpi()));
   dest.Fill(background_colour_);
   // Integer division truncates toward zero, so an overflowing side loses one
   // row or column more at its far end.
-  Canvas(dest).Draw((width_ - source.Width()) / 2, (height_ - source.Height()) / 2, source);
+  Canvas(dest).Draw((width_ - source.width()) / 2, (height_ - source.height()) / 2, source);
 }
 
 // Every report reaches the callback: no previous percent is kept.

@@ -96,7 +96,7 @@ class ThumbnailCreator {
 
   // Makes every fitted picture the resizer's TargetFormat (Rgb24 unless
   // changed); pictures that are only centred keep their format.
-  void SetForceFormat(bool value);
+  void set_force_format(bool value);
 
   // ImageError "Directory does not exist, " + folder when there is no
   // such directory (an empty name included); the output folder is then

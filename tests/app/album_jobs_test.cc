@@ -29,9 +29,9 @@ using test::WriteFile;
 // A photograph-like picture: a colour ramp (an index ramp for palette
 // formats), written by the codec of the name's extension.
 void WritePicture(const std::string& path, int width, int height,
-                  ImageFormat format = ImageFormat::Rgb24) {
+                  ImageFormat format = ImageFormat::kRgb24) {
   test::WritePicture(path, width, height, format, [format](int x, int y) -> std::uint32_t {
-    if (format == ImageFormat::Rgb24)
+    if (format == ImageFormat::kRgb24)
       return MakeColour(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
                         static_cast<std::uint8_t>(x + y));
     return static_cast<std::uint8_t>(x ^ y);
@@ -79,7 +79,7 @@ void MakeTree(const std::string& root) {
   fs::create_directories(root + "/Empty");
   WritePicture(root + "/.hidden.jpg", 64, 48);
   WritePicture(root + "/a.jpg", 320, 240);
-  WritePicture(root + "/b.bmp", 150, 400, ImageFormat::Palette8);
+  WritePicture(root + "/b.bmp", 150, 400, ImageFormat::kPalette8);
   WriteFile(root + "/broken.jpg", "no picture in here");
   WriteFile(root + "/notes.txt", "notes");
   for (int i = 1; i <= 6; ++i)
@@ -87,8 +87,8 @@ void MakeTree(const std::string& root) {
   WriteFile(root + "/Alpha/broken.bmp", "BM but nothing more");
   WritePicture(root + "/Alpha/x_thumb.jpg", 30, 30);
   WritePicture(root + "/Alpha/Deep/q.jpg", 200, 260);
-  WritePicture(root + "/Alpha/Deep/r.BMP", 90, 40, ImageFormat::Palette4);
-  WritePicture(root + "/Beta/s.jpeg", 240, 240, ImageFormat::Gray8);
+  WritePicture(root + "/Alpha/Deep/r.BMP", 90, 40, ImageFormat::kPalette4);
+  WritePicture(root + "/Beta/s.jpeg", 240, 240, ImageFormat::kGray8);
   WritePicture(root + "/Beta/.secret/t.jpg", 100, 100);
   fs::create_directory_symlink("Alpha/Deep", root + "/Link");
   fs::create_directory_symlink(".", root + "/loop");

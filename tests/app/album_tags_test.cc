@@ -153,7 +153,7 @@ TEST_F(TagsTest, ThumbsTableParameters) {
 }
 
 TEST_F(TagsTest, PictureInfo) {
-  test::WritePicture(dir_ / "base.jpg", 40, 30, ImageFormat::Rgb24);
+  test::WritePicture(dir_ / "base.jpg", 40, 30, ImageFormat::kRgb24);
   const std::string jpeg = ReadFile(dir_ / "base.jpg");
   ExifBuilder exif(false);
   struct Case {
@@ -193,7 +193,7 @@ TEST_F(TagsTest, PictureInfo) {
   for (const Case& c : cases)
     WriteFile(In(c.picture), test::WithSegment(jpeg, exif.Segment(c.ifd0, c.exif_ifd)));
   fs::copy_file(dir_ / "base.jpg", In("plain.jpg"));
-  test::WritePicture(In("small.bmp"), 5, 3, ImageFormat::Palette8);
+  test::WritePicture(In("small.bmp"), 5, 3, ImageFormat::kPalette8);
   test::Touch(In("empty.jpg"));
   Templates("[<#PICINFO>]", "<#PICINFO>");
   RunAlbum(settings_);

@@ -55,7 +55,7 @@ class AlbumThumbnailsTest : public ::testing::Test {
   // name's extension.
   static void WritePicture(const std::string& path, int width, int height, ImageFormat format) {
     test::WritePicture(path, width, height, format, [format](int x, int y) -> std::uint32_t {
-      if (format == ImageFormat::Rgb24)
+      if (format == ImageFormat::kRgb24)
         return MakeColour(static_cast<std::uint8_t>(x % 256), static_cast<std::uint8_t>(y % 256),
                           128);
       return static_cast<std::uint8_t>(x + y);
@@ -67,16 +67,16 @@ class AlbumThumbnailsTest : public ::testing::Test {
 };
 
 TEST_F(AlbumThumbnailsTest, MakesEveryThumbnailInThePicturesFormat) {
-  WritePicture(Path("root/beach.JPG"), 320, 240, ImageFormat::Rgb24);
+  WritePicture(Path("root/beach.JPG"), 320, 240, ImageFormat::kRgb24);
   WriteFile(Path("root/beach_thumb.JPG"), "old thumbnail");
-  WritePicture(Path("root/tower.bmp"), 150, 400, ImageFormat::Palette8);
-  WritePicture(Path("root/.secret.jpg"), 100, 100, ImageFormat::Rgb24);
+  WritePicture(Path("root/tower.bmp"), 150, 400, ImageFormat::kPalette8);
+  WritePicture(Path("root/.secret.jpg"), 100, 100, ImageFormat::kRgb24);
   WriteFile(Path("root/.secret_thumb.jpg"), "old thumbnail");
   WriteFile(Path("root/broken.jpeg"), "no picture in here");
   WriteFile(Path("root/broken_thumb.jpeg"), "old thumbnail");
   fs::create_directory(Path("root/sub"));
-  WritePicture(Path("root/sub/small.BMP"), 30, 20, ImageFormat::Rgb24);
-  WritePicture(Path("root/sub/gray.jpg"), 90, 90, ImageFormat::Gray8);
+  WritePicture(Path("root/sub/small.BMP"), 30, 20, ImageFormat::kRgb24);
+  WritePicture(Path("root/sub/gray.jpg"), 90, 90, ImageFormat::kGray8);
 
   std::map<std::string, std::string> skipped;
   RunAlbum(settings_, [&](const std::string& picture, const std::string& reason) {
@@ -88,17 +88,17 @@ TEST_F(AlbumThumbnailsTest, MakesEveryThumbnailInThePicturesFormat) {
     ImageFormat format;
   };
   const Expected made[] = {
-      {"root/beach_thumb.JPG", ImageFormat::Rgb24},
-      {"root/tower_thumb.bmp", ImageFormat::Palette8},
-      {"root/sub/small_thumb.BMP", ImageFormat::Rgb24},
-      {"root/sub/gray_thumb.jpg", ImageFormat::Gray8},
+      {"root/beach_thumb.JPG", ImageFormat::kRgb24},
+      {"root/tower_thumb.bmp", ImageFormat::kPalette8},
+      {"root/sub/small_thumb.BMP", ImageFormat::kRgb24},
+      {"root/sub/gray_thumb.jpg", ImageFormat::kGray8},
   };
   for (const Expected& e : made) {
     SCOPED_TRACE(e.thumb);
     auto thumb = ReadPicture(Path(e.thumb));
-    EXPECT_EQ(thumb->Width(), 60);
-    EXPECT_EQ(thumb->Height(), 60);
-    EXPECT_EQ(thumb->Format(), e.format);
+    EXPECT_EQ(thumb->width(), 60);
+    EXPECT_EQ(thumb->height(), 60);
+    EXPECT_EQ(thumb->format(), e.format);
   }
   // The old thumbnails of pictures that got none are gone.
   EXPECT_FALSE(fs::exists(Path("root/.secret_thumb.jpg")));
@@ -115,13 +115,13 @@ TEST_F(AlbumThumbnailsTest, MakesEveryThumbnailInThePicturesFormat) {
   // Thumbnails are never taken for pictures on a later run.
   RunAlbum(settings_);
   EXPECT_FALSE(fs::exists(Path("root/beach_thumb_thumb.JPG")));
-  EXPECT_EQ(ReadPicture(Path("root/beach_thumb.JPG"))->Width(), 60);
+  EXPECT_EQ(ReadPicture(Path("root/beach_thumb.JPG"))->width(), 60);
 }
 
 // "*" and "?" are legal in names here; such a picture's name must not pick
 // up other pictures of the folder.
 TEST_F(AlbumThumbnailsTest, APictureNameWithWildcardsMakesOnlyItsOwnThumbnail) {
-  WritePicture(Path("root/x*.bmp"), 80, 80, ImageFormat::Rgb24);
+  WritePicture(Path("root/x*.bmp"), 80, 80, ImageFormat::kRgb24);
   WriteFile(Path("root/xy.bmp"), "no picture");
   std::vector<std::string> skipped;
   RunAlbum(settings_,
@@ -131,19 +131,19 @@ TEST_F(AlbumThumbnailsTest, APictureNameWithWildcardsMakesOnlyItsOwnThumbnail) {
 }
 
 TEST_F(AlbumThumbnailsTest, UsesTheBoxOfTheSettings) {
-  WritePicture(Path("root/wide.bmp"), 400, 100, ImageFormat::Rgb24);
+  WritePicture(Path("root/wide.bmp"), 400, 100, ImageFormat::kRgb24);
   settings_.width = "$50";
   settings_.height = " 30";
   RunAlbum(settings_);
   auto thumb = ReadPicture(Path("root/wide_thumb.bmp"));
-  EXPECT_EQ(thumb->Width(), 80);
-  EXPECT_EQ(thumb->Height(), 30);
+  EXPECT_EQ(thumb->width(), 80);
+  EXPECT_EQ(thumb->height(), 30);
 }
 
 TEST_F(AlbumThumbnailsTest, SkipThumbsLeavesThumbnailsAlone) {
-  WritePicture(Path("root/a.bmp"), 100, 100, ImageFormat::Rgb24);
+  WritePicture(Path("root/a.bmp"), 100, 100, ImageFormat::kRgb24);
   WriteFile(Path("root/a_thumb.bmp"), "old thumbnail");
-  WritePicture(Path("root/b.bmp"), 100, 100, ImageFormat::Rgb24);
+  WritePicture(Path("root/b.bmp"), 100, 100, ImageFormat::kRgb24);
   settings_.skip_thumbs = true;
   RunAlbum(settings_);
   EXPECT_EQ(ReadFile(Path("root/a_thumb.bmp")), "old thumbnail");
@@ -155,7 +155,7 @@ TEST_F(AlbumThumbnailsTest, SkipThumbsLeavesThumbnailsAlone) {
 // is told and the run goes on; a folder that has gone ends the run.
 TEST_F(AlbumThumbnailsTest, TheStepPassesOverWhatIsNoPlainFile) {
   mkfifo(Path("root/pipe.bmp").c_str(), 0644);
-  WritePicture(Path("root/.hidden.bmp"), 10, 10, ImageFormat::Rgb24);
+  WritePicture(Path("root/.hidden.bmp"), 10, 10, ImageFormat::kRgb24);
   fs::create_directory(Path("root/folder.bmp"));
   for (const std::string name : {"pipe.bmp", ".hidden.bmp", "folder.bmp", "gone.bmp"}) {
     SCOPED_TRACE(name);
@@ -178,20 +178,20 @@ TEST_F(AlbumThumbnailsTest, TheStepPassesOverWhatIsNoPlainFile) {
 // A link at a thumbnail's name is replaced by the thumbnail; the file it
 // pointed to stays as it was.
 TEST_F(AlbumThumbnailsTest, ReplacesALinkAtTheThumbnailsName) {
-  WritePicture(Path("root/a.bmp"), 100, 100, ImageFormat::Rgb24);
+  WritePicture(Path("root/a.bmp"), 100, 100, ImageFormat::kRgb24);
   WriteFile(Path("precious.bmp"), "precious");
   fs::create_symlink(Path("precious.bmp"), Path("root/a_thumb.bmp"));
   RunAlbum(settings_);
   EXPECT_EQ(ReadFile(Path("precious.bmp")), "precious");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path("root/a_thumb.bmp"))));
-  EXPECT_EQ(ReadPicture(Path("root/a_thumb.bmp"))->Width(), 60);
+  EXPECT_EQ(ReadPicture(Path("root/a_thumb.bmp"))->width(), 60);
 }
 
 // A thumbnail that cannot be written whole ends the run naming it; the old
 // one was deleted before, and neither a part of the new one nor a
 // temporary file is left.
 TEST_F(AlbumThumbnailsTest, AThumbnailThatFailsPartWayLeavesNothing) {
-  WritePicture(Path("root/a.bmp"), 300, 300, ImageFormat::Rgb24);
+  WritePicture(Path("root/a.bmp"), 300, 300, ImageFormat::kRgb24);
   WriteFile(Path("root/a_thumb.bmp"), "old thumbnail");
   settings_.width = settings_.height = "200";
   const test::LimitedChildResult child = test::OutputWithFileSizeLimit(
@@ -231,10 +231,10 @@ void SetModified(const std::string& path, std::int64_t seconds) {
 // bytes would not change; whatever is not so is made anew.
 TEST_F(AlbumThumbnailsTest, AnIncrementalRunRewritesOnlyWhatIsNotCurrent) {
   fs::create_directory(Path("root/sub"));
-  WritePicture(Path("root/beach.JPG"), 320, 240, ImageFormat::Rgb24);
-  WritePicture(Path("root/tower.bmp"), 150, 400, ImageFormat::Palette8);
-  WritePicture(Path("root/small.bmp"), 30, 20, ImageFormat::Rgb24);
-  WritePicture(Path("root/sub/gray.jpg"), 90, 90, ImageFormat::Gray8);
+  WritePicture(Path("root/beach.JPG"), 320, 240, ImageFormat::kRgb24);
+  WritePicture(Path("root/tower.bmp"), 150, 400, ImageFormat::kPalette8);
+  WritePicture(Path("root/small.bmp"), 30, 20, ImageFormat::kRgb24);
+  WritePicture(Path("root/sub/gray.jpg"), 90, 90, ImageFormat::kGray8);
   WriteFile(Path("root/broken.jpg"), "no picture");
   WriteFile(Path("precious"), "precious");
   const std::vector<std::string> pictures = {"beach.JPG", "tower.bmp", "small.bmp", "sub/gray.jpg",
@@ -256,10 +256,10 @@ TEST_F(AlbumThumbnailsTest, AnIncrementalRunRewritesOnlyWhatIsNotCurrent) {
       {"a thumbnail cut short",
        [&] { fs::resize_file(Path("root/tower_thumb.bmp"), 100); }, {"tower_thumb.bmp"}},
       {"a thumbnail in another format",
-       [&] { WritePicture(Path("root/tower_thumb.bmp"), 60, 60, ImageFormat::Rgb24); },
+       [&] { WritePicture(Path("root/tower_thumb.bmp"), 60, 60, ImageFormat::kRgb24); },
        {"tower_thumb.bmp"}},
       {"a thumbnail of another size",
-       [&] { WritePicture(Path("root/small_thumb.bmp"), 60, 59, ImageFormat::Rgb24); },
+       [&] { WritePicture(Path("root/small_thumb.bmp"), 60, 59, ImageFormat::kRgb24); },
        {"small_thumb.bmp"}},
       {"a link at a thumbnail's name",
        [&] {
@@ -287,7 +287,7 @@ TEST_F(AlbumThumbnailsTest, AnIncrementalRunRewritesOnlyWhatIsNotCurrent) {
   }
   EXPECT_EQ(ReadFile(Path("precious")), "precious");
   EXPECT_FALSE(fs::is_symlink(Path("root/sub/gray_thumb.jpg")));
-  EXPECT_EQ(ReadPicture(Path("root/sub/gray_thumb.jpg"))->Width(), 50);
+  EXPECT_EQ(ReadPicture(Path("root/sub/gray_thumb.jpg"))->width(), 50);
 
   // Without the option every thumbnail and page is written anew.
   settings_.incremental = false;
@@ -301,7 +301,7 @@ TEST_F(AlbumThumbnailsTest, AnIncrementalRunRewritesOnlyWhatIsNotCurrent) {
 // A thumbnail that can be neither deleted nor written (its folder and the
 // file are not the user's) ends the run with the write error.
 TEST_F(AlbumThumbnailsTest, AThumbnailThatCannotBeWrittenEndsTheRun) {
-  WritePicture(Path("root/a.bmp"), 100, 100, ImageFormat::Rgb24);
+  WritePicture(Path("root/a.bmp"), 100, 100, ImageFormat::kRgb24);
   WriteFile(Path("root/a_thumb.bmp"), "old thumbnail");
   chmod(Path("root/a_thumb.bmp").c_str(), 0444);
   // Root runs the album as nobody, for whom the folder is not writable;

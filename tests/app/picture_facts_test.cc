@@ -150,14 +150,14 @@ TEST(PictureFacts, BmpHeaders) {
 TEST(PictureFacts, FilesAreReadByTheirSignature) {
   test::TempDir dir;
   // A real JPEG with an Exif block spliced in, named as a BMP.
-  test::WritePicture(dir / "photo.jpg", 33, 17, ImageFormat::Rgb24);
+  test::WritePicture(dir / "photo.jpg", 33, 17, ImageFormat::kRgb24);
   const std::string jpeg = test::ReadFile(dir / "photo.jpg");
   test::WriteFile(dir / "photo.bmp",
                   test::WithSegment(jpeg, ExifBuilder(false).Segment(CameraIfd0(), CameraExifIfd())));
   EXPECT_EQ(ReadPictureFacts(dir / "photo.bmp"), CameraFacts(33, 17));
   EXPECT_EQ(ReadPictureFacts(dir / "photo.jpg"), SizeOnly(33, 17));
 
-  test::WritePicture(dir / "small.bmp", 5, 3, ImageFormat::Palette4);
+  test::WritePicture(dir / "small.bmp", 5, 3, ImageFormat::kPalette4);
   EXPECT_EQ(ReadPictureFacts(dir / "small.bmp"), SizeOnly(5, 3));
 
   EXPECT_EQ(ReadPictureFacts(dir / "missing.jpg"), PictureFacts());

@@ -76,14 +76,14 @@ TEST_F(NumberOptionsTest, SizesFollowTheWindowsRuleInEveryCommand) {
 }
 
 TEST_F(NumberOptionsTest, ThumbsTakesHexadecimalSizesAsTheAlbumDoes) {
-  test::WritePicture(PathOf("photo.bmp"), 200, 100, ImageFormat::Rgb24);
+  test::WritePicture(PathOf("photo.bmp"), 200, 100, ImageFormat::kRgb24);
   const CliResult run =
       RunCli({"thumbs", "--width", "$3C", "--height", " 0x1E", PathOf("photo.bmp")});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const CliResult info = RunCli({"info", PathOf("photo_thumb.bmp")});
   EXPECT_NE(info.out.find(": 60x30 "), std::string::npos) << info.out;
 
-  test::WritePicture(PathOf("album/photo.bmp"), 200, 100, ImageFormat::Rgb24);
+  test::WritePicture(PathOf("album/photo.bmp"), 200, 100, ImageFormat::kRgb24);
   ASSERT_EQ(RunCli({"album", PathOf("album"), "--width", "$3C", "--height", " 0x1E"}).exit_code, 0);
   const CliResult album_info = RunCli({"info", PathOf("album/photo_thumb.bmp")});
   EXPECT_NE(album_info.out.find(": 60x30 "), std::string::npos) << album_info.out;
@@ -131,7 +131,7 @@ TEST_F(NumberOptionsTest, RefusalsNameTheOptionsAndTheirTexts) {
 
 // --jobs and --max-pixels read their numbers by the same rule.
 TEST_F(NumberOptionsTest, RunNumbersFollowTheSameRule) {
-  test::WritePicture(PathOf("album/photo.bmp"), 40, 30, ImageFormat::Rgb24);
+  test::WritePicture(PathOf("album/photo.bmp"), 40, 30, ImageFormat::kRgb24);
   for (const char* command : {"album", "thumbs"}) {
     SCOPED_TRACE(command);
     const std::string where =

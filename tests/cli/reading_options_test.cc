@@ -30,9 +30,9 @@ class ReadingOptionsTest : public ::testing::Test {
 };
 
 TEST_F(ReadingOptionsTest, EveryCommandThatReadsPicturesTakesMaxPixels) {
-  test::WritePicture(PathOf("p.jpg"), 40, 30, ImageFormat::Rgb24);
+  test::WritePicture(PathOf("p.jpg"), 40, 30, ImageFormat::kRgb24);
   fs::create_directory(PathOf("album"));
-  test::WritePicture(PathOf("album/q.jpg"), 40, 30, ImageFormat::Rgb24);
+  test::WritePicture(PathOf("album/q.jpg"), 40, 30, ImageFormat::kRgb24);
   const std::string too_large = "Picture too large (40 \u00D7 30)";
   struct Case {
     std::vector<std::string> args;
@@ -76,7 +76,7 @@ TEST_F(ReadingOptionsTest, EveryCommandThatReadsPicturesTakesMaxPixels) {
 // and the thumbs command; without it a large JPEG is read reduced.
 TEST_F(ReadingOptionsTest, ExactThumbnailsOnRequest) {
   std::mt19937 random(1);
-  test::WritePicture(PathOf("photo.jpg"), 400, 300, ImageFormat::Rgb24,
+  test::WritePicture(PathOf("photo.jpg"), 400, 300, ImageFormat::kRgb24,
                      [&](int, int) { return static_cast<std::uint32_t>(random() & 0xFFFFFF); });
   ThumbnailCreator creator;
   creator.set_width(120);
@@ -115,8 +115,8 @@ TEST_F(ReadingOptionsTest, ResizeShowsATurnedPictureUpright) {
       const CliResult run = RunCli(args);
       ASSERT_EQ(run.exit_code, 0) << run.err;
       const auto small = test::ReadPicture(PathOf("small.jpg"));
-      ASSERT_EQ(small->Width(), 80);
-      ASSERT_EQ(small->Height(), 40);
+      ASSERT_EQ(small->width(), 80);
+      ASSERT_EQ(small->height(), 40);
       for (int quarter = 0; quarter < 4; ++quarter) {
         const ColourRGB colour =
             small->GetPixelColour(quarter % 2 == 0 ? 15 : 65, quarter < 2 ? 8 : 32);

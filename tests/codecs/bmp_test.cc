@@ -57,10 +57,10 @@ Bytes Save(const Image& image, const ProgressEvent& progress = {}) {
 // Pixel values from the top row down: palette indices for palette formats,
 // 0xRRGGBB colours for Rgb24.
 std::vector<std::vector<std::uint32_t>> Pixels(const Image& image) {
-  std::vector<std::vector<std::uint32_t>> rows(image.Height());
-  for (int y = 0; y < image.Height(); ++y) {
-    for (int x = 0; x < image.Width(); ++x) {
-      rows[y].push_back(image.Format() == ImageFormat::Rgb24 ? image.GetPixelColour(x, y)
+  std::vector<std::vector<std::uint32_t>> rows(image.height());
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      rows[y].push_back(image.format() == ImageFormat::kRgb24 ? image.GetPixelColour(x, y)
                                                              : image.GetPixelIndex(x, y));
     }
   }
@@ -82,7 +82,7 @@ std::string LoadError(const Bytes& bytes) {
 
 TEST(BmpWriter, TwoByTwoRgb24IsSeventyBytesInTheDocumentedLayout) {
   Image image;
-  image.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 72, 96);
+  image.NewImage(2, 2, ImageFormat::kRgb24, nullptr, 72, 96);
   image.SetPixelColour(0, 0, 0x112233);
   image.SetPixelColour(1, 0, 0x445566);
   image.SetPixelColour(0, 1, 0x778899);
@@ -105,22 +105,22 @@ TEST(BmpWriter, PaletteFormatsWriteTheirWholePalette) {
     ImageFormat format;
     std::uint32_t entries;
   };
-  for (const Case& c : {Case{ImageFormat::Mono1, 2}, Case{ImageFormat::Gray4, 16},
-                        Case{ImageFormat::Palette4, 16}, Case{ImageFormat::Gray8, 256},
-                        Case{ImageFormat::Palette8, 256}}) {
+  for (const Case& c : {Case{ImageFormat::kMono1, 2}, Case{ImageFormat::kGray4, 16},
+                        Case{ImageFormat::kPalette4, 16}, Case{ImageFormat::kGray8, 256},
+                        Case{ImageFormat::kPalette8, 256}}) {
     SCOPED_TRACE(FormatName(c.format));
     Image image;
     image.NewImage(5, 3, c.format, nullptr, 300, 300);
     image.SetPixelIndex(4, 0, 1);
     const Bytes file = Save(image);
     const std::uint32_t offset = 54 + 4 * c.entries;
-    const std::uint32_t image_size = 3 * image.RowBytes();
+    const std::uint32_t image_size = 3 * image.row_bytes();
     ASSERT_EQ(file.size(), offset + image_size);
     EXPECT_EQ(Le32(file, 2), offset + image_size);
     EXPECT_EQ(Le32(file, 10), offset);
     EXPECT_EQ(Le32(file, 14 + 32), c.entries);  // colours used
     EXPECT_EQ(Le32(file, 14 + 24), 11811u);     // 300 dpi
-    const Palette& palette = image.GetPalette();
+    const Palette& palette = image.palette();
     for (std::uint32_t i = 0; i < c.entries; ++i) {
       const std::uint8_t* entry = file.data() + 54 + 4 * i;
       ASSERT_EQ(Bytes(entry, entry + 4),
@@ -139,15 +139,15 @@ TEST(BmpWriter, EmptyImageIsBareHeaders) {
   EXPECT_EQ(Save(Image()), expected.bytes());
 
   Image emptied;  // held a palette image before
-  emptied.NewImage(4, 4, ImageFormat::Palette8, nullptr, 0, 0);
+  emptied.NewImage(4, 4, ImageFormat::kPalette8, nullptr, 0, 0);
   emptied.FreeImage();
   EXPECT_EQ(Save(emptied), expected.bytes());
 }
 
 TEST(BmpFile, EveryFormatSurvivesSaveAndLoadThroughFiles) {
   const test::TempDir folder;
-  const ImageFormat formats[] = {ImageFormat::Mono1, ImageFormat::Gray4, ImageFormat::Palette4,
-                                 ImageFormat::Gray8, ImageFormat::Palette8, ImageFormat::Rgb24};
+  const ImageFormat formats[] = {ImageFormat::kMono1, ImageFormat::kGray4, ImageFormat::kPalette4,
+                                 ImageFormat::kGray8, ImageFormat::kPalette8, ImageFormat::kRgb24};
   for (ImageFormat format : formats) {
     SCOPED_TRACE(FormatName(format));
     Image original;
@@ -162,9 +162,9 @@ TEST(BmpFile, EveryFormatSurvivesSaveAndLoadThroughFiles) {
 
     // 4- and 8-bit files always read as colour formats, with the palette kept.
     ImageFormat expected = format;
-    if (format == ImageFormat::Gray4) expected = ImageFormat::Palette4;
-    if (format == ImageFormat::Gray8) expected = ImageFormat::Palette8;
-    EXPECT_EQ(copy.Format(), expected);
+    if (format == ImageFormat::kGray4) expected = ImageFormat::kPalette4;
+    if (format == ImageFormat::kGray8) expected = ImageFormat::kPalette8;
+    EXPECT_EQ(copy.format(), expected);
     EXPECT_EQ(copy.XDpi(), 72);
     EXPECT_EQ(copy.YDpi(), 150);
     EXPECT_EQ(Pixels(copy), Pixels(original));
@@ -188,14 +188,14 @@ TEST(BmpReader, ColoursUsedThreeGivesSixteenEntriesWithBlackTail) {
   Image image;
   LoadOwn(image, BuildBmp(spec));
 
-  ASSERT_EQ(image.Format(), ImageFormat::Palette4);
-  EXPECT_EQ(image.GetPalette().count, 16);
+  ASSERT_EQ(image.format(), ImageFormat::kPalette4);
+  EXPECT_EQ(image.palette().count, 16);
   EXPECT_EQ(image.GetPixelColour(0, 0), 0xFF0000u);
   EXPECT_EQ(image.GetPixelColour(1, 0), 0x00FF00u);
   EXPECT_EQ(image.GetPixelColour(2, 0), 0x0000FFu);
   EXPECT_EQ(image.GetPixelColour(3, 0), 0u);
   for (int i = 3; i < 16; ++i) {
-    const PaletteEntry& entry = image.GetPalette().entries[i];
+    const PaletteEntry& entry = image.palette().entries[i];
     EXPECT_EQ(entry.red | entry.green | entry.blue, 0) << "entry " << i;
   }
 
@@ -212,7 +212,7 @@ TEST(BmpReader, OneBitPaletteKeepsItsStoredOrder) {
   spec.pixels = {0b01000000, 0, 0, 0};
   Image image;
   LoadOwn(image, BuildBmp(spec));
-  ASSERT_EQ(image.Format(), ImageFormat::Mono1);
+  ASSERT_EQ(image.format(), ImageFormat::kMono1);
   EXPECT_EQ(image.GetPixelColour(0, 0), 0xFFFFFFu);
   EXPECT_EQ(image.GetPixelColour(1, 0), 0u);
   EXPECT_EQ(image.GetPixelColour(2, 0), 0xFFFFFFu);
@@ -230,7 +230,7 @@ TEST(BmpReader, Os2CoreHeaderReadsThreeBytePaletteAndNoResolution) {
   spec.pixels = {0xF1, 0, 0, 0, 0x1F, 0, 0, 0};
   Image image;
   LoadOwn(image, BuildBmp(spec));
-  ASSERT_EQ(image.Format(), ImageFormat::Palette4);
+  ASSERT_EQ(image.format(), ImageFormat::kPalette4);
   EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{{1, 15}, {15, 1}}));
   EXPECT_EQ(image.GetPixelColour(0, 0), 0x123456u);
   EXPECT_EQ(image.GetPixelColour(1, 0), 0xABCDEFu);
@@ -291,10 +291,10 @@ TEST(BmpReader, AcceptsEveryInfoHeaderSizeFromSixteenToSixtyFour) {
     spec.pixels = {1, 0, 0, 0};
     Image image;
     LoadOwn(image, BuildBmp(spec));
-    ASSERT_EQ(image.Format(), ImageFormat::Palette8);
+    ASSERT_EQ(image.format(), ImageFormat::kPalette8);
     EXPECT_EQ(image.GetPixelColour(0, 0), 0x040506u);
     EXPECT_EQ(image.GetPixelColour(1, 0), 0x010203u);
-    EXPECT_EQ(image.GetPalette().entries[2].red, size <= 32 ? 0x77 : 0);
+    EXPECT_EQ(image.palette().entries[2].red, size <= 32 ? 0x77 : 0);
   }
 }
 
@@ -318,7 +318,7 @@ TEST(BmpReader, RowsStoredEitherWayReadTopRowFirst) {
     spec.pixels = pixels.bytes();
     Image image;
     LoadOwn(image, BuildBmp(spec));
-    EXPECT_EQ(image.Height(), 3);
+    EXPECT_EQ(image.height(), 3);
     EXPECT_EQ(Pixels(image), expected);
   }
 }
@@ -511,7 +511,7 @@ TEST(BmpFallback, SixteenAndThirtyTwoBitFilesArriveAsRgb24) {
     Image image;
     const std::vector<int> reports = Load(image, BuildBmp(spec));
     EXPECT_EQ(reports, (std::vector<int>{0, 0, 5, 95, 100}));
-    ASSERT_EQ(image.Format(), ImageFormat::Rgb24);
+    ASSERT_EQ(image.format(), ImageFormat::kRgb24);
     EXPECT_EQ(Pixels(image), c.expected);
     EXPECT_EQ(image.XDpi(), 72);
     EXPECT_EQ(image.YDpi(), 96);
@@ -529,7 +529,7 @@ TEST(BmpFallback, IndexedFileWithLargeHeaderArrivesWithItsPalette) {
   Image image;
   const std::vector<int> reports = Load(image, BuildBmp(spec));
   EXPECT_EQ(reports, (std::vector<int>{0, 0, 5, 95, 100}));
-  EXPECT_NE(image.Format(), ImageFormat::Rgb24);
+  EXPECT_NE(image.format(), ImageFormat::kRgb24);
   EXPECT_EQ(image.GetPixelColour(0, 0), 0x405060u);
   EXPECT_EQ(image.GetPixelColour(1, 0), 0x102030u);
 }
@@ -609,12 +609,12 @@ TEST(BmpReader, RefusesAPictureAboveTheLimitBeforeReplacingTheImage) {
     EXPECT_EQ(facts.size.width, 40);
     EXPECT_EQ(facts.size.height, 30);
     EXPECT_EQ(facts.eighths, 8);
-    EXPECT_EQ(image.Height(), 30);
+    EXPECT_EQ(image.height(), 30);
 
-    image.NewImage(2, 2, ImageFormat::Gray8, nullptr, 96, 96);
+    image.NewImage(2, 2, ImageFormat::kGray8, nullptr, 96, 96);
     EXPECT_EQ(test::ErrorOf<PictureTooLargeError>([&] { LoadWith(image, bytes, 40 * 30 - 1); }),
               "Picture too large (40 \u00D7 30)");
-    EXPECT_EQ(image.Width(), 2);
+    EXPECT_EQ(image.width(), 2);
   }
   // Read holds pictures to the library's default: 2^28 pixels.
   const std::vector<std::pair<std::int32_t, std::int32_t>> giants = {
@@ -721,8 +721,8 @@ TEST(BmpReader, OffsetsPastTheEndReadAsBlack) {
   spec.pixel_offset = 0xFFFFFFF0;
   Image image;
   LoadOwn(image, BuildBmp(spec));
-  EXPECT_EQ(image.GetPalette().count, 256);
-  EXPECT_EQ(image.GetPalette().entries[0].red, 0xFF);
+  EXPECT_EQ(image.palette().count, 256);
+  EXPECT_EQ(image.palette().entries[0].red, 0xFF);
   EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{{0, 0}}));
 
   spec.compression = 1;
@@ -796,9 +796,9 @@ TEST(BmpCodec, HeaderTellsWhatReadingGives) {
     ASSERT_TRUE(header.has_value());
     Image image;
     Load(image, bytes);
-    EXPECT_EQ(header->width, image.Width());
-    EXPECT_EQ(header->height, image.Height());
-    EXPECT_EQ(header->format, image.Format());
+    EXPECT_EQ(header->width, image.width());
+    EXPECT_EQ(header->height, image.height());
+    EXPECT_EQ(header->format, image.format());
     EXPECT_EQ(header->complete, c.complete);
   }
 

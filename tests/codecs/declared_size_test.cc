@@ -57,7 +57,7 @@ test::BoundedResult LoadBounded(const Codec& codec, const Bytes& bytes,
         MemoryStream stream(bytes);
         Image image;
         codec.ReadPicture(stream, image, options, {});
-        return "loaded " + std::to_string(image.Width()) + " x " + std::to_string(image.Height());
+        return "loaded " + std::to_string(image.width()) + " x " + std::to_string(image.height());
       },
       kAddressSpace, kSeconds);
 }
@@ -76,13 +76,13 @@ struct Case {
 
 TEST(DeclaredSize, JpegGiantsAreRefusedFromTheHeaderOnBothRoads) {
   const Case cases[] = {
-      {"progressive", JpegDeclaring(65500, 65500, ImageFormat::Rgb24, true),
+      {"progressive", JpegDeclaring(65500, 65500, ImageFormat::kRgb24, true),
        "Picture too large (65500 \u00D7 65500)"},
-      {"gray progressive", JpegDeclaring(65500, 65500, ImageFormat::Gray8, true),
+      {"gray progressive", JpegDeclaring(65500, 65500, ImageFormat::kGray8, true),
        "Picture too large (65500 \u00D7 65500)"},
-      {"46000 square", JpegDeclaring(46000, 46000, ImageFormat::Rgb24, true),
+      {"46000 square", JpegDeclaring(46000, 46000, ImageFormat::kRgb24, true),
        "Picture too large (46000 \u00D7 46000)"},
-      {"baseline, wide", JpegDeclaring(65500, 4100, ImageFormat::Rgb24, false),
+      {"baseline, wide", JpegDeclaring(65500, 4100, ImageFormat::kRgb24, false),
        "Picture too large (65500 \u00D7 4100)"},
   };
   const JpegCodec codec;
@@ -140,7 +140,7 @@ TEST(DeclaredSize, PicturesWithinTheLimitStillLoad) {
   EXPECT_TRUE(result.finished);
   EXPECT_EQ(result.output, "loaded 3000 x 2000");
 
-  const Bytes progressive = JpegDeclaring(3000, 2000, ImageFormat::Rgb24, true);
+  const Bytes progressive = JpegDeclaring(3000, 2000, ImageFormat::kRgb24, true);
   result = LoadBounded(JpegCodec(), progressive);
   EXPECT_TRUE(result.finished);
   EXPECT_EQ(result.output, "loaded 3000 x 2000");

@@ -159,11 +159,11 @@ Samples Decode(const Bytes& jpeg) {
 
 // An image's pixels in libjpeg's order (red first).
 Samples SamplesOf(const Image& image) {
-  const int components = image.Format() == ImageFormat::Rgb24 ? 3 : 1;
-  Samples samples{image.Width(), image.Height(), components, {}};
-  for (int y = 0; y < image.Height(); ++y) {
+  const int components = image.format() == ImageFormat::kRgb24 ? 3 : 1;
+  Samples samples{image.width(), image.height(), components, {}};
+  for (int y = 0; y < image.height(); ++y) {
     const std::uint8_t* row = image.ScanLine(y);
-    for (int x = 0; x < image.Width(); ++x) {
+    for (int x = 0; x < image.width(); ++x) {
       if (components == 1) {
         samples.data.push_back(row[x]);
       } else {
@@ -177,7 +177,7 @@ Samples SamplesOf(const Image& image) {
 void SetSamples(Image& image, const Samples& samples, std::uint16_t xdpi,
                 std::uint16_t ydpi) {
   const bool rgb = samples.components == 3;
-  image.NewImage(samples.width, samples.height, rgb ? ImageFormat::Rgb24 : ImageFormat::Gray8,
+  image.NewImage(samples.width, samples.height, rgb ? ImageFormat::kRgb24 : ImageFormat::kGray8,
                  nullptr, xdpi, ydpi);
   const std::uint8_t* source = samples.data.data();
   for (int y = 0; y < samples.height; ++y) {
@@ -207,7 +207,7 @@ Bytes Save(const Image& image, const ProgressEvent& progress = {},
 }
 
 Bytes PixelMemory(const Image& image) {
-  return Bytes(image.Bits(), image.Bits() + std::size_t(image.Height()) * image.RowBytes());
+  return Bytes(image.Bits(), image.Bits() + std::size_t(image.height()) * image.row_bytes());
 }
 
 TEST(JpegCodec, DecodesEveryCommonKindToLibjpegsPixels) {
@@ -219,32 +219,32 @@ TEST(JpegCodec, DecodesEveryCommonKindToLibjpegsPixels) {
     ImageFormat format;
   };
   const Case cases[] = {
-      {"baseline", colour, {}, ImageFormat::Rgb24},
-      {"progressive", colour, {.progressive = true}, ImageFormat::Rgb24},
-      {"optimised", colour, {.optimise = true}, ImageFormat::Rgb24},
-      {"restart markers", colour, {.restart_interval = 1}, ImageFormat::Rgb24},
-      {"stored as RGB", colour, {.stored = JCS_RGB}, ImageFormat::Rgb24},
-      {"Exif first", colour, {.exif = true}, ImageFormat::Rgb24},
-      {"gray", Pattern(37, 23, 1), {.input = JCS_GRAYSCALE}, ImageFormat::Gray8},
+      {"baseline", colour, {}, ImageFormat::kRgb24},
+      {"progressive", colour, {.progressive = true}, ImageFormat::kRgb24},
+      {"optimised", colour, {.optimise = true}, ImageFormat::kRgb24},
+      {"restart markers", colour, {.restart_interval = 1}, ImageFormat::kRgb24},
+      {"stored as RGB", colour, {.stored = JCS_RGB}, ImageFormat::kRgb24},
+      {"Exif first", colour, {.exif = true}, ImageFormat::kRgb24},
+      {"gray", Pattern(37, 23, 1), {.input = JCS_GRAYSCALE}, ImageFormat::kGray8},
       {"gray progressive", Pattern(37, 23, 1), {.input = JCS_GRAYSCALE, .progressive = true},
-       ImageFormat::Gray8},
+       ImageFormat::kGray8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Bytes jpeg = Encode(c.samples, c.encoding);
     Image image;
     Load(image, jpeg);
-    ASSERT_EQ(image.Format(), c.format);
+    ASSERT_EQ(image.format(), c.format);
     EXPECT_EQ(SamplesOf(image), Decode(jpeg));
     // Row padding stays as the new image had it.
-    const int used = image.Width() * BitsPerPixel(c.format) / 8;
-    for (int y = 0; y < image.Height(); ++y) {
-      for (int i = used; i < image.RowBytes(); ++i) ASSERT_EQ(image.ScanLine(y)[i], 0);
+    const int used = image.width() * BitsPerPixel(c.format) / 8;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int i = used; i < image.row_bytes(); ++i) ASSERT_EQ(image.ScanLine(y)[i], 0);
     }
-    if (c.format == ImageFormat::Gray8) {
-      ASSERT_EQ(image.GetPalette().count, 256);
+    if (c.format == ImageFormat::kGray8) {
+      ASSERT_EQ(image.palette().count, 256);
       for (int i = 0; i < 256; ++i) {
-        const PaletteEntry& entry = image.GetPalette().entries[i];
+        const PaletteEntry& entry = image.palette().entries[i];
         ASSERT_TRUE(entry.red == i && entry.green == i && entry.blue == i) << i;
       }
     }
@@ -326,7 +326,7 @@ TEST(JpegCodec, WritesWhatLibjpegWritesAndReadsItBack) {
 
     Image loaded;
     Load(loaded, written);
-    EXPECT_EQ(loaded.Format(), image.Format());
+    EXPECT_EQ(loaded.format(), image.format());
     EXPECT_EQ(loaded.XDpi(), 300);
     EXPECT_EQ(loaded.YDpi(), 150);
     const Samples read_back = SamplesOf(loaded);
@@ -349,8 +349,8 @@ TEST(JpegCodec, DataThatEndsEarlyStillLoads) {
   const Bytes cut_file(jpeg.begin(), scan + (jpeg.end() - scan) / 2);
   Image image;
   ASSERT_NO_THROW(Load(image, cut_file));
-  ASSERT_EQ(image.Width(), 64);
-  ASSERT_EQ(image.Height(), 64);
+  ASSERT_EQ(image.width(), 64);
+  ASSERT_EQ(image.height(), 64);
   // The rows before the cut are those of the whole file.
   const Samples cut = SamplesOf(image);
   const std::size_t top_rows = 8 * 64 * 3;
@@ -396,7 +396,7 @@ TEST(JpegCodec, FatalLibjpegErrorsCarryLibjpegsText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Image image;
-    image.NewImage(5, 4, ImageFormat::Rgb24, nullptr, 72, 72);
+    image.NewImage(5, 4, ImageFormat::kRgb24, nullptr, 72, 72);
     try {
       Load(image, c.bytes);
       ADD_FAILURE() << "no error";
@@ -406,14 +406,14 @@ TEST(JpegCodec, FatalLibjpegErrorsCarryLibjpegsText) {
       ADD_FAILURE() << "not a JpegError: " << error.what();
     }
     // The failure came before the new image was made.
-    EXPECT_EQ(image.Width(), 5);
-    EXPECT_EQ(image.Height(), 4);
+    EXPECT_EQ(image.width(), 5);
+    EXPECT_EQ(image.height(), 4);
   }
 }
 
 TEST(JpegCodec, OnlyGrayAndTrueColourImagesAreWritten) {
-  for (ImageFormat format : {ImageFormat::Mono1, ImageFormat::Gray4, ImageFormat::Palette4,
-                             ImageFormat::Palette8}) {
+  for (ImageFormat format : {ImageFormat::kMono1, ImageFormat::kGray4, ImageFormat::kPalette4,
+                             ImageFormat::kPalette8}) {
     SCOPED_TRACE(FormatName(format));
     Image image;
     image.NewImage(10, 10, format, nullptr, 0, 0);
@@ -599,9 +599,9 @@ TEST(JpegCodec, HeaderTellsWhatReadingGives) {
     MemoryStream stream(c.bytes);
     std::optional<ImageHeader> header = JpegCodec().ReadHeader(stream);
     ASSERT_TRUE(header.has_value());
-    EXPECT_EQ(header->width, image.Width());
-    EXPECT_EQ(header->height, image.Height());
-    EXPECT_EQ(header->format, image.Format());
+    EXPECT_EQ(header->width, image.width());
+    EXPECT_EQ(header->height, image.height());
+    EXPECT_EQ(header->format, image.format());
     EXPECT_TRUE(header->complete);
 
     Bytes cut(c.bytes.begin(), c.bytes.end() - 10);
@@ -634,9 +634,9 @@ TEST(JpegCodec, HeadersOfBrokenFilesAgreeWithReading) {
       return;
     }
     if (!header) return;
-    EXPECT_EQ(header->width, image.Width());
-    EXPECT_EQ(header->height, image.Height());
-    EXPECT_EQ(header->format, image.Format());
+    EXPECT_EQ(header->width, image.width());
+    EXPECT_EQ(header->height, image.height());
+    EXPECT_EQ(header->format, image.format());
   };
   for (std::size_t at = 0; at < jpeg.size(); ++at) {
     SCOPED_TRACE(testing::Message() << "byte " << at << " changed");
@@ -669,7 +669,7 @@ TEST(JpegCodec, IsRegisteredForJpgAndJpegFiles) {
   EXPECT_EQ(FindCodec("C:\\pics\\Beach.jpeg"), codec);
   EXPECT_EQ(codec->Name(), "TJpegGraphic");
   // The registered codec writes with the default options.
-  const JpegOptions& options = static_cast<const JpegCodec&>(*codec).Options();
+  const JpegOptions& options = static_cast<const JpegCodec&>(*codec).options();
   EXPECT_EQ(options.quality, 80);
   EXPECT_FALSE(options.progressive);
   EXPECT_FALSE(options.optimise_coding);
@@ -683,7 +683,7 @@ TEST(JpegCodec, IsRegisteredForJpgAndJpegFiles) {
   }
   Image loaded;
   LoadImageFile(file, loaded);
-  EXPECT_EQ(loaded.Width(), 20);
+  EXPECT_EQ(loaded.width(), 20);
   EXPECT_EQ(loaded.XDpi(), 240);
 }
 
@@ -723,8 +723,8 @@ TEST(JpegReducedRead, TakesTheSmallestScaleThatCoversTwiceTheTarget) {
     EXPECT_EQ(facts.eighths, c.eighths);
     EXPECT_EQ(facts.size.width, 200);
     EXPECT_EQ(facts.size.height, 100);
-    EXPECT_EQ(image.Width(), (200 * c.eighths + 7) / 8);
-    EXPECT_EQ(image.Height(), (100 * c.eighths + 7) / 8);
+    EXPECT_EQ(image.width(), (200 * c.eighths + 7) / 8);
+    EXPECT_EQ(image.height(), (100 * c.eighths + 7) / 8);
   }
   // Without a target the picture is read whole, the same as Read reads it.
   Image whole;
@@ -749,7 +749,7 @@ TEST(JpegReducedRead, AsksForTheTargetWithWhatTheHeaderSays) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].size.width, 40);
     EXPECT_EQ(asked[0].size.height, 24);
-    EXPECT_EQ(asked[0].format, components == 1 ? ImageFormat::Gray8 : ImageFormat::Rgb24);
+    EXPECT_EQ(asked[0].format, components == 1 ? ImageFormat::kGray8 : ImageFormat::kRgb24);
     EXPECT_EQ(asked[0].orientation, Orientation::kTurnedRight);
   }
 }
@@ -764,8 +764,8 @@ TEST(JpegReducedRead, AnEighthIsTheMeanOfEachBlock) {
     Load(whole, jpeg);
     Image eighth;
     ASSERT_EQ(LoadPicture(eighth, jpeg, Target({4, 3})).eighths, 1);
-    ASSERT_EQ(eighth.Width(), 8);
-    ASSERT_EQ(eighth.Height(), 6);
+    ASSERT_EQ(eighth.width(), 8);
+    ASSERT_EQ(eighth.height(), 6);
     const int bytes = components;
     for (int y = 0; y < 6; ++y) {
       for (int x = 0; x < 8; ++x) {
@@ -789,18 +789,18 @@ TEST(JpegCodec, RefusesAPictureAboveTheLimitBeforeReplacingTheImage) {
     options.max_pixels = 40 * 30;
     Image image;
     LoadPicture(image, jpeg, options);
-    EXPECT_EQ(image.Height(), reduced ? 8 : 30);
+    EXPECT_EQ(image.height(), reduced ? 8 : 30);
 
     options.max_pixels = 40 * 30 - 1;
-    image.NewImage(2, 2, ImageFormat::Gray8, nullptr, 96, 96);
+    image.NewImage(2, 2, ImageFormat::kGray8, nullptr, 96, 96);
     EXPECT_EQ(test::ErrorOf<PictureTooLargeError>([&] { LoadPicture(image, jpeg, options); }),
               "Picture too large (40 \u00D7 30)");
-    EXPECT_EQ(image.Width(), 2);  // nothing was made of it
+    EXPECT_EQ(image.width(), 2);  // nothing was made of it
   }
   // Read holds pictures to the library's default.
   Image image;
   Load(image, jpeg);
-  EXPECT_EQ(image.Width(), 40);
+  EXPECT_EQ(image.width(), 40);
 }
 
 TEST(JpegCodec, ReadsTheExifOrientationAndNothingElseChanges) {

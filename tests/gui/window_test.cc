@@ -75,7 +75,7 @@ class ScriptedDialogs : public WindowDialogs {
 
  private:
   void Record(const QString& kind, const QString& text) {
-    Box box{kind, text, window->Busy(), WaitCursorShown(), false};
+    Box box{kind, text, window->busy(), WaitCursorShown(), false};
     if (try_close) box.close_refused = !window->close();
     if (while_open) while_open();
     boxes.push_back(box);
@@ -179,9 +179,9 @@ void WindowTest::controlsTextsAndFixedSize() {
   QCOMPARE(w.windowTitle(), QString("Corvelle"));
   QCOMPARE(w.minimumSize(), w.maximumSize());
   QCOMPARE(w.size(), w.minimumSize());
-  QVERIFY(w.LayoutScale() >= 1.0);
-  QCOMPARE(w.width(), qRound(349 * w.LayoutScale()));
-  QCOMPARE(w.height(), qRound(361 * w.LayoutScale()));
+  QVERIFY(w.layout_scale() >= 1.0);
+  QCOMPARE(w.width(), qRound(349 * w.layout_scale()));
+  QCOMPARE(w.height(), qRound(361 * w.layout_scale()));
 
   const std::pair<const char*, const char*> group_titles[] = {
       {"root_folder_group", "Root folder"},
@@ -217,7 +217,7 @@ void WindowTest::controlsTextsAndFixedSize() {
     QVERIFY(!edit->isReadOnly());
     QCOMPARE(label->text(), QString(captions[i]));
     QCOMPARE(label->x(), edit->x());
-    QVERIFY(qAbs(edit->y() - (label->y() + label->height()) - 3 * w.LayoutScale()) <= 1.0);
+    QVERIFY(qAbs(edit->y() - (label->y() + label->height()) - 3 * w.layout_scale()) <= 1.0);
   }
   auto* skip_thumbs = w.findChild<QCheckBox*>("skip_thumbs_check");
   QVERIFY(skip_thumbs);
@@ -327,7 +327,7 @@ void WindowTest::validation() {
   QVERIFY(box.wait_cursor);
   QVERIFY(box.close_refused);
   QVERIFY(h.window->isVisible());
-  QVERIFY(!h.window->Busy());
+  QVERIFY(!h.window->busy());
   QVERIFY(QApplication::overrideCursor() == nullptr);
   QCOMPARE(FieldTexts(*h.window).mid(3), QStringList({width, height, columns}));
 }
@@ -345,7 +345,7 @@ void WindowTest::startRunsTheAlbumOnTheFields() {
   AlbumFixture fixture;
   AlbumFixture::Write(fixture.index_template, "<#THUMBSTABLE>");
   for (const char* name : {"album/a.bmp", "album/b.bmp"})
-    test::WritePicture(fixture.dir / name, 100, 100, ImageFormat::Rgb24);
+    test::WritePicture(fixture.dir / name, 100, 100, ImageFormat::kRgb24);
   Harness h;
   fixture.FillIn(*h.window, "50", "40", "1");
   Part<QCheckBox>(*h.window, "skip_thumbs_check")->setChecked(skip_thumbs);
@@ -364,8 +364,8 @@ void WindowTest::startRunsTheAlbumOnTheFields() {
   QCOMPARE(QFile::exists(QString::fromStdString(thumbnail)), !skip_thumbs);
   if (!skip_thumbs) {
     std::unique_ptr<Image> thumb = test::ReadPicture(thumbnail);
-    QCOMPARE(thumb->Width(), 50);
-    QCOMPARE(thumb->Height(), 40);
+    QCOMPARE(thumb->width(), 50);
+    QCOMPARE(thumb->height(), 40);
   }
 }
 
@@ -405,7 +405,7 @@ void WindowTest::failedRunShowsItsErrorWhenIdle() {
   QVERIFY2(box.text.startsWith("Directory does not exist"), qPrintable(box.text));
   QVERIFY(!box.busy);
   QVERIFY(!box.wait_cursor);
-  QVERIFY(!h.window->Busy());
+  QVERIFY(!h.window->busy());
   QVERIFY(QApplication::overrideCursor() == nullptr);
 
   Part<QLineEdit>(*h.window, "root_folder_edit")->setText(fixture.root);

@@ -34,30 +34,30 @@ TEST(Frames, LoadAllImagesAndCurrentFrame) {
   auto timer = std::make_unique<FakeTimer>();
   FakeTimer& fake = *timer;
   image.SetFrameTimer(std::move(timer));
-  image.SetAnimationInterval(40);
+  image.set_animation_interval(40);
   image.SetAnimate(true);
   EXPECT_FALSE(fake.enabled);  // no frames yet
 
   MemoryStream three(std::vector<std::uint8_t>{'T', 7, 8, 9});
-  image.SetLoadAllImages(true);
+  image.set_load_all_images(true);
   image.LoadFromStream(three, codec);
-  EXPECT_EQ(image.FrameCount(), 3);
+  EXPECT_EQ(image.frame_count(), 3);
   EXPECT_EQ(image.CurrentFrame(), 1);
-  EXPECT_EQ(image.Picture().GetPixelIndex(0, 0), 7);
+  EXPECT_EQ(image.picture().GetPixelIndex(0, 0), 7);
   EXPECT_TRUE(image.Animate());  // restored after the load
   EXPECT_TRUE(fake.enabled);
   EXPECT_EQ(fake.interval, 70);  // each frame brings its own interval
 
   int changes = 0;
-  image.SetOnChange([&](const AnimatedImage& sender) {
+  image.set_on_change([&](const AnimatedImage& sender) {
     EXPECT_EQ(&sender, &image);
     ++changes;
   });
   image.SetCurrentFrame(3);
-  EXPECT_EQ(image.Picture().GetPixelIndex(0, 0), 9);
+  EXPECT_EQ(image.picture().GetPixelIndex(0, 0), 9);
   image.FrameTimerTick();  // the last frame wraps to the first
   EXPECT_EQ(image.CurrentFrame(), 1);
-  EXPECT_EQ(image.Picture().GetPixelIndex(0, 0), 7);
+  EXPECT_EQ(image.picture().GetPixelIndex(0, 0), 7);
   image.FrameTimerTick();
   EXPECT_EQ(image.CurrentFrame(), 2);
   EXPECT_EQ(changes, 3);
@@ -71,24 +71,24 @@ TEST(Frames, LoadAllImagesAndCurrentFrame) {
   // A single-image stream is read normally and clears LoadAllImages.
   AnimatedImage single;
   MemoryStream one(std::vector<std::uint8_t>{'T', 5});
-  single.SetLoadAllImages(true);
+  single.set_load_all_images(true);
   single.LoadFromStream(one, codec);
-  EXPECT_FALSE(single.LoadAllImages());
-  EXPECT_EQ(single.FrameCount(), 0);
-  EXPECT_EQ(single.Picture().GetPixelIndex(0, 0), 5);
-  EXPECT_EQ(single.AnimationInterval(), 50u);  // the image's own
+  EXPECT_FALSE(single.load_all_images());
+  EXPECT_EQ(single.frame_count(), 0);
+  EXPECT_EQ(single.picture().GetPixelIndex(0, 0), 5);
+  EXPECT_EQ(single.animation_interval(), 50u);  // the image's own
 
   // ImageIndex picks the image of a plain load.
   AnimatedImage second;
-  second.SetImageIndex(2);
+  second.set_image_index(2);
   three.SetPosition(0);
   second.LoadFromStream(three, codec);
-  EXPECT_EQ(second.Picture().GetPixelIndex(0, 0), 8);
+  EXPECT_EQ(second.picture().GetPixelIndex(0, 0), 8);
 
   AnimatedImage no_frames;
   EXPECT_EQ(ErrorOf<ImageError>([&] { no_frames.SetCurrentFrame(1); }),
             "Frame 1 does not exist");
-  EXPECT_EQ(ErrorOf<ImageError>([&] { codec.Append(image.Picture(), three, {}); }),
+  EXPECT_EQ(ErrorOf<ImageError>([&] { codec.Append(image.picture(), three, {}); }),
             "The TTestGraphic format does not support multiple images");
 }
 
@@ -99,12 +99,12 @@ TEST(Frames, FailedLoadRestoresAnimate) {
   FakeTimer& fake = *timer;
   image.SetFrameTimer(std::move(timer));
   MemoryStream two(std::vector<std::uint8_t>{'T', 1, 2});
-  image.SetLoadAllImages(true);
+  image.set_load_all_images(true);
   image.LoadFromStream(two, codec);
   image.SetAnimate(true);
   ASSERT_TRUE(fake.enabled);
   MemoryStream broken(std::vector<std::uint8_t>{'X', 1, 2});
-  image.SetLoadAllImages(false);
+  image.set_load_all_images(false);
   EXPECT_THROW(image.LoadFromStream(broken, codec), ImageError);
   EXPECT_TRUE(image.Animate());
   EXPECT_TRUE(fake.enabled);
@@ -118,11 +118,11 @@ TEST(AnimatedImage, LoadsAFileWithTheCodecOfItsExtension) {
   test::WriteFile(dir / "two.tst", std::string("T\x03\x04", 3));
   AnimatedImage image;
   image.LoadFromFile(dir / "two.tst");
-  EXPECT_EQ(image.Picture().GetPixelIndex(0, 0), 3);
-  EXPECT_EQ(image.FrameCount(), 0);
-  image.SetLoadAllImages(true);
+  EXPECT_EQ(image.picture().GetPixelIndex(0, 0), 3);
+  EXPECT_EQ(image.frame_count(), 0);
+  image.set_load_all_images(true);
   image.LoadFromFile(dir / "two.tst");
-  EXPECT_EQ(image.FrameCount(), 2);
+  EXPECT_EQ(image.frame_count(), 2);
   EXPECT_EQ(ErrorOf<ImageError>([&] { image.LoadFromFile(dir / "two.gif"); }),
             "Graphic files of .gif format are not supported or not registered");
 }
@@ -142,7 +142,7 @@ TEST(AnimatedImage, DestroyedWhileAnimatingStopsItsTimer) {
     AnimatedImage image;
     image.SetFrameTimer(std::make_unique<Watched>(&stopped));
     MemoryStream two(std::vector<std::uint8_t>{'T', 1, 2});
-    image.SetLoadAllImages(true);
+    image.set_load_all_images(true);
     image.LoadFromStream(two, codec);
     image.SetAnimate(true);
     stopped = false;

@@ -112,7 +112,7 @@ TEST(Files, ACodecReadsAndWritesFilesWhateverTheirExtension) {
   TempDir dir;
   // A codec that writes nothing leaves the file created empty.
   Image plain;
-  plain.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 0, 0);
+  plain.NewImage(2, 2, ImageFormat::kRgb24, nullptr, 0, 0);
   WriteFile(dir / "old.bmp", "old contents");
   EmptyCodec().WriteFile(plain, dir / "old.bmp");
   EXPECT_EQ(fs::file_size(dir / "old.bmp"), 0u);
@@ -120,7 +120,7 @@ TEST(Files, ACodecReadsAndWritesFilesWhateverTheirExtension) {
   // The writer is the codec's, whatever the extension says.
   const TestCodec codec;
   Image picture;
-  picture.NewImage(1, 1, ImageFormat::Gray8, nullptr, 0, 0);
+  picture.NewImage(1, 1, ImageFormat::kGray8, nullptr, 0, 0);
   picture.SetPixelIndex(0, 0, 42);
   codec.WriteFile(picture, dir / "picture.jpg");
   EXPECT_EQ(fs::file_size(dir / "picture.jpg"), 2u);
@@ -190,7 +190,7 @@ TEST_F(Registry, FindsTheCodecOrNamesTheExtension) {
 TEST_F(Registry, LoadsAndSavesFilesByExtension) {
   TempDir dir;
   Image picture;
-  picture.NewImage(1, 1, ImageFormat::Gray8, nullptr, 0, 0);
+  picture.NewImage(1, 1, ImageFormat::kGray8, nullptr, 0, 0);
   picture.SetPixelIndex(0, 0, 9);
   SaveImageFile(picture, dir / "nine.jpeg");
   EXPECT_EQ(test::ReadFile(dir / "nine.jpeg"), std::string("T\x09", 2));
@@ -212,18 +212,18 @@ TEST(ImageLayer, NestedSetUpAndMissingSetUp) {
   // An inner set-up scope leaves the outer one's palettes in place.
   InitializeImageLayer();
   FinalizeImageLayer();
-  EXPECT_EQ(DefaultPalette(ImageFormat::Gray4).count, 16);
+  EXPECT_EQ(DefaultPalette(ImageFormat::kGray4).count, 16);
 
   // Without set-up a palette image cannot be made, and says why.
   EXPECT_EXIT(
       {
         FinalizeImageLayer();
         Image image;
-        image.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 0, 0);
+        image.NewImage(2, 2, ImageFormat::kRgb24, nullptr, 0, 0);
         std::string message = ErrorOf<Error>(
-            [&] { image.NewImage(2, 2, ImageFormat::Gray8, nullptr, 0, 0); });
+            [&] { image.NewImage(2, 2, ImageFormat::kGray8, nullptr, 0, 0); });
         bool ok = message == "The image layer is not set up: call InitializeImageLayer first" &&
-                  image.Empty();
+                  image.empty();
         std::exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

@@ -10,8 +10,8 @@ namespace {
 
 // A source whose every pixel names its own position.
 void Number(Image& image) {
-  for (int y = 0; y < image.Height(); ++y)
-    for (int x = 0; x < image.Width(); ++x) image.SetPixelColour(x, y, MakeColour(1, y, x));
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) image.SetPixelColour(x, y, MakeColour(1, y, x));
 }
 
 // Which target pixels differ from the background colour.
@@ -20,8 +20,8 @@ int CountChanged(const Image& image, ColourRGB background, int& min_x, int& min_
   int changed = 0;
   min_x = min_y = 1 << 30;
   max_x = max_y = -1;
-  for (int y = 0; y < image.Height(); ++y)
-    for (int x = 0; x < image.Width(); ++x)
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
       if (image.GetPixelColour(x, y) != background) {
         ++changed;
         min_x = std::min(min_x, x);
@@ -34,7 +34,7 @@ int CountChanged(const Image& image, ColourRGB background, int& min_x, int& min_
 
 TEST(CanvasDraw, PlacesAndClipsAtOwnSize) {
   Image source;
-  source.NewImage(40, 30, ImageFormat::Rgb24, nullptr, 0, 0);
+  source.NewImage(40, 30, ImageFormat::kRgb24, nullptr, 0, 0);
   Number(source);
   struct Case {
     int x, y;
@@ -51,7 +51,7 @@ TEST(CanvasDraw, PlacesAndClipsAtOwnSize) {
   };
   for (const Case& c : cases) {
     Image target;
-    target.NewImage(60, 60, ImageFormat::Rgb24, nullptr, 0, 0);
+    target.NewImage(60, 60, ImageFormat::kRgb24, nullptr, 0, 0);
     target.Fill(0xFFFFFF);
     Canvas(target).Draw(c.x, c.y, source);
     int min_x, min_y, max_x, max_y;
@@ -72,36 +72,36 @@ TEST(CanvasDraw, EmptyPictureDrawsNothing) {
   AnimatedImage empty;
   Image target;
   bool drawn = false;
-  empty.SetOnAfterDraw([&](const AnimatedImage&) { drawn = true; });
-  target.NewImage(4, 4, ImageFormat::Gray8, nullptr, 0, 0);
+  empty.set_on_after_draw([&](const AnimatedImage&) { drawn = true; });
+  target.NewImage(4, 4, ImageFormat::kGray8, nullptr, 0, 0);
   target.Fill(0x808080);
   Canvas(target).Draw(0, 0, empty);
-  Canvas(target).Draw(0, 0, empty.Picture());
+  Canvas(target).Draw(0, 0, empty.picture());
   EXPECT_FALSE(drawn);
   EXPECT_EQ(target.GetPixelIndex(0, 0), 128);
 
   // An empty target takes nothing.
   Image source;
-  source.NewImage(2, 2, ImageFormat::Gray8, nullptr, 0, 0);
+  source.NewImage(2, 2, ImageFormat::kGray8, nullptr, 0, 0);
   Image nothing;
   Canvas(nothing).Draw(0, 0, source);
-  EXPECT_TRUE(nothing.Empty());
+  EXPECT_TRUE(nothing.empty());
 }
 
 TEST(Draw, NearestPixelStretch) {
   AnimatedImage picture;
-  const Image& source = picture.Picture();
-  picture.Picture().NewImage(3, 2, ImageFormat::Rgb24, nullptr, 0, 0);
-  Number(picture.Picture());
+  const Image& source = picture.picture();
+  picture.picture().NewImage(3, 2, ImageFormat::kRgb24, nullptr, 0, 0);
+  Number(picture.picture());
   int calls = 0;
-  picture.SetOnAfterDraw([&](const AnimatedImage& sender) {
+  picture.set_on_after_draw([&](const AnimatedImage& sender) {
     EXPECT_EQ(&sender, &picture);
     ++calls;
   });
 
   // Twice the size: every source pixel becomes a 2 x 2 block.
   Image target;
-  target.NewImage(6, 4, ImageFormat::Rgb24, nullptr, 0, 0);
+  target.NewImage(6, 4, ImageFormat::kRgb24, nullptr, 0, 0);
   Canvas canvas(target);
   picture.Draw(canvas, Rect{0, 0, 6, 4});
   EXPECT_EQ(calls, 1);
@@ -114,10 +114,10 @@ TEST(Draw, NearestPixelStretch) {
 
   // Shrinking: target pixel i takes source pixel floor(i * S / D).
   Image wide;
-  wide.NewImage(7, 1, ImageFormat::Gray8, nullptr, 0, 0);
+  wide.NewImage(7, 1, ImageFormat::kGray8, nullptr, 0, 0);
   for (int x = 0; x < 7; ++x) wide.SetPixelIndex(x, 0, static_cast<std::uint8_t>(10 * x));
   Image narrow;
-  narrow.NewImage(3, 2, ImageFormat::Gray8, nullptr, 0, 0);
+  narrow.NewImage(3, 2, ImageFormat::kGray8, nullptr, 0, 0);
   StretchNearest(wide, narrow, Rect{0, 0, 3, 2});
   EXPECT_EQ(narrow.GetPixelIndex(0, 0), 0);
   EXPECT_EQ(narrow.GetPixelIndex(1, 0), 20);  // 7 / 3 = 2
@@ -142,11 +142,11 @@ TEST(Draw, NearestPixelStretch) {
 TEST(Draw, SubBytePixelsAndConversions) {
   // 4-bit to 4-bit with the same palette copies values at odd offsets.
   Image source;
-  source.NewImage(5, 3, ImageFormat::Palette4, nullptr, 0, 0);
+  source.NewImage(5, 3, ImageFormat::kPalette4, nullptr, 0, 0);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 5; ++x) source.SetPixelIndex(x, y, static_cast<std::uint8_t>(x + 5 * y));
   Image target;
-  target.NewImage(9, 5, ImageFormat::Palette4, nullptr, 0, 0);
+  target.NewImage(9, 5, ImageFormat::kPalette4, nullptr, 0, 0);
   Canvas(target).Draw(3, 1, source);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 5; ++x) EXPECT_EQ(target.GetPixelIndex(x + 3, y + 1), x + 5 * y);
@@ -155,7 +155,7 @@ TEST(Draw, SubBytePixelsAndConversions) {
 
   // Palette source onto a true-colour target takes the entries' colours.
   Image rgb;
-  rgb.NewImage(5, 3, ImageFormat::Rgb24, nullptr, 0, 0);
+  rgb.NewImage(5, 3, ImageFormat::kRgb24, nullptr, 0, 0);
   Canvas(rgb).Draw(0, 0, source);
   EXPECT_EQ(rgb.GetPixelColour(1, 1), MakeColour(170, 85, 0));  // index 6
   EXPECT_EQ(rgb.GetPixelColour(0, 0), 0u);
@@ -164,17 +164,17 @@ TEST(Draw, SubBytePixelsAndConversions) {
   rgb.Fill(0xFFFFFF);
   rgb.SetPixelColour(2, 1, MakeColour(30, 30, 30));
   Image mono;
-  mono.NewImage(5, 3, ImageFormat::Mono1, nullptr, 0, 0);
+  mono.NewImage(5, 3, ImageFormat::kMono1, nullptr, 0, 0);
   Canvas(mono).Draw(0, 0, rgb);
   EXPECT_EQ(mono.GetPixelIndex(0, 0), 1);
   EXPECT_EQ(mono.GetPixelIndex(2, 1), 0);
 
   // Same depth but another palette goes through the colours.
   Image gray;
-  gray.NewImage(2, 1, ImageFormat::Gray8, nullptr, 0, 0);
+  gray.NewImage(2, 1, ImageFormat::kGray8, nullptr, 0, 0);
   gray.SetPixelIndex(0, 0, 255);
   Image vga;
-  vga.NewImage(2, 1, ImageFormat::Palette8, nullptr, 0, 0);
+  vga.NewImage(2, 1, ImageFormat::kPalette8, nullptr, 0, 0);
   Canvas(vga).Draw(0, 0, gray);
   EXPECT_EQ(vga.GetPixelIndex(0, 0), 15);
   EXPECT_EQ(vga.GetPixelIndex(1, 0), 0);
@@ -182,13 +182,13 @@ TEST(Draw, SubBytePixelsAndConversions) {
 
 // Same-format copies at every bit offset, against a pixel-by-pixel model.
 TEST(Draw, SameFormatCopyAtEveryOffset) {
-  const ImageFormat formats[] = {ImageFormat::Mono1, ImageFormat::Gray4, ImageFormat::Palette8,
-                                 ImageFormat::Rgb24};
+  const ImageFormat formats[] = {ImageFormat::kMono1, ImageFormat::kGray4, ImageFormat::kPalette8,
+                                 ImageFormat::kRgb24};
   const int widths[] = {1, 5, 8, 13, 24};
   const int offsets[] = {-9, -8, -3, -1, 0, 1, 2, 3, 7, 8, 11, 20};
   std::uint32_t seed = 7;
   for (ImageFormat format : formats) {
-    const std::uint32_t mask = format == ImageFormat::Rgb24 ? 0xFFFFFF
+    const std::uint32_t mask = format == ImageFormat::kRgb24 ? 0xFFFFFF
                                 : (1u << BitsPerPixel(format)) - 1;
     for (int width : widths) {
       Image source;
@@ -196,7 +196,7 @@ TEST(Draw, SameFormatCopyAtEveryOffset) {
       for (int y = 0; y < 2; ++y)
         for (int x = 0; x < width; ++x) {
           seed = seed * 1103515245u + 12345u;
-          if (format == ImageFormat::Rgb24)
+          if (format == ImageFormat::kRgb24)
             source.SetPixelColour(x, y, (seed >> 8) & mask);
           else
             source.SetPixelIndex(x, y, static_cast<std::uint8_t>((seed >> 16) & mask));
@@ -204,7 +204,7 @@ TEST(Draw, SameFormatCopyAtEveryOffset) {
       for (int offset : offsets) {
         Image target;
         target.NewImage(21, 3, format, nullptr, 0, 0);
-        const ColourRGB background = format == ImageFormat::Mono1 ? 0xFFFFFF : 0x000000;
+        const ColourRGB background = format == ImageFormat::kMono1 ? 0xFFFFFF : 0x000000;
         target.Fill(background);
         Canvas(target).Draw(offset, 1, source);
         for (int y = 0; y < 3; ++y)
@@ -224,7 +224,7 @@ TEST(Draw, SameFormatCopyAtEveryOffset) {
 
 TEST(Draw, OntoItself) {
   Image image;
-  image.NewImage(4, 1, ImageFormat::Gray8, nullptr, 0, 0);
+  image.NewImage(4, 1, ImageFormat::kGray8, nullptr, 0, 0);
   for (int x = 0; x < 4; ++x) image.SetPixelIndex(x, 0, static_cast<std::uint8_t>(x + 1));
   Canvas(image).Draw(1, 0, image);
   const int expected[] = {1, 1, 2, 3};
@@ -236,11 +236,11 @@ class SolidPicture : public Drawable {
  public:
   SolidPicture(int w, int h, ColourRGB colour) : w_(w), h_(h), colour_(colour) {}
   std::string ClassName() const override { return "TSolidPicture"; }
-  bool Empty() const override { return w_ == 0; }
-  int Width() const override { return w_; }
-  int Height() const override { return h_; }
+  bool empty() const override { return w_ == 0; }
+  int width() const override { return w_; }
+  int height() const override { return h_; }
   void Draw(Canvas& canvas, const Rect& rect) const override {
-    Image& target = canvas.Target();
+    Image& target = canvas.target();
     for (int y = rect.top; y < rect.bottom; ++y)
       for (int x = rect.left; x < rect.right; ++x) target.SetPixelColour(x, y, colour_);
   }
@@ -255,39 +255,39 @@ TEST(Assign, CopiesPictureAndResolution) {
   palette.count = 3;
   palette.entries[2] = {9, 8, 7, 0};
   Image source;
-  source.NewImage(5, 4, ImageFormat::Palette8, &palette, 0, 0);
+  source.NewImage(5, 4, ImageFormat::kPalette8, &palette, 0, 0);
   source.SetPixelIndex(4, 3, 2);
   source.ScanLine(0)[7] = 0x77;  // padding bytes are copied too
   // 2834 pixels per metre read as 71.98 dpi: whole dots per inch give 72.
-  const_cast<BitmapInfoHeader&>(source.GetBitmapInfo().header).x_pixels_per_metre = 2834;
+  const_cast<BitmapInfoHeader&>(source.bitmap_info().header).x_pixels_per_metre = 2834;
   source.SetYDpi(0);
 
   Image target;
-  target.NewImage(1, 1, ImageFormat::Rgb24, nullptr, 0, 0);
+  target.NewImage(1, 1, ImageFormat::kRgb24, nullptr, 0, 0);
   Assign(target, &source);
-  EXPECT_EQ(target.Width(), 5);
-  EXPECT_EQ(target.Height(), 4);
-  EXPECT_EQ(target.Format(), ImageFormat::Palette8);
-  EXPECT_EQ(target.GetPalette().count, 3);
-  EXPECT_EQ(target.GetPalette().entries[2].red, 9);
-  EXPECT_EQ(target.GetBitmapInfo().colours[2].blue, 7);
+  EXPECT_EQ(target.width(), 5);
+  EXPECT_EQ(target.height(), 4);
+  EXPECT_EQ(target.format(), ImageFormat::kPalette8);
+  EXPECT_EQ(target.palette().count, 3);
+  EXPECT_EQ(target.palette().entries[2].red, 9);
+  EXPECT_EQ(target.bitmap_info().colours[2].blue, 7);
   EXPECT_EQ(std::memcmp(target.Bits(), source.Bits(), 4 * 8), 0);
-  EXPECT_EQ(target.GetBitmapInfo().header.x_pixels_per_metre, 2835);
+  EXPECT_EQ(target.bitmap_info().header.x_pixels_per_metre, 2835);
   EXPECT_EQ(target.XDpi(), 72);
-  EXPECT_EQ(target.GetBitmapInfo().header.y_pixels_per_metre, 0);  // 0 dpi stays 0
+  EXPECT_EQ(target.bitmap_info().header.y_pixels_per_metre, 0);  // 0 dpi stays 0
   EXPECT_NE(target.Bits(), source.Bits());
 
   // An animated image shows a copy; its own settings stay.
   AnimatedImage other;
-  other.SetAnimationInterval(50);
-  other.SetImageIndex(3);
-  other.SetLoadAllImages(true);
+  other.set_animation_interval(50);
+  other.set_image_index(3);
+  other.set_load_all_images(true);
   other.Assign(source);
-  EXPECT_EQ(std::memcmp(other.Picture().Bits(), source.Bits(), 4 * 8), 0);
-  EXPECT_EQ(other.Picture().XDpi(), 72);
-  EXPECT_EQ(other.AnimationInterval(), 50u);
-  EXPECT_EQ(other.ImageIndex(), 3u);
-  EXPECT_TRUE(other.LoadAllImages());
+  EXPECT_EQ(std::memcmp(other.picture().Bits(), source.Bits(), 4 * 8), 0);
+  EXPECT_EQ(other.picture().XDpi(), 72);
+  EXPECT_EQ(other.animation_interval(), 50u);
+  EXPECT_EQ(other.image_index(), 3u);
+  EXPECT_TRUE(other.load_all_images());
 
   // Self-assignment keeps the picture.
   Assign(target, &target);
@@ -296,27 +296,27 @@ TEST(Assign, CopiesPictureAndResolution) {
 
 TEST(Assign, EmptySourceOrNoneEmpties) {
   Image empty, target;
-  target.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 0, 0);
+  target.NewImage(2, 2, ImageFormat::kRgb24, nullptr, 0, 0);
   Assign(target, &empty);
-  EXPECT_TRUE(target.Empty());
-  target.NewImage(2, 2, ImageFormat::Rgb24, nullptr, 0, 0);
+  EXPECT_TRUE(target.empty());
+  target.NewImage(2, 2, ImageFormat::kRgb24, nullptr, 0, 0);
   Assign(target, nullptr);
-  EXPECT_TRUE(target.Empty());
-  EXPECT_EQ(target.Width(), 0);
+  EXPECT_TRUE(target.empty());
+  EXPECT_EQ(target.width(), 0);
 }
 
 TEST(Assign, OtherPicturesAreDrawnOnTrueColour) {
   SolidPicture solid(3, 2, 0x336699);
   Image target;
-  target.NewImage(1, 1, ImageFormat::Gray8, nullptr, 0, 0);
+  target.NewImage(1, 1, ImageFormat::kGray8, nullptr, 0, 0);
   Assign(target, solid);
-  EXPECT_EQ(target.Format(), ImageFormat::Rgb24);
-  EXPECT_EQ(target.Width(), 3);
+  EXPECT_EQ(target.format(), ImageFormat::kRgb24);
+  EXPECT_EQ(target.width(), 3);
   EXPECT_EQ(target.XDpi(), 96);
   EXPECT_EQ(target.GetPixelColour(2, 1), 0x336699u);
 
   Image image;
-  image.NewImage(1, 1, ImageFormat::Gray8, nullptr, 0, 0);
+  image.NewImage(1, 1, ImageFormat::kGray8, nullptr, 0, 0);
   try {
     solid.Assign(image);
     ADD_FAILURE();

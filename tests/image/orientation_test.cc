@@ -20,7 +20,7 @@ void MakePicture(Image& image, const Grid& grid, ImageFormat format) {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const int value = grid[y][x];
-      if (format == ImageFormat::Rgb24) {
+      if (format == ImageFormat::kRgb24) {
         image.SetPixelColour(x, y, 0x010203u * static_cast<std::uint32_t>(value));
       } else {
         image.SetPixelIndex(x, y, static_cast<std::uint8_t>(value));
@@ -30,10 +30,10 @@ void MakePicture(Image& image, const Grid& grid, ImageFormat format) {
 }
 
 Grid GridOf(const Image& image) {
-  Grid grid(image.Height(), std::vector<int>(image.Width()));
-  for (int y = 0; y < image.Height(); ++y) {
-    for (int x = 0; x < image.Width(); ++x) {
-      grid[y][x] = image.Format() == ImageFormat::Rgb24
+  Grid grid(image.height(), std::vector<int>(image.width()));
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      grid[y][x] = image.format() == ImageFormat::kRgb24
                        ? static_cast<int>(image.GetPixelColour(x, y) / 0x010203u)
                        : image.GetPixelIndex(x, y);
     }
@@ -60,13 +60,13 @@ TEST(OrientImage, ShowsEachOrientationAsViewersDo) {
       {Orientation::kTurnedLeft, {{3, 6}, {2, 5}, {1, 4}}},
   };
   for (const ImageFormat format :
-       {ImageFormat::Rgb24, ImageFormat::Gray8, ImageFormat::Palette4, ImageFormat::Mono1}) {
+       {ImageFormat::kRgb24, ImageFormat::kGray8, ImageFormat::kPalette4, ImageFormat::kMono1}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(FormatName(format) + ", orientation " +
                    std::to_string(static_cast<int>(c.orientation)));
       Grid picture = stored;
       Grid shown = c.shown;
-      if (format == ImageFormat::Mono1) {  // one bit: the odd values are set
+      if (format == ImageFormat::kMono1) {  // one bit: the odd values are set
         for (Grid* grid : {&picture, &shown})
           for (auto& row : *grid)
             for (int& value : row) value %= 2;
@@ -74,18 +74,18 @@ TEST(OrientImage, ShowsEachOrientationAsViewersDo) {
       Image source;
       MakePicture(source, picture, format);
       Image upright;
-      upright.NewImage(9, 9, ImageFormat::Rgb24, nullptr, 1, 1);  // memory to reuse
+      upright.NewImage(9, 9, ImageFormat::kRgb24, nullptr, 1, 1);  // memory to reuse
       OrientImage(source, upright, c.orientation);
-      EXPECT_EQ(upright.Format(), format);
+      EXPECT_EQ(upright.format(), format);
       EXPECT_EQ(GridOf(upright), shown);
       const bool swaps = SwapsSides(c.orientation);
       EXPECT_EQ(upright.XDpi(), swaps ? 200 : 100);
       EXPECT_EQ(upright.YDpi(), swaps ? 100 : 200);
       // Row padding is zero, as in any new image.
-      const int used = (upright.Width() * BitsPerPixel(format) + 7) / 8;
-      for (int y = 0; y < upright.Height(); ++y) {
+      const int used = (upright.width() * BitsPerPixel(format) + 7) / 8;
+      for (int y = 0; y < upright.height(); ++y) {
         const std::uint8_t* row = upright.ScanLine(y);
-        for (int i = used; i < upright.RowBytes(); ++i) ASSERT_EQ(row[i], 0) << "row " << y;
+        for (int i = used; i < upright.row_bytes(); ++i) ASSERT_EQ(row[i], 0) << "row " << y;
       }
     }
   }

@@ -37,7 +37,7 @@ class TestCodec : public Codec {
     stream.SetPosition(stream.Position() + index - 1);
     std::uint8_t value = 0;
     stream.ReadBuffer(&value, 1);
-    image.NewImage(1, 1, ImageFormat::Gray8, nullptr, 0, 0);
+    image.NewImage(1, 1, ImageFormat::kGray8, nullptr, 0, 0);
     image.SetPixelIndex(0, 0, value);
     return 10u * value;
   }

@@ -32,8 +32,8 @@ ColourRGB FromQRgb(QRgb c) { return MakeColour(qRed(c), qGreen(c), qBlue(c)); }
 
 // Every pixel of `image` has the colour that `q` shows.
 void ExpectSamePixels(const Image& image, const QImage& q) {
-  ASSERT_EQ(image.Width(), q.width());
-  ASSERT_EQ(image.Height(), q.height());
+  ASSERT_EQ(image.width(), q.width());
+  ASSERT_EQ(image.height(), q.height());
   for (int y = 0; y < q.height(); ++y)
     for (int x = 0; x < q.width(); ++x)
       ASSERT_EQ(image.GetPixelColour(x, y), FromQRgb(q.pixel(x, y))) << x << "," << y;
@@ -64,14 +64,14 @@ TEST(QImageAdapter, FormatsPalettesAndPixels) {
     int colours;
   };
   const Case cases[] = {
-      {QImage::Format_Mono, ImageFormat::Mono1, 2},
-      {QImage::Format_MonoLSB, ImageFormat::Mono1, 2},
-      {QImage::Format_Indexed8, ImageFormat::Palette8, 3},
-      {QImage::Format_Grayscale8, ImageFormat::Gray8, 256},
-      {QImage::Format_RGB32, ImageFormat::Rgb24, 0},
-      {QImage::Format_ARGB32, ImageFormat::Rgb24, 0},
-      {QImage::Format_RGB888, ImageFormat::Rgb24, 0},
-      {QImage::Format_RGB16, ImageFormat::Rgb24, 0},
+      {QImage::Format_Mono, ImageFormat::kMono1, 2},
+      {QImage::Format_MonoLSB, ImageFormat::kMono1, 2},
+      {QImage::Format_Indexed8, ImageFormat::kPalette8, 3},
+      {QImage::Format_Grayscale8, ImageFormat::kGray8, 256},
+      {QImage::Format_RGB32, ImageFormat::kRgb24, 0},
+      {QImage::Format_ARGB32, ImageFormat::kRgb24, 0},
+      {QImage::Format_RGB888, ImageFormat::kRgb24, 0},
+      {QImage::Format_RGB16, ImageFormat::kRgb24, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.format));
@@ -80,13 +80,13 @@ TEST(QImageAdapter, FormatsPalettesAndPixels) {
     q.setDotsPerMeterY(11811);
     Image image;
     AssignFromQImage(image, q);
-    EXPECT_EQ(image.Format(), c.expected);
-    EXPECT_EQ(image.GetPalette().count, c.colours);
+    EXPECT_EQ(image.format(), c.expected);
+    EXPECT_EQ(image.palette().count, c.colours);
     EXPECT_EQ(image.XDpi(), 72);
-    EXPECT_EQ(image.GetBitmapInfo().header.x_pixels_per_metre, 2835);
+    EXPECT_EQ(image.bitmap_info().header.x_pixels_per_metre, 2835);
     EXPECT_EQ(image.YDpi(), 300);
     ExpectSamePixels(image, q);
-    if (c.expected == ImageFormat::Mono1) {  // the five unused bits stay clear
+    if (c.expected == ImageFormat::kMono1) {  // the five unused bits stay clear
       for (int y = 0; y < 5; ++y) EXPECT_EQ(image.ScanLine(y)[1] & 0x1F, 0);
     }
 
@@ -100,9 +100,9 @@ TEST(QImageAdapter, FormatsPalettesAndPixels) {
 
 TEST(QImageAdapter, EdgeCases) {
   Image image;
-  image.NewImage(2, 2, ImageFormat::Gray8, nullptr, 0, 0);
+  image.NewImage(2, 2, ImageFormat::kGray8, nullptr, 0, 0);
   EXPECT_EQ(ErrorOf<ImageError>([&] { AssignFromQImage(image, QImage()); }), "Invalid bitmap");
-  EXPECT_EQ(image.Width(), 2);  // unchanged
+  EXPECT_EQ(image.width(), 2);  // unchanged
 
   // No colour table: the indices are gray levels. A huge resolution is
   // unknown, so the screen's is taken. 7500 dots per metre are exactly
@@ -114,7 +114,7 @@ TEST(QImageAdapter, EdgeCases) {
   bare.setDotsPerMeterX(3000000);
   bare.setDotsPerMeterY(7500);
   AssignFromQImage(image, bare);
-  EXPECT_EQ(image.Format(), ImageFormat::Gray8);
+  EXPECT_EQ(image.format(), ImageFormat::kGray8);
   EXPECT_EQ(image.GetPixelColour(2, 0), MakeColour(77, 77, 77));
   EXPECT_EQ(image.XDpi(), 96);
   EXPECT_EQ(image.YDpi(), 190);
@@ -123,7 +123,7 @@ TEST(QImageAdapter, EdgeCases) {
   Palette two{};
   two.count = 2;
   two.entries[1] = {255, 255, 255, 0};
-  image.NewImage(3, 2, ImageFormat::Palette4, &two, 0, 0);
+  image.NewImage(3, 2, ImageFormat::kPalette4, &two, 0, 0);
   image.SetPixelIndex(0, 0, 1);
   image.SetPixelIndex(2, 1, 5);
   QImage q = ToQImage(image);
@@ -138,13 +138,13 @@ TEST(QImageAdapter, EdgeCases) {
 TEST(QImageAdapter, Clipboard) {
   App();
   Image image;
-  image.NewImage(4, 3, ImageFormat::Rgb24, nullptr, 0, 0);
+  image.NewImage(4, 3, ImageFormat::kRgb24, nullptr, 0, 0);
   image.Fill(0x204060);
   image.SetPixelColour(3, 2, 0xFF8000);
   CopyToClipboard(image);
   Image pasted;
   LoadFromClipboard(pasted);
-  EXPECT_EQ(pasted.Width(), 4);
+  EXPECT_EQ(pasted.width(), 4);
   EXPECT_EQ(pasted.GetPixelColour(0, 0), 0x204060u);
   EXPECT_EQ(pasted.GetPixelColour(3, 2), 0xFF8000u);
 
@@ -154,7 +154,7 @@ TEST(QImageAdapter, Clipboard) {
   QGuiApplication::clipboard()->clear();
   EXPECT_EQ(ErrorOf<ImageError>([&] { LoadFromClipboard(pasted); }),
             "Unknown clipboard format, 2");
-  EXPECT_EQ(pasted.Width(), 4);
+  EXPECT_EQ(pasted.width(), 4);
 }
 
 TEST(QtFrameTimer, AnimatesTheFrames) {
@@ -162,12 +162,12 @@ TEST(QtFrameTimer, AnimatesTheFrames) {
   AnimatedImage image;
   InstallQtFrameTimer(image);
   MemoryStream three(std::vector<std::uint8_t>{'T', 1, 2, 3});
-  image.SetLoadAllImages(true);
+  image.set_load_all_images(true);
   image.LoadFromStream(three, TestCodec());
   ASSERT_EQ(image.CurrentFrame(), 1);
   std::vector<int> shown;
-  image.SetOnChange([&](const AnimatedImage& sender) {
-    shown.push_back(sender.Picture().GetPixelIndex(0, 0));
+  image.set_on_change([&](const AnimatedImage& sender) {
+    shown.push_back(sender.picture().GetPixelIndex(0, 0));
   });
   image.SetAnimate(true);
   QElapsedTimer waited;

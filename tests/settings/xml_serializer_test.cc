@@ -224,26 +224,26 @@ TEST_F(XmlSerializerTest, RoundTripsEveryKindNestedObjectsCollectionsAndLists) {
 
   ASSERT_NE(loaded->items, nullptr);
   ASSERT_EQ(loaded->items->ItemClass(), &TItem::staticMetaObject);
-  ASSERT_EQ(loaded->items->Count(), 2);
+  ASSERT_EQ(loaded->items->count(), 2);
   EXPECT_EQ(static_cast<TItem&>(loaded->items->Item(1)).caption, "item 2");
   EXPECT_EQ(static_cast<TItem&>(loaded->items->Item(1)).size, 20);
 
   ASSERT_NE(loaded->things, nullptr);
   const ObjectList& things = *loaded->things;
-  ASSERT_EQ(things.Count(), 5);
+  ASSERT_EQ(things.count(), 5);
   EXPECT_EQ(qobject_cast<TItem*>(things.Item(0))->caption, "in list");
   EXPECT_EQ(qobject_cast<TBase*>(things.Item(1))->name, "plain base");
   auto* loaded_inner = qobject_cast<ObjectList*>(things.Item(2));
   ASSERT_NE(loaded_inner, nullptr);
-  ASSERT_EQ(loaded_inner->Count(), 1);
+  ASSERT_EQ(loaded_inner->count(), 1);
   EXPECT_EQ(qobject_cast<TItem*>(loaded_inner->Item(0))->size, 5);
   auto* loaded_collection = qobject_cast<Collection*>(things.Item(3));
   ASSERT_NE(loaded_collection, nullptr);
-  ASSERT_EQ(loaded_collection->Count(), 1);
+  ASSERT_EQ(loaded_collection->count(), 1);
   EXPECT_EQ(static_cast<TItem&>(loaded_collection->Item(0)).caption, "in collection");
   auto* empty_collection = qobject_cast<Collection*>(things.Item(4));
   ASSERT_NE(empty_collection, nullptr);
-  EXPECT_EQ(empty_collection->Count(), 0);
+  EXPECT_EQ(empty_collection->count(), 0);
 }
 
 TEST_F(XmlSerializerTest, WritesNestedElementsIndentedWithCrLf) {

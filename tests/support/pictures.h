@@ -25,7 +25,7 @@ inline void WritePicture(const std::string& path, int width, int height, ImageFo
                    static_cast<std::uint16_t>(dpi));
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      if (format == ImageFormat::Rgb24)
+      if (format == ImageFormat::kRgb24)
         picture.SetPixelColour(x, y, pixel(x, y));
       else
         picture.SetPixelIndex(x, y, static_cast<std::uint8_t>(pixel(x, y)));
@@ -36,7 +36,7 @@ inline void WritePicture(const std::string& path, int width, int height, ImageFo
 // A picture of one colour (for palette formats, the default palette's
 // nearest entry), at 96 dpi.
 inline void WritePicture(const std::string& path, int width, int height,
-                         ImageFormat format = ImageFormat::Palette8, ColourRGB colour = 0x000000) {
+                         ImageFormat format = ImageFormat::kPalette8, ColourRGB colour = 0x000000) {
   Image picture;
   picture.NewImage(width, height, format, nullptr, 96, 96);
   picture.Fill(colour);
@@ -49,7 +49,7 @@ inline void WritePicture(const std::string& path, int width, int height,
 inline constexpr ColourRGB kMarkedQuarters[2][2] = {{0xE00000, 0x00C000}, {0x0000E0, 0xE0E000}};
 inline void WriteMarkedPhoto(const std::string& path, Orientation orientation) {
   Image upright;
-  upright.NewImage(160, 80, ImageFormat::Rgb24, nullptr, 96, 96);
+  upright.NewImage(160, 80, ImageFormat::kRgb24, nullptr, 96, 96);
   for (int y = 0; y < 80; ++y)
     for (int x = 0; x < 160; ++x) upright.SetPixelColour(x, y, kMarkedQuarters[y / 40][x / 80]);
   // Stored so that turning it as the tag says shows it upright: each

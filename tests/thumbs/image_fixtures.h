@@ -18,7 +18,7 @@ inline void MakeImage(Image& image, int width, int height, ImageFormat format,
   image.NewImage(width, height, format, palette, 96, 96);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      if (format == ImageFormat::Rgb24) {
+      if (format == ImageFormat::kRgb24) {
         image.SetPixelColour(x, y, value(x, y));
       } else {
         image.SetPixelIndex(x, y, static_cast<std::uint8_t>(value(x, y)));
@@ -29,7 +29,7 @@ inline void MakeImage(Image& image, int width, int height, ImageFormat format,
 
 // A gray Rgb24 image whose columns (or rows) carry the given levels.
 inline void MakeGrayColumns(Image& image, const std::vector<int>& columns, int height) {
-  MakeImage(image, static_cast<int>(columns.size()), height, ImageFormat::Rgb24, [&](int x, int) {
+  MakeImage(image, static_cast<int>(columns.size()), height, ImageFormat::kRgb24, [&](int x, int) {
     const auto v = static_cast<std::uint8_t>(columns[static_cast<std::size_t>(x)]);
     return MakeColour(v, v, v);
   });
@@ -39,7 +39,7 @@ inline void MakeGrayColumns(Image& image, const std::vector<int>& columns, int h
 inline void MakeRandomImage(Image& image, int width, int height, ImageFormat format,
                             std::mt19937& random) {
   const std::uint32_t limit =
-      format == ImageFormat::Rgb24 ? 0x1000000u : (1u << BitsPerPixel(format));
+      format == ImageFormat::kRgb24 ? 0x1000000u : (1u << BitsPerPixel(format));
   std::uniform_int_distribution<std::uint32_t> pick(0, limit - 1);
   MakeImage(image, width, height, format, [&](int, int) { return pick(random); });
 }
@@ -47,8 +47,8 @@ inline void MakeRandomImage(Image& image, int width, int height, ImageFormat for
 // Every pixel's colour, row by row from the top.
 inline std::vector<ColourRGB> Colours(const Image& image) {
   std::vector<ColourRGB> colours;
-  for (int y = 0; y < image.Height(); ++y) {
-    for (int x = 0; x < image.Width(); ++x) colours.push_back(image.GetPixelColour(x, y));
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) colours.push_back(image.GetPixelColour(x, y));
   }
   return colours;
 }
@@ -56,14 +56,14 @@ inline std::vector<ColourRGB> Colours(const Image& image) {
 // The blue byte of every pixel of row y (the tests' gray levels).
 inline std::vector<int> RowLevels(const Image& image, int y) {
   std::vector<int> levels;
-  for (int x = 0; x < image.Width(); ++x) levels.push_back(int(image.GetPixelColour(x, y) & 0xFF));
+  for (int x = 0; x < image.width(); ++x) levels.push_back(int(image.GetPixelColour(x, y) & 0xFF));
   return levels;
 }
 
 // The blue byte of every pixel of column x.
 inline std::vector<int> ColumnLevels(const Image& image, int x) {
   std::vector<int> levels;
-  for (int y = 0; y < image.Height(); ++y) levels.push_back(int(image.GetPixelColour(x, y) & 0xFF));
+  for (int y = 0; y < image.height(); ++y) levels.push_back(int(image.GetPixelColour(x, y) & 0xFF));
   return levels;
 }
 

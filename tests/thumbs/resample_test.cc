@@ -24,8 +24,8 @@ using fixtures::RowLevels;
 void FilteredResize(const Image& source, Image& result, int width, int height,
                     ResizeFilter filter) {
   ResizeTransform resize;
-  resize.SetFiltered(true);
-  resize.SetFilter(filter);
+  resize.set_filtered(true);
+  resize.set_filter(filter);
   resize.SetSize(width, height);
   resize.ApplyOnDest(source, result);
 }
@@ -37,19 +37,19 @@ TEST(ResizeFilterTable, KernelsAndSupports) {
     std::vector<std::pair<float, float>> values;  // x, K(x)
   };
   const std::vector<Case> cases = {
-      {ResizeFilter::Triangle, 1.0f, {{0.0f, 1.0f}, {0.25f, 0.75f}, {-0.5f, 0.5f}, {1.0f, 0.0f}}},
-      {ResizeFilter::Hermite, 1.0f, {{0.0f, 1.0f}, {0.5f, 0.5f}, {-0.25f, 0.84375f}, {1.0f, 0.0f}}},
-      {ResizeFilter::Bell,
+      {ResizeFilter::kTriangle, 1.0f, {{0.0f, 1.0f}, {0.25f, 0.75f}, {-0.5f, 0.5f}, {1.0f, 0.0f}}},
+      {ResizeFilter::kHermite, 1.0f, {{0.0f, 1.0f}, {0.5f, 0.5f}, {-0.25f, 0.84375f}, {1.0f, 0.0f}}},
+      {ResizeFilter::kBell,
        1.5f,
        {{0.0f, 0.75f}, {0.5f, 0.5f}, {-1.0f, 0.125f}, {1.25f, 0.03125f}, {1.5f, 0.0f}}},
-      {ResizeFilter::BSpline,
+      {ResizeFilter::kBSpline,
        2.0f,
        {{0.0f, float(2.0L / 3.0L)},
         {1.0f, float(1.0L / 6.0L)},
         {-1.5f, float(0.125L / 6.0L)},
         {2.0f, 0.0f}}},
-      {ResizeFilter::Lanczos3, 3.0f, {{0.0f, 1.0f}, {3.0f, 0.0f}, {-3.5f, 0.0f}}},
-      {ResizeFilter::Mitchell,
+      {ResizeFilter::kLanczos3, 3.0f, {{0.0f, 1.0f}, {3.0f, 0.0f}, {-3.5f, 0.0f}}},
+      {ResizeFilter::kMitchell,
        2.0f,
        {{0.0f, float(16.0L / 18.0L)}, {-1.0f, float(1.0L / 18.0L)}, {2.0f, 0.0f}}},
   };
@@ -74,7 +74,7 @@ TEST(Resample, TriangleWidensTwoColumnsEvenly) {
     Image source;
     Image result;
     MakeGrayColumns(source, columns, 2);
-    FilteredResize(source, result, 4, 2, ResizeFilter::Triangle);
+    FilteredResize(source, result, 4, 2, ResizeFilter::kTriangle);
     EXPECT_EQ(RowLevels(result, 0), expected);
     EXPECT_EQ(RowLevels(result, 1), expected);
   }
@@ -82,13 +82,13 @@ TEST(Resample, TriangleWidensTwoColumnsEvenly) {
 
 TEST(Resample, SameSizeKernelsSpreadAPeakRow) {
   const std::vector<std::pair<ResizeFilter, std::vector<int>>> cases = {
-      {ResizeFilter::Triangle, {0, 0, 255, 0, 0}},
+      {ResizeFilter::kTriangle, {0, 0, 255, 0, 0}},
       // The side value 42.5 rounds to the even 42.
-      {ResizeFilter::BSpline, {0, 42, 170, 42, 0}},
-      {ResizeFilter::Mitchell, {0, 14, 227, 14, 0}},
+      {ResizeFilter::kBSpline, {0, 42, 170, 42, 0}},
+      {ResizeFilter::kMitchell, {0, 14, 227, 14, 0}},
   };
   Image source;
-  MakeImage(source, 5, 5, ImageFormat::Rgb24, [](int, int y) { return y == 2 ? 0xFFFFFFu : 0u; });
+  MakeImage(source, 5, 5, ImageFormat::kRgb24, [](int, int y) { return y == 2 ? 0xFFFFFFu : 0u; });
   for (const auto& [filter, expected] : cases) {
     Image result;
     FilteredResize(source, result, 5, 5, filter);
@@ -100,12 +100,12 @@ TEST(Resample, SameSizeKernelsSpreadAPeakRow) {
 TEST(Resample, ShrinkingAUniformImageKeepsTheWeightSums) {
   // Lanczos3's weights add up to slightly less than 1 and are not normalised.
   const std::vector<std::pair<ResizeFilter, int>> cases = {
-      {ResizeFilter::Lanczos3, 254},
-      {ResizeFilter::Triangle, 255},
-      {ResizeFilter::Mitchell, 255},
+      {ResizeFilter::kLanczos3, 254},
+      {ResizeFilter::kTriangle, 255},
+      {ResizeFilter::kMitchell, 255},
   };
   Image source;
-  MakeImage(source, 100, 2, ImageFormat::Rgb24, [](int, int) { return 0xFFFFFFu; });
+  MakeImage(source, 100, 2, ImageFormat::kRgb24, [](int, int) { return 0xFFFFFFu; });
   for (const auto& [filter, level] : cases) {
     Image result;
     FilteredResize(source, result, 50, 2, filter);
@@ -119,7 +119,7 @@ TEST(Resample, TapsReflectedOutsideTheLineCountNothing) {
   Image source;
   Image result;
   MakeGrayColumns(source, {200}, 2);
-  FilteredResize(source, result, 4, 2, ResizeFilter::Lanczos3);
+  FilteredResize(source, result, 4, 2, ResizeFilter::kLanczos3);
   EXPECT_EQ(RowLevels(result, 0), (std::vector<int>{200, 232, 243, 232}));
   EXPECT_EQ(RowLevels(result, 1), (std::vector<int>{200, 232, 243, 232}));
 }
@@ -128,31 +128,31 @@ TEST(Resample, UndershootAndOvershootAreClamped) {
   Image source;
   Image result;
   MakeGrayColumns(source, {0, 0, 255, 255}, 2);
-  FilteredResize(source, result, 10, 2, ResizeFilter::Lanczos3);
+  FilteredResize(source, result, 10, 2, ResizeFilter::kLanczos3);
   EXPECT_EQ(RowLevels(result, 1), (std::vector<int>{0, 0, 0, 0, 77, 177, 255, 255, 255, 255}));
 }
 
 TEST(Resample, ColourBytesAreFilteredApart) {
   Image source;
   Image result;
-  MakeImage(source, 2, 2, ImageFormat::Rgb24,
+  MakeImage(source, 2, 2, ImageFormat::kRgb24,
             [](int x, int) { return x == 0 ? MakeColour(255, 0, 30) : MakeColour(0, 255, 30); });
-  FilteredResize(source, result, 4, 2, ResizeFilter::Triangle);
+  FilteredResize(source, result, 4, 2, ResizeFilter::kTriangle);
   EXPECT_EQ(fixtures::Colours(result)[1], MakeColour(170, 85, 30));
 }
 
 TEST(Resample, SizeLimits) {
   Image one_pixel;
-  MakeImage(one_pixel, 1, 1, ImageFormat::Rgb24, [](int, int) { return 0x646464u; });
+  MakeImage(one_pixel, 1, 1, ImageFormat::kRgb24, [](int, int) { return 0x646464u; });
   Image result;
-  FilteredResize(one_pixel, result, 3, 2, ResizeFilter::Triangle);
+  FilteredResize(one_pixel, result, 3, 2, ResizeFilter::kTriangle);
   for (ColourRGB colour : fixtures::Colours(result)) EXPECT_EQ(colour, 0x646464u);
 
   ImageTransform transform;
   const std::vector<std::pair<int, int>> too_small = {{1, 5}, {5, 1}, {1, 1}};
   for (const auto& [width, height] : too_small) {
     Image dest;
-    dest.NewImage(width, height, ImageFormat::Rgb24, nullptr, 0, 0);
+    dest.NewImage(width, height, ImageFormat::kRgb24, nullptr, 0, 0);
     dest.Fill(0x123456);
     try {
       Resample(one_pixel, dest, TriangleFilter, 1.0f, transform);
@@ -166,7 +166,7 @@ TEST(Resample, SizeLimits) {
   // The source is checked first.
   Image empty;
   Image dest;
-  dest.NewImage(1, 1, ImageFormat::Rgb24, nullptr, 0, 0);
+  dest.NewImage(1, 1, ImageFormat::kRgb24, nullptr, 0, 0);
   try {
     Resample(empty, dest, TriangleFilter, 1.0f, transform);
     ADD_FAILURE();
@@ -178,21 +178,21 @@ TEST(Resample, SizeLimits) {
 TEST(Resample, PaletteSourcesAndDestinationsGoThroughColours) {
   std::mt19937 random(7);
   Image source;
-  fixtures::MakeRandomImage(source, 9, 7, ImageFormat::Palette8, random);
+  fixtures::MakeRandomImage(source, 9, 7, ImageFormat::kPalette8, random);
   Image as_rgb;
-  MakeImage(as_rgb, 9, 7, ImageFormat::Rgb24,
+  MakeImage(as_rgb, 9, 7, ImageFormat::kRgb24,
             [&](int x, int y) { return source.GetPixelColour(x, y); });
 
   Image expected;
-  FilteredResize(as_rgb, expected, 5, 11, ResizeFilter::Mitchell);
+  FilteredResize(as_rgb, expected, 5, 11, ResizeFilter::kMitchell);
   Image from_palette;
-  FilteredResize(source, from_palette, 5, 11, ResizeFilter::Mitchell);
-  ASSERT_EQ(from_palette.Format(), ImageFormat::Palette8);
-  ASSERT_EQ(from_palette.Width(), 5);
+  FilteredResize(source, from_palette, 5, 11, ResizeFilter::kMitchell);
+  ASSERT_EQ(from_palette.format(), ImageFormat::kPalette8);
+  ASSERT_EQ(from_palette.width(), 5);
   for (int y = 0; y < 11; ++y) {
     for (int x = 0; x < 5; ++x) {
       EXPECT_EQ(from_palette.GetPixelIndex(x, y),
-                fixtures::NearestEntry(source.GetPalette(), expected.GetPixelColour(x, y)))
+                fixtures::NearestEntry(source.palette(), expected.GetPixelColour(x, y)))
           << x << "," << y;
     }
   }
@@ -265,8 +265,8 @@ std::uint8_t ReferenceByte(float sum) {
 // Every output colour of `source` filtered to width x height, row by row.
 std::vector<ColourRGB> ReferenceResample(const Image& source, int width, int height,
                                          ResizeFilter filter, SumStep step) {
-  const int source_width = source.Width();
-  const int source_height = source.Height();
+  const int source_width = source.width();
+  const int source_height = source.height();
   // Blue, green, red of one pixel.
   using Bytes = std::vector<std::array<std::uint8_t, 3>>;
   const auto split = [](ColourRGB colour) {
@@ -307,9 +307,9 @@ std::vector<ColourRGB> ReferenceResample(const Image& source, int width, int hei
   return colours;
 }
 
-constexpr ResizeFilter kAllFilters[] = {ResizeFilter::Triangle, ResizeFilter::Hermite,
-                                        ResizeFilter::Bell,     ResizeFilter::BSpline,
-                                        ResizeFilter::Lanczos3, ResizeFilter::Mitchell};
+constexpr ResizeFilter kAllFilters[] = {ResizeFilter::kTriangle, ResizeFilter::kHermite,
+                                        ResizeFilter::kBell,     ResizeFilter::kBSpline,
+                                        ResizeFilter::kLanczos3, ResizeFilter::kMitchell};
 
 // What a palette destination holds for the reference colours.
 std::vector<ColourRGB> NearestColours(const Palette& palette,
@@ -348,7 +348,7 @@ TEST(Resample, MatchesThePlainExtendedPrecisionRules) {
   std::mt19937 random(11);
   for (const Case& c : cases) {
     Image source;
-    fixtures::MakeRandomImage(source, c.source_width, c.source_height, ImageFormat::Rgb24, random);
+    fixtures::MakeRandomImage(source, c.source_width, c.source_height, ImageFormat::kRgb24, random);
     for (ResizeFilter filter : kAllFilters) {
       const std::vector<ColourRGB> expected =
           ReferenceResample(source, c.width, c.height, filter, ExtendedStep);
@@ -356,10 +356,10 @@ TEST(Resample, MatchesThePlainExtendedPrecisionRules) {
       // with one the columns are stored one by one.
       for (bool watched : {false, true}) {
         ResizeTransform resize;
-        resize.SetFiltered(true);
-        resize.SetFilter(filter);
+        resize.set_filtered(true);
+        resize.set_filter(filter);
         resize.SetSize(c.width, c.height);
-        if (watched) resize.SetOnProgress([](const void*, int) {});
+        if (watched) resize.set_on_progress([](const void*, int) {});
         Image result;
         resize.ApplyOnDest(source, result);
         ASSERT_EQ(fixtures::Colours(result), expected)
@@ -373,11 +373,11 @@ TEST(Resample, MatchesThePlainExtendedPrecisionRules) {
 TEST(Resample, PaletteImagesMatchThePlainRulesToo) {
   std::mt19937 random(12);
   Image palette_source;
-  fixtures::MakeRandomImage(palette_source, 29, 17, ImageFormat::Palette8, random);
+  fixtures::MakeRandomImage(palette_source, 29, 17, ImageFormat::kPalette8, random);
   Image gray_source;
-  fixtures::MakeRandomImage(gray_source, 17, 29, ImageFormat::Gray4, random);
+  fixtures::MakeRandomImage(gray_source, 17, 29, ImageFormat::kGray4, random);
   Image rgb_source;
-  fixtures::MakeRandomImage(rgb_source, 17, 29, ImageFormat::Rgb24, random);
+  fixtures::MakeRandomImage(rgb_source, 17, 29, ImageFormat::kRgb24, random);
   for (ResizeFilter filter : kAllFilters) {
     for (const Image* source : {&palette_source, &gray_source}) {
       // Into its own format and palette, and into 24 bits.
@@ -385,31 +385,31 @@ TEST(Resample, PaletteImagesMatchThePlainRulesToo) {
           ReferenceResample(*source, 11, 37, filter, ExtendedStep);
       Image same;
       FilteredResize(*source, same, 11, 37, filter);
-      ASSERT_EQ(same.Format(), source->Format());
-      EXPECT_EQ(fixtures::Colours(same), NearestColours(source->GetPalette(), expected))
-          << int(source->Format()) << ", filter " << int(filter);
+      ASSERT_EQ(same.format(), source->format());
+      EXPECT_EQ(fixtures::Colours(same), NearestColours(source->palette(), expected))
+          << int(source->format()) << ", filter " << int(filter);
 
       ResizeTransform resize;
-      resize.SetFiltered(true);
-      resize.SetFilter(filter);
+      resize.set_filtered(true);
+      resize.set_filter(filter);
       resize.SetSize(11, 37);
-      resize.SetForceFormat(true);
-      resize.SetTargetFormat(ImageFormat::Rgb24);
+      resize.set_force_format(true);
+      resize.set_target_format(ImageFormat::kRgb24);
       Image rgb;
       resize.ApplyOnDest(*source, rgb);
       EXPECT_EQ(fixtures::Colours(rgb), expected)
-          << int(source->Format()) << ", filter " << int(filter);
+          << int(source->format()) << ", filter " << int(filter);
     }
     ResizeTransform resize;
-    resize.SetFiltered(true);
-    resize.SetFilter(filter);
+    resize.set_filtered(true);
+    resize.set_filter(filter);
     resize.SetSize(40, 9);
-    resize.SetForceFormat(true);
-    resize.SetTargetFormat(ImageFormat::Palette8);
+    resize.set_force_format(true);
+    resize.set_target_format(ImageFormat::kPalette8);
     Image palette_result;
     resize.ApplyOnDest(rgb_source, palette_result);
     EXPECT_EQ(fixtures::Colours(palette_result),
-              NearestColours(palette_result.GetPalette(),
+              NearestColours(palette_result.palette(),
                              ReferenceResample(rgb_source, 40, 9, filter, ExtendedStep)))
         << "filter " << int(filter);
   }
@@ -419,9 +419,9 @@ float NoWeight(float) { return 0.0f; }
 
 TEST(Resample, AKernelWithoutWeightsGivesBlack) {
   Image source;
-  MakeImage(source, 7, 5, ImageFormat::Rgb24, [](int, int) { return 0xFFFFFFu; });
+  MakeImage(source, 7, 5, ImageFormat::kRgb24, [](int, int) { return 0xFFFFFFu; });
   Image dest;
-  dest.NewImage(4, 3, ImageFormat::Rgb24, nullptr, 0, 0);
+  dest.NewImage(4, 3, ImageFormat::kRgb24, nullptr, 0, 0);
   dest.Fill(0x123456);
   ImageTransform transform;
   Resample(source, dest, NoWeight, 2.0f, transform);
@@ -443,7 +443,7 @@ TEST(Resample, TinyWeightsKeepTheExtendedPrecision) {
   Image along_rows;
   MakeGrayColumns(along_rows, levels, 2);
   Image along_columns;
-  MakeImage(along_columns, 2, 17, ImageFormat::Rgb24, [&](int, int y) {
+  MakeImage(along_columns, 2, 17, ImageFormat::kRgb24, [&](int, int y) {
     const auto v = static_cast<std::uint8_t>(levels[static_cast<std::size_t>(y)]);
     return MakeColour(v, v, v);
   });
@@ -452,12 +452,12 @@ TEST(Resample, TinyWeightsKeepTheExtendedPrecision) {
   for (const auto& [source, size] : cases) {
     const auto [width, height] = size;
     const std::vector<ColourRGB> expected =
-        ReferenceResample(*source, width, height, ResizeFilter::BSpline, ExtendedStep);
-    ASSERT_NE(ReferenceResample(*source, width, height, ResizeFilter::BSpline, DoubleStep),
+        ReferenceResample(*source, width, height, ResizeFilter::kBSpline, ExtendedStep);
+    ASSERT_NE(ReferenceResample(*source, width, height, ResizeFilter::kBSpline, DoubleStep),
               expected)
         << width << "x" << height;
     Image result;
-    FilteredResize(*source, result, width, height, ResizeFilter::BSpline);
+    FilteredResize(*source, result, width, height, ResizeFilter::kBSpline);
     EXPECT_EQ(fixtures::Colours(result), expected) << width << "x" << height;
   }
 }
@@ -475,18 +475,18 @@ TEST(Resample, ProgressRunsThroughTheFourPhases) {
   for (const Case& c : cases) {
     Image source;
     Image result;
-    MakeImage(source, c.size, c.size, ImageFormat::Rgb24, [](int, int) { return 0u; });
+    MakeImage(source, c.size, c.size, ImageFormat::kRgb24, [](int, int) { return 0u; });
     ResizeTransform resize;
-    resize.SetFiltered(true);
+    resize.set_filtered(true);
     resize.SetSize(c.size, c.size);
     std::vector<int> percents;
-    resize.SetOnProgress([&](const void* sender, int percent) {
+    resize.set_on_progress([&](const void* sender, int percent) {
       EXPECT_EQ(sender, &resize);
       percents.push_back(percent);
     });
     resize.ApplyOnDest(source, result);
     EXPECT_EQ(percents, c.percents) << c.size;
-    EXPECT_EQ(resize.LastPercent(), 100);
+    EXPECT_EQ(resize.last_percent(), 100);
   }
 }
 
@@ -495,12 +495,12 @@ TEST(Resample, ProgressErrorStopsBeforeTheColumnItReports) {
   // percent just before column 10; a callback that fails there leaves
   // columns 0 to 9 written and the rest as they were.
   Image source;
-  MakeImage(source, 20, 3, ImageFormat::Rgb24, [](int x, int) { return 0x0A0A0Au * x; });
+  MakeImage(source, 20, 3, ImageFormat::kRgb24, [](int x, int) { return 0x0A0A0Au * x; });
   Image dest;
-  dest.NewImage(20, 3, ImageFormat::Rgb24, nullptr, 0, 0);
+  dest.NewImage(20, 3, ImageFormat::kRgb24, nullptr, 0, 0);
   dest.Fill(0x123456);
   ImageTransform transform;
-  transform.SetOnProgress([](const void*, int percent) {
+  transform.set_on_progress([](const void*, int percent) {
     if (percent == 85) throw ImageError("stop");
   });
   EXPECT_THROW(Resample(source, dest, TriangleFilter, 1.0f, transform), ImageError);

@@ -30,7 +30,7 @@ TEST(ImageTransform, BaseHasNoTransform) {
   ImageTransform transform;
   Image source;
   Image dest;
-  MakeImage(source, 3, 2, ImageFormat::Rgb24, [](int, int) { return 0x010203u; });
+  MakeImage(source, 3, 2, ImageFormat::kRgb24, [](int, int) { return 0x010203u; });
   try {
     transform.ApplyOnDest(source, dest);
     ADD_FAILURE();
@@ -39,30 +39,30 @@ TEST(ImageTransform, BaseHasNoTransform) {
   }
   // Apply fails the same way and leaves the image alone.
   EXPECT_THROW(transform.Apply(source), ImageError);
-  EXPECT_EQ(source.Width(), 3);
+  EXPECT_EQ(source.width(), 3);
   EXPECT_EQ(source.GetPixelColour(2, 1), 0x010203u);
-  EXPECT_EQ(transform.LastPercent(), kNoPercent);
+  EXPECT_EQ(transform.last_percent(), kNoPercent);
 }
 
 TEST(ResizeTransform, Defaults) {
   ResizeTransform resize;
   EXPECT_EQ(resize.ClassName(), "TResizeTransform");
-  EXPECT_EQ(resize.Width(), 300);
-  EXPECT_EQ(resize.Height(), 200);
-  EXPECT_FALSE(resize.Filtered());
-  EXPECT_FALSE(resize.ForceFormat());
-  EXPECT_EQ(resize.TargetFormat(), ImageFormat::Rgb24);
-  EXPECT_EQ(resize.Filter(), ResizeFilter::Triangle);
-  EXPECT_FALSE(resize.OnProgress());
-  EXPECT_EQ(resize.LastPercent(), kNoPercent);
+  EXPECT_EQ(resize.width(), 300);
+  EXPECT_EQ(resize.height(), 200);
+  EXPECT_FALSE(resize.filtered());
+  EXPECT_FALSE(resize.force_format());
+  EXPECT_EQ(resize.target_format(), ImageFormat::kRgb24);
+  EXPECT_EQ(resize.filter(), ResizeFilter::kTriangle);
+  EXPECT_FALSE(resize.on_progress());
+  EXPECT_EQ(resize.last_percent(), kNoPercent);
 
   Image source;
   Image dest;
-  MakeImage(source, 40, 30, ImageFormat::Gray8, [](int x, int) { return x * 6; });
+  MakeImage(source, 40, 30, ImageFormat::kGray8, [](int x, int) { return x * 6; });
   resize.ApplyOnDest(source, dest);
-  EXPECT_EQ(dest.Width(), 300);
-  EXPECT_EQ(dest.Height(), 200);
-  EXPECT_EQ(dest.Format(), ImageFormat::Gray8);
+  EXPECT_EQ(dest.width(), 300);
+  EXPECT_EQ(dest.height(), 200);
+  EXPECT_EQ(dest.format(), ImageFormat::kGray8);
 }
 
 TEST(ResizeTransform, StretchModeFollowsSizeAndFormat) {
@@ -73,12 +73,12 @@ TEST(ResizeTransform, StretchModeFollowsSizeAndFormat) {
     StretchMode mode;
   };
   const std::vector<Case> cases = {
-      {33, 32, ImageFormat::Rgb24, StretchMode::Halftone},
-      {32, 32, ImageFormat::Rgb24, StretchMode::ColourOnColour},
-      {1025, 1, ImageFormat::Rgb24, StretchMode::Halftone},
-      {300, 200, ImageFormat::Gray8, StretchMode::ColourOnColour},
-      {300, 200, ImageFormat::Palette8, StretchMode::ColourOnColour},
-      {300, 200, ImageFormat::Mono1, StretchMode::ColourOnColour},
+      {33, 32, ImageFormat::kRgb24, StretchMode::kHalftone},
+      {32, 32, ImageFormat::kRgb24, StretchMode::kColourOnColour},
+      {1025, 1, ImageFormat::kRgb24, StretchMode::kHalftone},
+      {300, 200, ImageFormat::kGray8, StretchMode::kColourOnColour},
+      {300, 200, ImageFormat::kPalette8, StretchMode::kColourOnColour},
+      {300, 200, ImageFormat::kMono1, StretchMode::kColourOnColour},
   };
   for (const Case& c : cases) {
     Image source;
@@ -91,7 +91,7 @@ TEST(ResizeTransform, StretchModeFollowsSizeAndFormat) {
   for (int width : {33, 30}) {
     const int height = 32;
     Image source;
-    MakeImage(source, width, height, ImageFormat::Rgb24,
+    MakeImage(source, width, height, ImageFormat::kRgb24,
               [](int x, int) { return x % 3 == 0 ? 0xFFFFFFu : 0u; });
     ResizeTransform resize;
     resize.SetSize(width / 3, height);
@@ -106,7 +106,7 @@ TEST(ResizeTransform, FormatAndPaletteOfTheResult) {
   const Palette ramp = GrayRamp(200);
   Image source;
   MakeImage(
-      source, 20, 10, ImageFormat::Palette8, [](int x, int y) { return x * 9 + y; }, &ramp);
+      source, 20, 10, ImageFormat::kPalette8, [](int x, int y) { return x * 9 + y; }, &ramp);
   source.SetXDpi(72);
   source.SetYDpi(150);
 
@@ -117,29 +117,29 @@ TEST(ResizeTransform, FormatAndPaletteOfTheResult) {
     const Palette* palette;  // null: no palette (Rgb24)
   };
   const std::vector<Case> cases = {
-      {false, ImageFormat::Rgb24, ImageFormat::Palette8, &ramp},
-      {true, ImageFormat::Palette8, ImageFormat::Palette8, &ramp},
-      {true, ImageFormat::Rgb24, ImageFormat::Rgb24, nullptr},
-      {true, ImageFormat::Gray8, ImageFormat::Gray8, &DefaultPalette(ImageFormat::Gray8)},
-      {true, ImageFormat::Palette4, ImageFormat::Palette4, &DefaultPalette(ImageFormat::Palette4)},
+      {false, ImageFormat::kRgb24, ImageFormat::kPalette8, &ramp},
+      {true, ImageFormat::kPalette8, ImageFormat::kPalette8, &ramp},
+      {true, ImageFormat::kRgb24, ImageFormat::kRgb24, nullptr},
+      {true, ImageFormat::kGray8, ImageFormat::kGray8, &DefaultPalette(ImageFormat::kGray8)},
+      {true, ImageFormat::kPalette4, ImageFormat::kPalette4, &DefaultPalette(ImageFormat::kPalette4)},
   };
   for (bool filtered : {false, true}) {
     for (const Case& c : cases) {
       ResizeTransform resize;
-      resize.SetFiltered(filtered);
-      resize.SetForceFormat(c.force);
-      resize.SetTargetFormat(c.target);
+      resize.set_filtered(filtered);
+      resize.set_force_format(c.force);
+      resize.set_target_format(c.target);
       resize.SetSize(7, 5);
       Image dest;
       resize.ApplyOnDest(source, dest);
       SCOPED_TRACE(FormatName(c.target) + (filtered ? " filtered" : " stretched"));
-      EXPECT_EQ(dest.Format(), c.format);
+      EXPECT_EQ(dest.format(), c.format);
       EXPECT_EQ(dest.XDpi(), 72);
       EXPECT_EQ(dest.YDpi(), 150);
       if (c.palette != nullptr) {
-        EXPECT_EQ(dest.GetPalette().count, c.palette->count);
+        EXPECT_EQ(dest.palette().count, c.palette->count);
         for (int i = 0; i < c.palette->count; ++i) {
-          const auto& got = dest.GetPalette().entries[static_cast<std::size_t>(i)];
+          const auto& got = dest.palette().entries[static_cast<std::size_t>(i)];
           const auto& want = c.palette->entries[static_cast<std::size_t>(i)];
           ASSERT_EQ(got.red, want.red) << i;
           ASSERT_EQ(got.green, want.green) << i;
@@ -156,7 +156,7 @@ TEST(ResizeTransform, FormatAndPaletteOfTheResult) {
             EXPECT_EQ(dest.GetPixelColour(x, y), original);
           } else {
             EXPECT_EQ(dest.GetPixelIndex(x, y),
-                      fixtures::NearestEntry(dest.GetPalette(), original));
+                      fixtures::NearestEntry(dest.palette(), original));
           }
         }
       }
@@ -174,13 +174,13 @@ TEST(ResizeTransform, ProgressReports) {
       {true, {0, 20, 40, 60, 80, 100}},
   };
   Image source;
-  MakeImage(source, 2, 2, ImageFormat::Rgb24, [](int, int) { return 0u; });
+  MakeImage(source, 2, 2, ImageFormat::kRgb24, [](int, int) { return 0u; });
   for (const Case& c : cases) {
     ResizeTransform resize;
-    resize.SetFiltered(c.filtered);
+    resize.set_filtered(c.filtered);
     resize.SetSize(2, 2);
     std::vector<int> percents;
-    resize.SetOnProgress([&](const void* sender, int percent) {
+    resize.set_on_progress([&](const void* sender, int percent) {
       EXPECT_EQ(sender, &resize);
       percents.push_back(percent);
     });
@@ -197,20 +197,20 @@ TEST(ResizeTransform, ProgressReports) {
   resize.SetSize(1, 2);
   Image dest;
   resize.ApplyOnDest(source, dest);
-  EXPECT_EQ(dest.Width(), 1);
-  resize.SetFiltered(true);
+  EXPECT_EQ(dest.width(), 1);
+  resize.set_filtered(true);
   try {
     resize.ApplyOnDest(source, dest);
     ADD_FAILURE();
   } catch (const ImageError& e) {
     EXPECT_STREQ(e.what(), "Destination graphic too small");
   }
-  EXPECT_EQ(dest.Width(), 1);  // the blank image of the new size
+  EXPECT_EQ(dest.width(), 1);  // the blank image of the new size
 }
 
 TEST(ResizeTransform, ApplyChangesTheImageInPlaceAndFailsWithoutChange) {
   Image picture;
-  MakeImage(picture, 64, 48, ImageFormat::Rgb24, [](int x, int y) { return MakeColour(x, y, 9); });
+  MakeImage(picture, 64, 48, ImageFormat::kRgb24, [](int x, int y) { return MakeColour(x, y, 9); });
   picture.SetXDpi(300);
   picture.SetYDpi(300);
 
@@ -218,21 +218,21 @@ TEST(ResizeTransform, ApplyChangesTheImageInPlaceAndFailsWithoutChange) {
   resize.SetSize(16, 12);
   resize.Apply(picture);
   const std::uint8_t* const pixels = picture.Bits();
-  EXPECT_EQ(picture.Width(), 16);
-  EXPECT_EQ(picture.Height(), 12);
-  EXPECT_EQ(picture.Format(), ImageFormat::Rgb24);
+  EXPECT_EQ(picture.width(), 16);
+  EXPECT_EQ(picture.height(), 12);
+  EXPECT_EQ(picture.format(), ImageFormat::kRgb24);
   EXPECT_EQ(picture.XDpi(), 300);
   // Each target pixel averages a 4 x 4 block: x from 4i to 4i + 3 -> 4i + 1.5.
   EXPECT_EQ(picture.GetPixelColour(2, 1), MakeColour(10, 6, 9));
 
-  resize.SetFiltered(true);
+  resize.set_filtered(true);
   resize.SetSize(1, 12);
   EXPECT_THROW(resize.Apply(picture), ImageError);
-  resize.SetFiltered(false);
+  resize.set_filtered(false);
   resize.SetSize(0, 12);
   EXPECT_ANY_THROW(resize.Apply(picture));
   EXPECT_EQ(picture.Bits(), pixels);  // not even replaced by a copy
-  EXPECT_EQ(picture.Width(), 16);
+  EXPECT_EQ(picture.width(), 16);
   EXPECT_EQ(picture.GetPixelColour(2, 1), MakeColour(10, 6, 9));
 }
 
@@ -243,7 +243,7 @@ TEST(ResizeTransform, AppliedImagesSaveWithEitherCodec) {
   for (const auto& codec : codecs) {
     SCOPED_TRACE(codec->Name());
     Image picture;
-    MakeImage(picture, 50, 40, ImageFormat::Rgb24,
+    MakeImage(picture, 50, 40, ImageFormat::kRgb24,
               [](int x, int y) { return MakeColour(x, y, 1); });
     ResizeTransform resize;
     resize.SetSize(25, 20);
@@ -257,18 +257,18 @@ TEST(ResizeTransform, AppliedImagesSaveWithEitherCodec) {
     EXPECT_EQ(stream.Data()[1], bitmap ? 'M' : 0xD8);
     stream.SetPosition(0);
     codec->Read(stream, picture, {});
-    EXPECT_EQ(picture.Width(), 25);
-    EXPECT_EQ(picture.Height(), 20);
+    EXPECT_EQ(picture.width(), 25);
+    EXPECT_EQ(picture.height(), 20);
   }
 }
 
 TEST(ResizeTransform, SourceAndDestMayBeOneImage) {
   Image picture;
-  MakeImage(picture, 4, 4, ImageFormat::Gray8, [](int x, int) { return x * 50; });
+  MakeImage(picture, 4, 4, ImageFormat::kGray8, [](int x, int) { return x * 50; });
   ResizeTransform resize;
   resize.SetSize(8, 2);
   resize.ApplyOnDest(picture, picture);
-  EXPECT_EQ(picture.Width(), 8);
+  EXPECT_EQ(picture.width(), 8);
   EXPECT_EQ(fixtures::RowLevels(picture, 1), (std::vector<int>{0, 0, 50, 50, 100, 100, 150, 150}));
 }
 

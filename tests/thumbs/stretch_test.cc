@@ -24,8 +24,8 @@ struct Size {
 // into width x height equal parts of the target: target pixel (X, Y) then
 // covers exactly source-width x source-height parts. Rounded halves up.
 std::vector<ColourRGB> ReferenceMeans(const Image& source, Size target) {
-  const int sw = source.Width();
-  const int sh = source.Height();
+  const int sw = source.width();
+  const int sh = source.height();
   const std::uint64_t parts = std::uint64_t(sw) * std::uint64_t(sh);
   std::vector<ColourRGB> means;
   for (int y = 0; y < target.height; ++y) {
@@ -48,14 +48,14 @@ std::vector<ColourRGB> ReferenceMeans(const Image& source, Size target) {
 }
 
 void ExpectMeans(const Image& source, const Image& dest) {
-  const std::vector<ColourRGB> means = ReferenceMeans(source, {dest.Width(), dest.Height()});
-  for (int y = 0; y < dest.Height(); ++y) {
-    for (int x = 0; x < dest.Width(); ++x) {
-      const ColourRGB mean = means[std::size_t(y) * std::size_t(dest.Width()) + std::size_t(x)];
-      if (dest.Format() == ImageFormat::Rgb24) {
+  const std::vector<ColourRGB> means = ReferenceMeans(source, {dest.width(), dest.height()});
+  for (int y = 0; y < dest.height(); ++y) {
+    for (int x = 0; x < dest.width(); ++x) {
+      const ColourRGB mean = means[std::size_t(y) * std::size_t(dest.width()) + std::size_t(x)];
+      if (dest.format() == ImageFormat::kRgb24) {
         ASSERT_EQ(dest.GetPixelColour(x, y), mean) << x << "," << y;
       } else {
-        ASSERT_EQ(dest.GetPixelIndex(x, y), fixtures::NearestEntry(dest.GetPalette(), mean))
+        ASSERT_EQ(dest.GetPixelIndex(x, y), fixtures::NearestEntry(dest.palette(), mean))
             << x << "," << y;
       }
     }
@@ -74,18 +74,18 @@ TEST(HalftoneStretch, MatchesTheExactAreaMean) {
     SCOPED_TRACE(::testing::Message()
                  << from.width << "x" << from.height << " -> " << to.width << "x" << to.height);
     Image source;
-    fixtures::MakeRandomImage(source, from.width, from.height, ImageFormat::Rgb24, random);
+    fixtures::MakeRandomImage(source, from.width, from.height, ImageFormat::kRgb24, random);
     Image dest;
-    dest.NewImage(to.width, to.height, ImageFormat::Rgb24, nullptr, 0, 0);
+    dest.NewImage(to.width, to.height, ImageFormat::kRgb24, nullptr, 0, 0);
     StretchHalftone(source, dest);
     ExpectMeans(source, dest);
   }
 
   // A large denominator: 600 x 400 into 7 x 5.
   Image source;
-  fixtures::MakeRandomImage(source, 600, 400, ImageFormat::Rgb24, random);
+  fixtures::MakeRandomImage(source, 600, 400, ImageFormat::kRgb24, random);
   Image dest;
-  dest.NewImage(7, 5, ImageFormat::Rgb24, nullptr, 0, 0);
+  dest.NewImage(7, 5, ImageFormat::kRgb24, nullptr, 0, 0);
   StretchHalftone(source, dest);
   ExpectMeans(source, dest);
 }
@@ -100,12 +100,12 @@ TEST(HalftoneStretch, LargeDenominatorsRoundExactly) {
   std::vector<std::uint8_t> row(3 * width);
   for (auto& byte : row) byte = static_cast<std::uint8_t>(random());
   Image source;
-  source.NewImage(width, height, ImageFormat::Rgb24, nullptr, 0, 0);
+  source.NewImage(width, height, ImageFormat::kRgb24, nullptr, 0, 0);
   for (int y = 0; y < height; ++y) std::memcpy(source.ScanLine(y), row.data(), row.size());
 
   for (const Size target : {Size{7, 5}, Size{3, 2}}) {
     Image dest;
-    dest.NewImage(target.width, target.height, ImageFormat::Rgb24, nullptr, 0, 0);
+    dest.NewImage(target.width, target.height, ImageFormat::kRgb24, nullptr, 0, 0);
     StretchHalftone(source, dest);
     for (int x = 0; x < target.width; ++x) {
       std::uint64_t sum[3] = {0, 0, 0};
@@ -122,16 +122,16 @@ TEST(HalftoneStretch, LargeDenominatorsRoundExactly) {
 
 TEST(HalftoneStretch, RoundsHalvesUpAndRepeatsOnEnlarging) {
   Image source;
-  MakeImage(source, 2, 1, ImageFormat::Rgb24,
+  MakeImage(source, 2, 1, ImageFormat::kRgb24,
             [](int x, int) { return x == 0 ? MakeColour(0, 1, 254) : MakeColour(255, 2, 255); });
   Image dest;
-  dest.NewImage(1, 1, ImageFormat::Rgb24, nullptr, 0, 0);
+  dest.NewImage(1, 1, ImageFormat::kRgb24, nullptr, 0, 0);
   StretchHalftone(source, dest);
   EXPECT_EQ(dest.GetPixelColour(0, 0), MakeColour(128, 2, 255));
 
   // 2 -> 3: the outer target pixels lie within one source pixel each, the
   // middle one straddles both.
-  dest.NewImage(3, 2, ImageFormat::Rgb24, nullptr, 0, 0);
+  dest.NewImage(3, 2, ImageFormat::kRgb24, nullptr, 0, 0);
   StretchHalftone(source, dest);
   for (int y = 0; y < 2; ++y) {
     EXPECT_EQ(dest.GetPixelColour(0, y), MakeColour(0, 1, 254));
@@ -143,9 +143,9 @@ TEST(HalftoneStretch, RoundsHalvesUpAndRepeatsOnEnlarging) {
 TEST(HalftoneStretch, PaletteAndGrayDestinationsTakeTheNearestEntry) {
   std::mt19937 random(99);
   Image source;
-  fixtures::MakeRandomImage(source, 37, 29, ImageFormat::Rgb24, random);  // 1073 pixels
-  for (ImageFormat format : {ImageFormat::Mono1, ImageFormat::Gray4, ImageFormat::Gray8,
-                             ImageFormat::Palette4, ImageFormat::Palette8}) {
+  fixtures::MakeRandomImage(source, 37, 29, ImageFormat::kRgb24, random);  // 1073 pixels
+  for (ImageFormat format : {ImageFormat::kMono1, ImageFormat::kGray4, ImageFormat::kGray8,
+                             ImageFormat::kPalette4, ImageFormat::kPalette8}) {
     SCOPED_TRACE(FormatName(format));
     Image dest;
     dest.NewImage(11, 29, format, nullptr, 0, 0);
@@ -156,12 +156,12 @@ TEST(HalftoneStretch, PaletteAndGrayDestinationsTakeTheNearestEntry) {
   // Through the transform: a 24-bit picture of more than 1024 pixels forced
   // into 256 colours.
   ResizeTransform resize;
-  resize.SetForceFormat(true);
-  resize.SetTargetFormat(ImageFormat::Palette8);
+  resize.set_force_format(true);
+  resize.set_target_format(ImageFormat::kPalette8);
   resize.SetSize(10, 14);
   Image dest;
   resize.ApplyOnDest(source, dest);
-  EXPECT_EQ(dest.Format(), ImageFormat::Palette8);
+  EXPECT_EQ(dest.format(), ImageFormat::kPalette8);
   ExpectMeans(source, dest);
 }
 
@@ -169,10 +169,10 @@ TEST(HalftoneStretch, TallSourcesDoNotOverflowTheColumnSums) {
   // 255 times this height no longer fits 32 bits.
   const int height = 16843013;
   Image source;
-  source.NewImage(1, height, ImageFormat::Rgb24, nullptr, 0, 0);
+  source.NewImage(1, height, ImageFormat::kRgb24, nullptr, 0, 0);
   for (int y = 0; y < height; ++y) std::memcpy(source.ScanLine(y), "\x01\xFE\xFF", 3);
   Image dest;
-  dest.NewImage(2, 1, ImageFormat::Rgb24, nullptr, 0, 0);
+  dest.NewImage(2, 1, ImageFormat::kRgb24, nullptr, 0, 0);
   StretchHalftone(source, dest);
   EXPECT_EQ(dest.GetPixelColour(0, 0), MakeColour(255, 254, 1));
   EXPECT_EQ(dest.GetPixelColour(1, 0), MakeColour(255, 254, 1));
@@ -181,8 +181,8 @@ TEST(HalftoneStretch, TallSourcesDoNotOverflowTheColumnSums) {
 TEST(ColourOnColourStretch, TakesTheNearestPixelInEveryFormat) {
   const std::vector<Size> targets = {{4, 3}, {23, 15}, {11, 7}, {1, 1}, {32, 2}};
   std::mt19937 random(5);
-  for (ImageFormat format : {ImageFormat::Mono1, ImageFormat::Gray4, ImageFormat::Gray8,
-                             ImageFormat::Palette4, ImageFormat::Palette8, ImageFormat::Rgb24}) {
+  for (ImageFormat format : {ImageFormat::kMono1, ImageFormat::kGray4, ImageFormat::kGray8,
+                             ImageFormat::kPalette4, ImageFormat::kPalette8, ImageFormat::kRgb24}) {
     Image source;
     fixtures::MakeRandomImage(source, 11, 7, format, random);
     for (const Size& target : targets) {
@@ -191,15 +191,15 @@ TEST(ColourOnColourStretch, TakesTheNearestPixelInEveryFormat) {
                                           << target.height << (to_rgb ? " as Rgb24" : ""));
         ResizeTransform resize;
         resize.SetSize(target.width, target.height);
-        resize.SetForceFormat(to_rgb);
+        resize.set_force_format(to_rgb);
         Image dest;
         resize.ApplyOnDest(source, dest);
-        ASSERT_EQ(dest.Format(), to_rgb ? ImageFormat::Rgb24 : format);
+        ASSERT_EQ(dest.format(), to_rgb ? ImageFormat::kRgb24 : format);
         for (int y = 0; y < target.height; ++y) {
           for (int x = 0; x < target.width; ++x) {
             const int sx = x * 11 / target.width;
             const int sy = y * 7 / target.height;
-            if (dest.Format() == ImageFormat::Rgb24) {
+            if (dest.format() == ImageFormat::kRgb24) {
               ASSERT_EQ(dest.GetPixelColour(x, y), source.GetPixelColour(sx, sy));
             } else {
               ASSERT_EQ(dest.GetPixelIndex(x, y), source.GetPixelIndex(sx, sy));
@@ -238,7 +238,7 @@ TEST(HalftoneStretch, AReducedSourceCountsEachPixelForWhatItStandsFor) {
     Image source;
     fixtures::MakeGrayColumns(source, c.columns, 2);
     Image dest;
-    dest.NewImage(c.target, 1, ImageFormat::Rgb24, nullptr, 96, 96);
+    dest.NewImage(c.target, 1, ImageFormat::kRgb24, nullptr, 96, 96);
     // Two rows stand for 16 / eighths whole rows.
     StretchHalftoneReduced(source, dest, c.whole, 16 / c.eighths, c.eighths);
     EXPECT_EQ(fixtures::RowLevels(dest, 0), c.reduced);
@@ -251,7 +251,7 @@ TEST(HalftoneStretch, AReducedSourceCountsEachPixelForWhatItStandsFor) {
 // picture would have been.
 TEST(HalftoneStretch, AReducedPictureIsAlwaysAveraged) {
   Image source;  // 20 x 20 columns of black and white: 160 x 160 at 1/8
-  fixtures::MakeImage(source, 20, 20, ImageFormat::Rgb24,
+  fixtures::MakeImage(source, 20, 20, ImageFormat::kRgb24,
                       [](int x, int) { return x % 2 == 0 ? 0x000000u : 0xFFFFFFu; });
   ResizeTransform resize;
   resize.SetSize(1, 1);

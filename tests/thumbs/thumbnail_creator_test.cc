@@ -44,9 +44,9 @@ using test::WritePicture;
 
 // The smallest rectangle holding every pixel that is not white.
 Rect PictureBounds(const Image& image) {
-  Rect bounds{image.Width(), image.Height(), 0, 0};
-  for (int y = 0; y < image.Height(); ++y)
-    for (int x = 0; x < image.Width(); ++x)
+  Rect bounds{image.width(), image.height(), 0, 0};
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
       if (image.GetPixelColour(x, y) != kWhite) {
         bounds.left = std::min(bounds.left, x);
         bounds.top = std::min(bounds.top, y);
@@ -94,8 +94,8 @@ TEST(ThumbnailCreator, FitsAndCentresPictures) {
     creator.Execute();
     auto thumb = ReadPicture(dir / "p_thumb.bmp");
     SCOPED_TRACE(std::to_string(c.picture_width) + " x " + std::to_string(c.picture_height));
-    EXPECT_EQ(thumb->Width(), c.box_width);
-    EXPECT_EQ(thumb->Height(), c.box_height);
+    EXPECT_EQ(thumb->width(), c.box_width);
+    EXPECT_EQ(thumb->height(), c.box_height);
     EXPECT_EQ(Describe(PictureBounds(*thumb)), Describe(c.expected));
   }
 }
@@ -105,7 +105,7 @@ TEST(ThumbnailCreator, FitsAndCentresPictures) {
 TEST(ThumbnailCreator, CropsASideThatOverflowsTheBox) {
   TempDir dir;
   auto picture = std::make_unique<Image>();
-  picture->NewImage(200, 150, ImageFormat::Palette8, nullptr, 96, 96);
+  picture->NewImage(200, 150, ImageFormat::kPalette8, nullptr, 96, 96);
   picture->Fill(kBlack);
   const ColourRGB red = 0xAA0000, blue = 0x0000AA;  // entries of the default palette
   for (int y = 0; y < 150; ++y)
@@ -122,8 +122,8 @@ TEST(ThumbnailCreator, CropsASideThatOverflowsTheBox) {
   creator.Execute();
 
   auto thumb = ReadPicture(dir / "wide_thumb.bmp");
-  ASSERT_EQ(thumb->Width(), 100);
-  ASSERT_EQ(thumb->Height(), 50);
+  ASSERT_EQ(thumb->width(), 100);
+  ASSERT_EQ(thumb->height(), 50);
   EXPECT_EQ(thumb->GetPixelColour(50, 0), red);  // the last of the 13 red rows
   for (int y = 1; y < 50; ++y) EXPECT_EQ(thumb->GetPixelColour(50, y), kBlack) << "row " << y;
 }
@@ -143,7 +143,7 @@ TEST(ThumbnailCreator, KeepsFormatPaletteAndResolution) {
   TempDir dir;
   // A gray JPEG gives a gray JPEG thumbnail.
   auto gray = std::make_unique<Image>();
-  gray->NewImage(120, 90, ImageFormat::Gray8, nullptr, 300, 300);
+  gray->NewImage(120, 90, ImageFormat::kGray8, nullptr, 300, 300);
   gray->Fill(0x404040);
   SaveImageFile(*gray, dir / "gray.jpg");
   // A 256-colour BMP with a palette of its own gives the same palette.
@@ -152,7 +152,7 @@ TEST(ThumbnailCreator, KeepsFormatPaletteAndResolution) {
   for (int i = 0; i < 256; ++i)
     palette.entries[i] = {static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i), 7, 0};
   auto indexed = std::make_unique<Image>();
-  indexed->NewImage(30, 100, ImageFormat::Palette8, &palette, 150, 75);
+  indexed->NewImage(30, 100, ImageFormat::kPalette8, &palette, 150, 75);
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 30; ++x) indexed->SetPixelIndex(x, y, static_cast<std::uint8_t>(x + y));
   SaveImageFile(*indexed, dir / "indexed.BMP");
@@ -163,18 +163,18 @@ TEST(ThumbnailCreator, KeepsFormatPaletteAndResolution) {
   creator.Execute();
 
   auto gray_thumb = ReadPicture(dir / "gray_thumb.jpg");
-  EXPECT_EQ(gray_thumb->Format(), ImageFormat::Gray8);
-  EXPECT_EQ(gray_thumb->Width(), 60);
+  EXPECT_EQ(gray_thumb->format(), ImageFormat::kGray8);
+  EXPECT_EQ(gray_thumb->width(), 60);
   EXPECT_EQ(gray_thumb->XDpi(), 300);
 
   auto indexed_thumb = ReadPicture(dir / "indexed_thumb.BMP");
-  EXPECT_EQ(indexed_thumb->Format(), ImageFormat::Palette8);
+  EXPECT_EQ(indexed_thumb->format(), ImageFormat::kPalette8);
   EXPECT_EQ(indexed_thumb->XDpi(), 150);
   EXPECT_EQ(indexed_thumb->YDpi(), 75);
-  ASSERT_EQ(indexed_thumb->GetPalette().count, 256);
+  ASSERT_EQ(indexed_thumb->palette().count, 256);
   for (int i = 0; i < 256; ++i) {
-    EXPECT_EQ(indexed_thumb->GetPalette().entries[i].red, 255 - i);
-    EXPECT_EQ(indexed_thumb->GetPalette().entries[i].green, i);
+    EXPECT_EQ(indexed_thumb->palette().entries[i].red, 255 - i);
+    EXPECT_EQ(indexed_thumb->palette().entries[i].green, i);
   }
   // Fitted to 18 x 60 and drawn at x 21 on the background's nearest entry.
   EXPECT_EQ(indexed_thumb->GetPixelIndex(21, 0), 0);
@@ -186,16 +186,16 @@ TEST(ThumbnailCreator, ForcedFormatAppliesToFittedPicturesOnly) {
   WritePicture(dir / "big.bmp", 120, 120);
   WritePicture(dir / "small.bmp", 20, 20);
   ThumbnailCreator creator;
-  creator.SetForceFormat(true);
+  creator.set_force_format(true);
   creator.AddFiles(dir / "*.bmp");
   creator.Execute();
-  EXPECT_EQ(ReadPicture(dir / "big_thumb.bmp")->Format(), ImageFormat::Rgb24);
-  EXPECT_EQ(ReadPicture(dir / "small_thumb.bmp")->Format(), ImageFormat::Palette8);
+  EXPECT_EQ(ReadPicture(dir / "big_thumb.bmp")->format(), ImageFormat::kRgb24);
+  EXPECT_EQ(ReadPicture(dir / "small_thumb.bmp")->format(), ImageFormat::kPalette8);
 }
 
 TEST(ThumbnailCreator, BackgroundColourFillsTheBox) {
   TempDir dir;
-  WritePicture(dir / "p.bmp", 20, 10, ImageFormat::Rgb24);
+  WritePicture(dir / "p.bmp", 20, 10, ImageFormat::kRgb24);
   ThumbnailCreator creator;
   creator.set_background_colour(0x123456);
   creator.AddFiles(dir / "p.bmp");
@@ -352,7 +352,7 @@ TEST(ThumbnailCreator, ReplacesALinkAtTheThumbnailsName) {
   creator.Execute();
   EXPECT_EQ(ReadFile(dir / "precious.bmp"), "precious");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "pics/a_thumb.bmp")));
-  EXPECT_EQ(ReadPicture(dir / "pics/a_thumb.bmp")->Width(), 60);
+  EXPECT_EQ(ReadPicture(dir / "pics/a_thumb.bmp")->width(), 60);
 }
 
 // A thumbnail that cannot be written whole (past a file-size limit, as on a
@@ -360,7 +360,7 @@ TEST(ThumbnailCreator, ReplacesALinkAtTheThumbnailsName) {
 // it.
 TEST(ThumbnailCreator, AThumbnailThatFailsPartWayLeavesTheOldOne) {
   TempDir dir;
-  WritePicture(dir / "a.bmp", 300, 300, ImageFormat::Rgb24);
+  WritePicture(dir / "a.bmp", 300, 300, ImageFormat::kRgb24);
   WriteFile(dir / "a_thumb.bmp", "old");
   const test::LimitedChildResult child = test::OutputWithFileSizeLimit(4096, [&] {
     return test::ErrorOf([&] {
@@ -396,7 +396,7 @@ TEST(ThumbnailCreator, TellsCurrentThumbnails) {
       if (fs::exists(dir / name)) set_time(name, 2000);
     for (const char* name : {"big.bmp", "small.bmp"}) set_time(name, 1000);
     ThumbnailCreator creator;
-    creator.SetForceFormat(force_format);
+    creator.set_force_format(force_format);
     for (const char* name : {"big", "small"}) {
       const std::string picture = dir / (name + std::string(".bmp"));
       const std::string thumbnail = creator.ThumbnailPath(picture);
@@ -415,7 +415,7 @@ TEST(ThumbnailCreator, TellsCurrentThumbnails) {
   EXPECT_EQ(run(true, false), Names{});
   EXPECT_EQ(run(false, false), (Names{"big_thumb.bmp", "small_thumb.bmp"}));
   EXPECT_EQ(run(true, true), Names{"big_thumb.bmp"});
-  EXPECT_EQ(ReadPicture(dir / "big_thumb.bmp")->Format(), ImageFormat::Rgb24);
+  EXPECT_EQ(ReadPicture(dir / "big_thumb.bmp")->format(), ImageFormat::kRgb24);
   EXPECT_EQ(run(true, true), Names{});
   EXPECT_EQ(run(true, false), Names{"big_thumb.bmp"});
 
@@ -518,7 +518,7 @@ TEST(ThumbnailCreator, AddFilesPrefersTheExactName) {
 // as they do for Execute.
 TEST(ThumbnailCreator, MakesOneThumbnailUnderTheGivenName) {
   TempDir dir, out;
-  WritePicture(dir / "x*?.bmp", 200, 100, ImageFormat::Rgb24);
+  WritePicture(dir / "x*?.bmp", 200, 100, ImageFormat::kRgb24);
   WritePicture(dir / "xy.bmp", 100, 100);
   WriteFile(dir / "broken.jpg", "not a picture");
   ThumbnailCreator creator;
@@ -530,8 +530,8 @@ TEST(ThumbnailCreator, MakesOneThumbnailUnderTheGivenName) {
 
   EXPECT_TRUE(creator.MakeThumbnail(dir / "x*?.bmp", out / "small.bmp"));
   auto thumb = ReadPicture(out / "small.bmp");
-  EXPECT_EQ(thumb->Width(), 50);
-  EXPECT_EQ(thumb->Height(), 40);
+  EXPECT_EQ(thumb->width(), 50);
+  EXPECT_EQ(thumb->height(), 40);
   EXPECT_EQ(Describe(PictureBounds(*thumb)), Describe({0, 8, 50, 32}));
 
   EXPECT_FALSE(creator.MakeThumbnail(dir / "broken.jpg", out / "broken.jpg"));

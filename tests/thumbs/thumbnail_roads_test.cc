@@ -135,12 +135,12 @@ TEST(ThumbnailRoads, EveryOtherPictureTakesTheExactRoad) {
   TempDir dir;
   std::mt19937 random(5);
   auto noise = [&](int, int) { return static_cast<std::uint32_t>(random() & 0xFFFFFF); };
-  WritePicture(dir / "photo.jpg", 400, 300, ImageFormat::Rgb24, noise);
-  WritePicture(dir / "gray.jpg", 400, 300, ImageFormat::Gray8,
+  WritePicture(dir / "photo.jpg", 400, 300, ImageFormat::kRgb24, noise);
+  WritePicture(dir / "gray.jpg", 400, 300, ImageFormat::kGray8,
                [&](int, int) { return static_cast<std::uint32_t>(random() & 0xFF); });
-  WritePicture(dir / "tiny.jpg", 32, 32, ImageFormat::Rgb24, noise);   // 1024 pixels
-  WritePicture(dir / "small.jpg", 50, 40, ImageFormat::Rgb24, noise);  // inside the box
-  WritePicture(dir / "photo.bmp", 400, 300, ImageFormat::Rgb24, noise);
+  WritePicture(dir / "tiny.jpg", 32, 32, ImageFormat::kRgb24, noise);   // 1024 pixels
+  WritePicture(dir / "small.jpg", 50, 40, ImageFormat::kRgb24, noise);  // inside the box
+  WritePicture(dir / "photo.bmp", 400, 300, ImageFormat::kRgb24, noise);
 
   EXPECT_NE(ThumbnailBytes(dir, dir / "photo.jpg", {}),
             ThumbnailBytes(dir, dir / "photo.jpg", {.exact = true}));
@@ -156,7 +156,7 @@ TEST(ThumbnailRoads, EveryOtherPictureTakesTheExactRoad) {
   auto filtered = [&](bool exact) {
     ThumbnailCreator creator;
     creator.set_exact(exact);
-    creator.resizer().SetFiltered(true);
+    creator.resizer().set_filtered(true);
     creator.MakeThumbnail(dir / "photo.jpg", dir / "filtered.bmp");
     return ReadBytes(dir / "filtered.bmp");
   };
@@ -192,7 +192,7 @@ TEST(ThumbnailRoads, TurnsEveryOrientationUpright) {
 TEST(ThumbnailRoads, APictureWithoutTheTagIsUnchanged) {
   TempDir dir;
   std::mt19937 random(9);
-  WritePicture(dir / "plain.jpg", 300, 200, ImageFormat::Rgb24,
+  WritePicture(dir / "plain.jpg", 300, 200, ImageFormat::kRgb24,
                [&](int, int) { return static_cast<std::uint32_t>(random() & 0xFFFFFF); });
   fs::copy_file(dir / "plain.jpg", dir / "tagged.jpg");
   test::TagOrientation(dir / "tagged.jpg", 1);
@@ -208,12 +208,12 @@ TEST(ThumbnailRoads, ACreatorKeepsNothingOfEarlierPictures) {
   TempDir dir;
   std::mt19937 random(3);
   auto noise = [&](int, int) { return static_cast<std::uint32_t>(random() & 0xFFFFFF); };
-  WritePicture(dir / "a.jpg", 640, 480, ImageFormat::Rgb24, noise);
-  WritePicture(dir / "b.bmp", 50, 30, ImageFormat::Palette8, 0x808080);
-  WritePicture(dir / "c.jpg", 90, 300, ImageFormat::Gray8, 0x404040);
-  WritePicture(dir / "d.bmp", 7, 5, ImageFormat::Mono1, 0xFFFFFF);
+  WritePicture(dir / "a.jpg", 640, 480, ImageFormat::kRgb24, noise);
+  WritePicture(dir / "b.bmp", 50, 30, ImageFormat::kPalette8, 0x808080);
+  WritePicture(dir / "c.jpg", 90, 300, ImageFormat::kGray8, 0x404040);
+  WritePicture(dir / "d.bmp", 7, 5, ImageFormat::kMono1, 0xFFFFFF);
   test::WriteMarkedPhoto(dir / "e.jpg", Orientation::kTurnedLeft);
-  WritePicture(dir / "f.jpg", 200, 100, ImageFormat::Rgb24, 0x336699);
+  WritePicture(dir / "f.jpg", 200, 100, ImageFormat::kRgb24, 0x336699);
   const std::vector<std::string> names = {"a.jpg", "b.bmp", "c.jpg", "d.bmp", "e.jpg", "f.jpg"};
 
   ThumbnailCreator shared;
@@ -229,8 +229,8 @@ TEST(ThumbnailRoads, ACreatorKeepsNothingOfEarlierPictures) {
 
 TEST(ThumbnailRoads, SkipsAPictureAboveTheLimit) {
   TempDir dir;
-  WritePicture(dir / "p.jpg", 40, 30, ImageFormat::Rgb24);
-  WritePicture(dir / "p.bmp", 40, 30, ImageFormat::Rgb24);
+  WritePicture(dir / "p.jpg", 40, 30, ImageFormat::kRgb24);
+  WritePicture(dir / "p.bmp", 40, 30, ImageFormat::kRgb24);
   for (const char* name : {"p.jpg", "p.bmp"}) {
     SCOPED_TRACE(name);
     ThumbnailCreator creator;

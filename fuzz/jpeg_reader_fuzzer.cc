@@ -1,8 +1,9 @@
 // The JPEG codec decoding a file from memory (libjpeg behind our adapters)
 // on both roads, whole and at a reduced scale, with the Exif orientation
-// applied; the codec's own reading of the frame header, which must agree
-// with the picture decoded whole; and the picture-facts reader on the same
-// bytes: the walk over the JPEG segments and libexif on the Exif block.
+// applied; the codec's reading of the header alone, which must agree with
+// the picture decoded whole; and the picture-facts reader on the same
+// bytes: libjpeg's reading of the header as far as the data goes, and
+// libexif on the Exif block.
 // The reads take the library's pixel limit, set low, so that inputs
 // declaring giants are refused from their header instead of allocated.
 #include <algorithm>
@@ -23,7 +24,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvelle;
   static ImageLayer layer;
-  PictureFactsOf(std::string_view(reinterpret_cast<const char*>(data), size));
+  const PictureFacts facts =
+      PictureFactsOf(std::string_view(reinterpret_cast<const char*>(data), size));
   MemoryStream stream(std::vector<std::uint8_t>(data, data + size));
   const JpegCodec codec;
   const std::optional<ImageHeader> header = codec.ReadHeader(stream);
@@ -35,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     codec.ReadPicture(stream, image, options, {});
     fuzz::CheckHeaderAgrees(header, image);
+    // A page gives the size of the picture decoded.
+    if (facts.width != static_cast<std::uint32_t>(image.width()) ||
+        facts.height != static_cast<std::uint32_t>(image.height()))
+      abort();
   } catch (const Error&) {
     // A refused file is a result, not a finding.
   }

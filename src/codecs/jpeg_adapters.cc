@@ -45,6 +45,9 @@ struct JpegStreamSource {
   Stream* stream;
   JOCTET* buffer;
   boolean start_of_file;
+  boolean ended;  // the stream is not read again
+  DataEndCall data_end_call;
+  void* data_end_context;
 };
 
 JpegStreamSource& SourceOf(j_decompress_ptr info) {
@@ -53,27 +56,31 @@ JpegStreamSource& SourceOf(j_decompress_ptr info) {
 
 void InitSource(j_decompress_ptr info) { SourceOf(info).start_of_file = TRUE; }
 
-// Reads the next block; false when the stream threw (kept as pending). The
-// handler is closed before the caller leaves libjpeg by a jump.
-bool ReadBlock(j_decompress_ptr info, std::size_t& count) noexcept {
+// Reads the next block and returns its size; 0 also when the stream threw
+// (kept as pending).
+std::size_t ReadBlock(j_decompress_ptr info) noexcept {
   JpegStreamSource& source = SourceOf(info);
   try {
-    count = source.stream->Read(source.buffer, kBufferSize);
-    return true;
+    return source.stream->Read(source.buffer, kBufferSize);
   } catch (...) {
     KeepPendingException(reinterpret_cast<j_common_ptr>(info));
-    return false;
+    return 0;
   }
 }
 
 // Never suspends: data that ends early is completed with an end-of-image
-// marker so that libjpeg finishes the picture from what it had.
+// marker so that libjpeg finishes the picture from what it had. A stream
+// failure ends the data in the same way (the session throws it afterwards),
+// so that what libjpeg read before it is told apart from what it reads
+// after it by the data-end call alone.
 boolean FillInputBuffer(j_decompress_ptr info) {
   JpegStreamSource& source = SourceOf(info);
-  std::size_t count = 0;
-  if (!ReadBlock(info, count)) ERREXIT(info, JERR_FILE_READ);
+  std::size_t count = source.ended ? 0 : ReadBlock(info);
   if (count == 0) {
     if (source.start_of_file) ERREXIT(info, JERR_INPUT_EMPTY);
+    if (!source.ended && source.data_end_call != nullptr)
+      source.data_end_call(info, source.data_end_context);
+    source.ended = TRUE;
     WARNMS(info, JWRN_JPEG_EOF);
     source.buffer[0] = 0xFF;
     source.buffer[1] = JPEG_EOI;
@@ -182,6 +189,16 @@ void UseStreamSource(j_decompress_ptr info, Stream& stream) {
   source.pub.bytes_in_buffer = 0;
   source.stream = &stream;
   source.start_of_file = TRUE;
+  source.ended = FALSE;
+  source.data_end_call = nullptr;
+  source.data_end_context = nullptr;
+}
+
+void SetDataEndCall(j_decompress_ptr info, DataEndCall call, void* context) {
+  if (info->src == nullptr) return;
+  JpegStreamSource& source = SourceOf(info);
+  source.data_end_call = call;
+  source.data_end_context = context;
 }
 
 // The structure comes from libjpeg's permanent pool; its buffer is made for

@@ -6,8 +6,10 @@
 // error therefore leaves libjpeg by longjmp to a landing point set by
 // JpegSession::Run, which throws only after the jump, outside every libjpeg
 // frame. Our own callbacks (the stream adapters) catch what the stream
-// throws, keep it in the error manager and leave the same way, so that the
-// stream's own exception reaches the caller unchanged.
+// throws and keep it in the error manager, so that the stream's own
+// exception reaches the caller unchanged: the destination then leaves
+// libjpeg the same way; the source ends the data there, as at the stream's
+// end, and the session throws once libjpeg returns.
 #pragma once
 
 #include <csetjmp>
@@ -72,8 +74,21 @@ class JpegSession {
   // left when it failed.
   template <typename Call>
   void Run(const Call& call) {
-    if (!RunWithLandingPoint(errors_, call)) ThrowJpegError(errors_);
+    if (!TryRun(call)) ThrowFailure();
   }
+
+  // Runs `call` as Run does; false instead of the exception when libjpeg
+  // failed or the stream threw.
+  template <typename Call>
+  bool TryRun(const Call& call) {
+    return RunWithLandingPoint(errors_, call) && !errors_.pending;
+  }
+
+  // Throws the failure of the last TryRun that gave false.
+  [[noreturn]] void ThrowFailure() const { ThrowJpegError(errors_); }
+
+  // Whether that failure is the stream's own.
+  bool StreamFailed() const { return errors_.pending != nullptr; }
 
  private:
   JpegErrorManager errors_{};
@@ -84,8 +99,19 @@ using JpegDecompression = JpegSession<jpeg_decompress_struct, jpeg_destroy_decom
 using JpegCompression = JpegSession<jpeg_compress_struct, jpeg_destroy_compress>;
 
 // Gives `info` a JpegStreamSource that reads compressed data from `stream`
-// at its position. Call inside JpegSession::Run.
+// at its position. Data that ends early, or a stream that fails (its
+// exception kept for the session), is completed with an end-of-image
+// marker. Call inside JpegSession::Run.
 void UseStreamSource(j_decompress_ptr info, Stream& stream);
+
+// Called once when the data of a source ends early, just before libjpeg is
+// handed the made-up end-of-image marker: whatever libjpeg holds then came
+// from the stream, and whatever it reads afterwards does not.
+using DataEndCall = void (*)(j_decompress_ptr info, void* context);
+
+// Has the source of `info` (given by UseStreamSource) make `call` with
+// `context`; a null `call` makes none.
+void SetDataEndCall(j_decompress_ptr info, DataEndCall call, void* context);
 
 // Gives `info` a JpegStreamDestination that writes compressed data to
 // `stream` at its position. Call inside JpegSession::Run.

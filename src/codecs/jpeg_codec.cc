@@ -8,6 +8,7 @@
 
 #include "codecs/exif_orientation.h"
 #include "codecs/jpeg_adapters.h"
+#include "codecs/jpeg_header.h"
 #include "image/progress.h"
 #include "image/registry.h"
 #include "image/resolution.h"
@@ -30,21 +31,6 @@ std::uint16_t DensityToDpi(int unit, unsigned density) {
     default:
       return 0;
   }
-}
-
-// Exif data travels in an APP1 segment.
-constexpr int kExifMarker = JPEG_APP0 + 1;
-
-// The orientation recorded in the first Exif segment that libjpeg kept.
-Orientation OrientationOf(const jpeg_decompress_struct& info) {
-  static constexpr JOCTET kExifName[] = {'E', 'x', 'i', 'f', 0, 0};
-  for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next) {
-    if (marker->marker == kExifMarker && marker->data_length >= sizeof kExifName &&
-        std::memcmp(marker->data, kExifName, sizeof kExifName) == 0) {
-      return ExifOrientation(marker->data, marker->data_length);
-    }
-  }
-  return Orientation::kUpright;
 }
 
 // The smallest scale, in eighths, at which libjpeg's picture still covers
@@ -96,21 +82,17 @@ ReadResult JpegCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
   ReadResult facts;
   {
     JpegDecompression jpeg;
+    const JpegHeader header = ReadJpegHeader(jpeg, stream, JpegExif::kKept);
+    if (!header.read) jpeg.ThrowFailure();
     jpeg_decompress_struct& info = jpeg.info();
-    jpeg.Run([&] {
-      jpeg_create_decompress(&info);
-      UseStreamSource(&info, stream);
-      jpeg_save_markers(&info, kExifMarker, 0xFFFF);
-      jpeg_read_header(&info, TRUE);
-    });
     // Before libjpeg reserves anything for the picture's size.
     CheckPixelLimit(info.image_width, info.image_height, options.max_pixels);
     info.mem->max_memory_to_use = DecoderMemoryLimit(info);
 
-    const bool gray = info.jpeg_color_space == JCS_GRAYSCALE;
+    const bool gray = header.format == ImageFormat::kGray8;
     facts.size = {static_cast<int>(info.image_width), static_cast<int>(info.image_height)};
     facts.format = gray ? ImageFormat::kGray8 : ImageFormat::kRgb24;
-    facts.orientation = OrientationOf(info);
+    facts.orientation = ExifOrientation(header.exif.data(), header.exif.size());
     // libjpeg converts YCbCr and RGB straight into the image's blue, green,
     // red; CMYK and YCCK it refuses.
     info.out_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;

@@ -54,8 +54,11 @@ class JpegCodec : public Codec {
   // whole picture's size and the Exif orientation (kUpright without one).
   ReadResult ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
                            const ProgressEvent& progress) const override;
-  // The size and format that Read gives, from the frame header alone
-  // (codecs/jpeg_header.h).
+  // The size and format that Read gives, from libjpeg's reading of the
+  // header alone (codecs/jpeg_header.h): nothing where that reading fails
+  // or the colour space is one that Read refuses. `complete` tells whether
+  // the data ends with the end-of-image marker. The Exif block is not read
+  // (so nothing tells the orientation).
   std::optional<ImageHeader> ReadHeader(Stream& stream) const override;
   // Writes the image as a JFIF file at the stream's position, with the
   // image's resolution in dots per inch and the options of this codec.

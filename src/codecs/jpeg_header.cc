@@ -1,81 +1,56 @@
 #include "codecs/jpeg_header.h"
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
+#include <cstring>
 
 #include "codecs/jpeg_codec.h"
+#include "image/stream.h"
 
 namespace corvelle {
 
 namespace {
 
-constexpr std::uint8_t kMarkerStart = 0xFF;
-constexpr std::uint8_t kStartOfImage = 0xD8;
-constexpr std::uint8_t kEndOfImage = 0xD9;
-constexpr std::uint8_t kStartOfScan = 0xDA;
-constexpr std::uint8_t kStuffedZero = 0x00;
+// Exif data travels in an APP1 segment.
+constexpr int kExifMarker = JPEG_APP0 + 1;
 
-// Reads a stream forward through a buffer, skipping long stretches by
-// seeking.
-class ForwardReader {
- public:
-  explicit ForwardReader(Stream& stream) : stream_(stream), offset_(stream.Position()) {}
-
-  bool Byte(std::uint8_t& byte) {
-    if (position_ == filled_ && !Refill()) return false;
-    byte = buffer_[position_++];
-    return true;
-  }
-
-  bool Word(std::uint16_t& word) {
-    std::uint8_t high, low;
-    if (!Byte(high) || !Byte(low)) return false;
-    word = static_cast<std::uint16_t>(high << 8 | low);
-    return true;
-  }
-
-  void Skip(std::size_t count) {
-    const std::size_t buffered = filled_ - position_;
-    if (count <= buffered) {
-      position_ += count;
-      return;
+// The first Exif block among the segments that libjpeg kept so far.
+std::span<const std::uint8_t> FirstExifBlock(const jpeg_decompress_struct& info) {
+  static constexpr JOCTET kExifName[] = {'E', 'x', 'i', 'f', 0, 0};
+  for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr; marker = marker->next) {
+    if (marker->marker == kExifMarker && marker->data_length >= sizeof kExifName &&
+        std::memcmp(marker->data, kExifName, sizeof kExifName) == 0) {
+      return {marker->data, marker->data_length};
     }
-    offset_ += static_cast<std::int64_t>(count - buffered);
-    position_ = filled_ = 0;
   }
+  return {};
+}
 
- private:
-  bool Refill() {
-    stream_.SetPosition(offset_);
-    filled_ = stream_.Read(buffer_.data(), buffer_.size());
-    offset_ += static_cast<std::int64_t>(filled_);
-    position_ = 0;
-    return filled_ > 0;
-  }
-
-  Stream& stream_;
-  std::int64_t offset_;  // of the byte after the buffered ones
-  std::array<std::uint8_t, 4096> buffer_;
-  std::size_t filled_ = 0;
-  std::size_t position_ = 0;
+// What libjpeg held when the data ended early. After that it reads the
+// made-up end-of-image marker: the segment it was in the middle of is
+// completed from those bytes (0xFF, 0xD9) and then the reading stops.
+struct AtDataEnd {
+  bool reached = false;
+  JDIMENSION width = 0;
+  JDIMENSION height = 0;
+  std::span<const std::uint8_t> exif;
 };
 
-// The frame types that libjpeg decodes: baseline, extended sequential and
-// progressive, with Huffman or arithmetic coding.
-bool IsReadFrame(std::uint8_t marker) {
-  return marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA;
+void NoteDataEnd(j_decompress_ptr info, void* context) {
+  *static_cast<AtDataEnd*>(context) = {true, info->image_width, info->image_height,
+                                       FirstExifBlock(*info)};
 }
 
-// Every other start-of-frame marker (lossless, hierarchical).
-bool IsOtherFrame(std::uint8_t marker) {
-  return marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-         marker != 0xCC && !IsReadFrame(marker);
-}
-
-// Markers without a length: restart markers and TEM.
-bool IsStandalone(std::uint8_t marker) {
-  return (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01;
+// As JpegCodec::ReadPicture asks libjpeg for it: gray stays gray, YCbCr and
+// RGB become colour, and libjpeg converts nothing else.
+std::optional<ImageFormat> DecodedFormat(J_COLOR_SPACE space) {
+  switch (space) {
+    case JCS_GRAYSCALE:
+      return ImageFormat::kGray8;
+    case JCS_YCbCr:
+    case JCS_RGB:
+      return ImageFormat::kRgb24;
+    default:
+      return std::nullopt;
+  }
 }
 
 bool EndsWithEndOfImage(Stream& stream, std::int64_t start) {
@@ -83,56 +58,50 @@ bool EndsWithEndOfImage(Stream& stream, std::int64_t start) {
   if (size - start < 4) return false;
   std::uint8_t last[2];
   stream.SetPosition(size - 2);
-  return stream.Read(last, 2) == 2 && last[0] == kMarkerStart && last[1] == kEndOfImage;
+  return stream.Read(last, 2) == 2 && last[0] == 0xFF && last[1] == JPEG_EOI;
 }
 
 }  // namespace
 
-std::optional<ImageHeader> ReadJpegHeader(Stream& stream) {
-  const std::int64_t start = stream.Position();
-  ForwardReader in(stream);
-  std::uint8_t first, second;
-  if (!in.Byte(first) || !in.Byte(second) || first != kMarkerStart || second != kStartOfImage)
-    return std::nullopt;
-  while (true) {
-    // Like libjpeg, pass over stray bytes before a marker and the fill bytes
-    // within it.
-    std::uint8_t byte = 0;
-    do {
-      if (!in.Byte(byte)) return std::nullopt;
-    } while (byte != kMarkerStart);
-    std::uint8_t marker = kMarkerStart;
-    while (marker == kMarkerStart)
-      if (!in.Byte(marker)) return std::nullopt;
-    // 0xFF 0x00 is a stuffed data byte, no marker: libjpeg passes over it.
-    if (marker == kStuffedZero || IsStandalone(marker)) continue;
-    if (marker == kStartOfImage || marker == kEndOfImage || marker == kStartOfScan ||
-        IsOtherFrame(marker))
-      return std::nullopt;
-    std::uint16_t length;
-    if (!in.Word(length) || length < 2) return std::nullopt;
-    if (!IsReadFrame(marker)) {
-      in.Skip(length - 2u);
-      continue;
-    }
-    std::uint8_t precision, components;
-    std::uint16_t height, width;
-    if (length < 8 || !in.Byte(precision) || !in.Word(height) || !in.Word(width) ||
-        !in.Byte(components))
-      return std::nullopt;
-    if (precision != 8 || height == 0 || width == 0 || (components != 1 && components != 3))
-      return std::nullopt;
-    ImageHeader header;
-    header.width = width;
-    header.height = height;
-    header.format = components == 1 ? ImageFormat::kGray8 : ImageFormat::kRgb24;
-    header.complete = EndsWithEndOfImage(stream, start);
-    return header;
+JpegHeader ReadJpegHeader(JpegDecompression& jpeg, Stream& stream, JpegExif exif) {
+  jpeg_decompress_struct& info = jpeg.info();
+  AtDataEnd end;
+  JpegHeader header;
+  header.read = jpeg.TryRun([&] {
+    jpeg_create_decompress(&info);
+    UseStreamSource(&info, stream);
+    SetDataEndCall(&info, NoteDataEnd, &end);
+    if (exif == JpegExif::kKept) jpeg_save_markers(&info, kExifMarker, 0xFFFF);
+    jpeg_read_header(&info, TRUE);
+  });
+  SetDataEndCall(&info, nullptr, nullptr);
+  if (header.read) header.format = DecodedFormat(info.jpeg_color_space);
+  // A side that libjpeg was still reading when the data ended took on a
+  // made-up byte (0xFF or 0xD9, never 0), and so changed afterwards.
+  const bool size_from_data =
+      !end.reached || (end.width == info.image_width && end.height == info.image_height);
+  if (size_from_data && info.image_width > 0 && info.image_height > 0) {
+    header.width = info.image_width;
+    header.height = info.image_height;
   }
+  // Segments are kept once read whole, so a block kept after the data ended
+  // holds made-up bytes.
+  header.exif = end.reached ? end.exif : FirstExifBlock(info);
+  return header;
 }
 
 std::optional<ImageHeader> JpegCodec::ReadHeader(Stream& stream) const {
-  return ReadJpegHeader(stream);
+  const std::int64_t start = stream.Position();
+  JpegDecompression jpeg;
+  const JpegHeader header = ReadJpegHeader(jpeg, stream, JpegExif::kSkipped);
+  if (jpeg.StreamFailed()) jpeg.ThrowFailure();
+  if (!header.read || !header.format) return std::nullopt;
+  ImageHeader result;
+  result.width = static_cast<int>(header.width);
+  result.height = static_cast<int>(header.height);
+  result.format = *header.format;
+  result.complete = EndsWithEndOfImage(stream, start);
+  return result;
 }
 
 }  // namespace corvelle

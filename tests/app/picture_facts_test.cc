@@ -27,10 +27,10 @@ std::string Be16(unsigned v) { return {static_cast<char>(v >> 8), static_cast<ch
 std::string Le16(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
 std::string Le32(std::uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
 
-// A start-of-frame segment of the given kind for three components, then
-// the start of the scan.
-std::string Frame(unsigned width, unsigned height, char marker = '\xC0') {
-  return std::string("\xFF", 1) + marker + Be16(17) + '\x08' + Be16(height) + Be16(width) +
+// A start-of-frame segment of the given kind and precision for three
+// components, then the start of the scan.
+std::string Frame(unsigned width, unsigned height, char marker = '\xC0', char precision = 8) {
+  return std::string("\xFF", 1) + marker + Be16(17) + precision + Be16(height) + Be16(width) +
          '\x03' + std::string(9, '\x01') + "\xFF\xDA";
 }
 
@@ -53,6 +53,12 @@ PictureFacts CameraFacts(std::uint32_t width, std::uint32_t height) {
   facts.f_number = ExifFraction{56, 10};
   facts.iso = 100;
   facts.focal_length = ExifFraction{50, 1};
+  return facts;
+}
+
+PictureFacts WithoutSize(PictureFacts facts) {
+  facts.width.reset();
+  facts.height.reset();
   return facts;
 }
 
@@ -105,8 +111,19 @@ TEST(PictureFacts, JpegHeadersAndExifBlocks) {
       {"height left to a DNL segment", kSoi + Frame(10, 0), {}},
       {"start of scan before any frame", kSoi + "\xFF\xDA" + Be16(2) + Frame(5, 5), {}},
       {"cut inside a segment", kSoi + camera.substr(0, 40), {}},
-      {"a segment length below 2", kSoi + "\xFF\xE0" + Be16(1) + Frame(5, 5), {}},
-      {"no marker where one belongs", kSoi + "x" + Frame(5, 5), {}},
+      {"cut inside the frame's width", kSoi + camera + Frame(640, 480).substr(0, 8),
+       WithoutSize(CameraFacts(1, 1))},
+      {"cut after the frame's size", kSoi + Frame(640, 480).substr(0, 9), SizeOnly(640, 480)},
+      // What libjpeg passes over, as it does when it decodes the file.
+      {"a segment length below 2", kSoi + "\xFF\xE0" + Be16(1) + Frame(5, 5), SizeOnly(5, 5)},
+      {"no marker where one belongs", kSoi + "x" + Frame(5, 5), SizeOnly(5, 5)},
+      {"a stuffed zero between segments", kSoi + std::string("\xFF\x00", 2) + Frame(5, 5),
+       SizeOnly(5, 5)},
+      // libjpeg refuses lossless and hierarchical frames at their marker,
+      // before their size; a 12-bit frame it reads, and refuses at its scan.
+      {"lossless frame", kSoi + camera + Frame(640, 480, '\xC3'), WithoutSize(CameraFacts(1, 1))},
+      {"hierarchical frame", kSoi + Frame(640, 480, '\xC5'), {}},
+      {"12-bit frame", kSoi + Frame(640, 480, '\xC1', 12), SizeOnly(640, 480)},
       {"an Exif block that libexif cannot make sense of",
        kSoi + "\xFF\xE1" + Be16(2 + 10) + std::string("Exif\0\0MM\0\x2A", 10) + Frame(2, 2),
        SizeOnly(2, 2)},

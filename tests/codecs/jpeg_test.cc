@@ -565,14 +565,22 @@ TEST(JpegCodec, StreamErrorsReachTheCallerUnchanged) {
 
   const Bytes jpeg = Encode(Noise(128, 128, 3));
   ASSERT_GT(jpeg.size(), 4096u);
-  FailingReadStream stream(jpeg, 4096);
-  Image image;
-  try {
-    JpegCodec().Read(stream, image, {});
-    ADD_FAILURE() << "no error";
-  } catch (const FileError& error) {
-    EXPECT_STREQ(error.what(), "Input/output error");
-    EXPECT_EQ(error.code(), 5);
+  // In the scan, in the header, before the first byte.
+  for (const std::int64_t limit : {4096, 100, 0}) {
+    SCOPED_TRACE(limit);
+    FailingReadStream stream(jpeg, limit);
+    Image image;
+    try {
+      JpegCodec().Read(stream, image, {});
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& error) {
+      EXPECT_STREQ(error.what(), "Input/output error");
+      EXPECT_EQ(error.code(), 5);
+    }
+    stream.SetPosition(0);
+    // The header alone, too (it looks at the data's last bytes).
+    EXPECT_EQ(test::ErrorOf<FileError>([&] { JpegCodec().ReadHeader(stream); }),
+              "Input/output error");
   }
 }
 
@@ -591,6 +599,7 @@ TEST(JpegCodec, HeaderTellsWhatReadingGives) {
       {"restart markers", Encode(Pattern(16, 16, 3), {.restart_interval = 1})},
       {"Exif", Encode(Pattern(12, 9, 3), {.exif = true})},
       {"stored as RGB", Encode(Pattern(5, 6, 3), {.stored = JCS_RGB})},
+      {"turned", test::WithExif(Encode(Pattern(7, 4, 3)), test::OrientationExif(6))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -155,18 +155,7 @@ void MainWindow::CreateControls() {
   skip_thumbs_check_->setObjectName(QStringLiteral("skip_thumbs_check"));
   Place(skip_thumbs_check_, 10, 65, 148, 17);
 
-  mail_link_ = new QLabel(QStringLiteral("send mail to author..."), this);
-  mail_link_->setObjectName(QStringLiteral("mail_link"));
-  QFont link_font = mail_link_->font();
-  link_font.setBold(true);
-  link_font.setUnderline(true);
-  mail_link_->setFont(link_font);
-  QPalette link_palette = mail_link_->palette();
-  link_palette.setColor(QPalette::WindowText, Qt::blue);
-  mail_link_->setPalette(link_palette);
-  mail_link_->setCursor(Qt::PointingHandCursor);
-  mail_link_->installEventFilter(this);
-  Place(mail_link_, 5, 265, 121, 13);
+  CreateMailLink();
 
   start_button_ = button(this, QStringLiteral("start_button"), QStringLiteral("Start"));
   Place(start_button_, 10, 291, 126, 56);
@@ -183,6 +172,22 @@ void MainWindow::CreateControls() {
   connect(start_button_, &QPushButton::clicked, this, &MainWindow::StartAlbum);
   // Exit asks to close, which a busy window refuses like any other request.
   connect(exit_button_, &QPushButton::clicked, this, &QWidget::close);
+}
+
+// A label shown as a link: blue, bold, underlined, with a hand pointer.
+void MainWindow::CreateMailLink() {
+  mail_link_ = new QLabel(QStringLiteral("send mail to author..."), this);
+  mail_link_->setObjectName(QStringLiteral("mail_link"));
+  QFont link_font = mail_link_->font();
+  link_font.setBold(true);
+  link_font.setUnderline(true);
+  mail_link_->setFont(link_font);
+  QPalette link_palette = mail_link_->palette();
+  link_palette.setColor(QPalette::WindowText, Qt::blue);
+  mail_link_->setPalette(link_palette);
+  mail_link_->setCursor(Qt::PointingHandCursor);
+  mail_link_->installEventFilter(this);
+  Place(mail_link_, 5, 265, 121, 13);
 }
 
 // A number field with its caption label above it; the names of both start

@@ -66,6 +66,7 @@ class MainWindow : public QWidget {
   };
 
   void CreateControls();
+  void CreateMailLink();
   QLineEdit* CreateNumberEdit(QGroupBox* group, const QString& caption, const QString& name,
                               int left, int top);
   void Place(QWidget* widget, int left, int top, int width, int height);

@@ -134,6 +134,9 @@ void AddAlbumOptions(CLI::App& album, AlbumCommandLine& line) {
           ->type_name("C");
   album.add_flag("--skip-thumbs", settings.skip_thumbs,
                  "Make no thumbnails; the pages still name them");
+  album.add_flag("--prune", settings.prune,
+                 "Remove the pages and thumbnails that earlier runs with --incremental or "
+                 "--prune wrote for pictures and folders that are gone, unless changed since");
   AddRunOptions(album, line.run);
 }
 
@@ -183,6 +186,7 @@ void RunAlbumCommand(AlbumCommandLine& line) {
         page + " is written twice: the page of " + picture + " replaces " +
         (replaced.empty() ? "the folder's index page" : "the page of " + replaced));
   };
+  options.on_warning = [&screen](const std::string& warning) { screen.warnings().Add(warning); };
   if (screen.shows_progress()) {
     screen.ShowStatus("Listing " + settings.root_folder);
     screen.StartProgress(CountAlbumPictures(settings.root_folder));
@@ -191,7 +195,8 @@ void RunAlbumCommand(AlbumCommandLine& line) {
     };
   }
   const AlbumRunSummary summary = RunAlbum(settings, options);
-  screen.Finish(summary.folders, summary.pages, summary.thumbnails, summary.skipped);
+  screen.Finish(summary.folders, summary.pages, summary.thumbnails, summary.skipped,
+                settings.prune ? summary.removed : -1);
 }
 
 }  // namespace

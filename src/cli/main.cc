@@ -12,10 +12,14 @@
 #include "cli/commands.h"
 #include "codecs/codecs.h"
 #include "corvelle_version.h"
+#include "platform/errors.h"
 #include "platform/system.h"
+#include "platform/termination_signals.h"
 
 int main(int argc, char** argv) {
   corvelle::ReportFileSizeLimitAsError();
+  // Ctrl-C, SIGTERM and SIGHUP take the files being written with them.
+  corvelle::RemoveTemporaryFilesOnTermination();
   corvelle::ImageLayer image_layer;
   CLI::App app{"Corvelle turns a tree of picture folders into a static web photo album.",
                "corvelle-cli"};
@@ -61,6 +65,14 @@ int main(int argc, char** argv) {
     return 2;
   } catch (const std::bad_alloc&) {
     std::cerr << "corvelle-cli: Out of memory\n";
+    return 1;
+  } catch (const corvelle::FileError& e) {
+    // A short cause ("Disk full") is told with the file it is about.
+    if (e.path().empty()) {
+      std::cerr << "corvelle-cli: " << e.what() << '\n';
+    } else {
+      std::cerr << "corvelle-cli: Cannot write \"" << e.path() << "\": " << e.what() << '\n';
+    }
     return 1;
   } catch (const std::exception& e) {
     std::cerr << "corvelle-cli: " << e.what() << '\n';

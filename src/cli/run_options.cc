@@ -20,9 +20,10 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
                    "pictures are read at a reduced scale first)");
   AddMaxPixelsOption(command, options.max_pixels);
   command.add_flag("--incremental", options.incremental,
-                   "Keep each thumbnail that is newer than its picture and has the size and "
-                   "format this run would make and, in an album, each page whose bytes would "
-                   "not change");
+                   "Keep what is current: in an album, each thumbnail and page that the record "
+                   "of the last run (.corvelle-manifest at the root) shows unchanged, made from "
+                   "the same picture with the same options; with thumbs, each thumbnail newer "
+                   "than its picture's last change with the size and format this run would make");
   AddIntegerOption(
       command, "-j,--jobs",
       "Make N thumbnails at a time, each on its own thread (1 to " + std::to_string(kMostJobs) +

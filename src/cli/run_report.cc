@@ -60,10 +60,11 @@ void RunScreen::ShowProgress(int done, const std::string& folder) {
   if (progress_) progress_->Update(done, folder);
 }
 
-void RunScreen::Finish(int folders, int pages, int thumbnails, int skipped) {
+void RunScreen::Finish(int folders, int pages, int thumbnails, int skipped, int removed) {
   printer_.Clear();
   warnings_.Print();
-  std::cout << SummaryLine(folders, pages, thumbnails, skipped, SecondsSince(start_)) << '\n'
+  std::cout << SummaryLine(folders, pages, thumbnails, skipped, SecondsSince(start_), removed)
+            << '\n'
             << "Done" << std::endl;
 }
 
@@ -80,13 +81,15 @@ std::string ProgressCounts(int done, int total, double seconds) {
   return text;
 }
 
-std::string SummaryLine(int folders, int pages, int thumbnails, int skipped, double seconds) {
+std::string SummaryLine(int folders, int pages, int thumbnails, int skipped, double seconds,
+                        int removed) {
   std::string line;
   if (folders >= 0) line = Counted(folders, "folder") + ", " + Counted(pages, "page") + ", ";
+  line += Counted(thumbnails, "thumbnail") + ", " + std::to_string(skipped) + " skipped";
+  if (removed >= 0) line += ", " + std::to_string(removed) + " removed";
   char time[32];
   std::snprintf(time, sizeof time, "%.1f", seconds);
-  return line + Counted(thumbnails, "thumbnail") + ", " + std::to_string(skipped) +
-         " skipped in " + time + " s";
+  return line + " in " + time + " s";
 }
 
 double SecondsSince(ProgressLine::Clock::time_point start) {

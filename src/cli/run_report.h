@@ -61,7 +61,7 @@ class RunScreen {
   void ShowProgress(int done, const std::string& folder);
   // Erases the line, prints the warnings, then SummaryLine of the counts and
   // "Done".
-  void Finish(int folders, int pages, int thumbnails, int skipped);
+  void Finish(int folders, int pages, int thumbnails, int skipped, int removed = -1);
 
  private:
   ProgressLine::Clock::time_point start_;
@@ -79,8 +79,11 @@ class RunScreen {
 std::string ProgressCounts(int done, int total, double seconds);
 
 // "3 folders, 12 pages, 9 thumbnails, 1 skipped in 0.4 s", without the
-// folders and pages when `folders` is negative (the thumbs command).
-std::string SummaryLine(int folders, int pages, int thumbnails, int skipped, double seconds);
+// folders and pages when `folders` is negative (the thumbs command), with
+// ", 2 removed" after the skipped when `removed` is not negative (a run
+// that prunes).
+std::string SummaryLine(int folders, int pages, int thumbnails, int skipped, double seconds,
+                        int removed = -1);
 
 // Seconds from `start` to now.
 double SecondsSince(ProgressLine::Clock::time_point start);

@@ -70,6 +70,9 @@ void CountAndRun(const AlbumSettings& settings, ProgressMailbox& mailbox, RunOut
                                              const std::string& replaced) {
     outcome.warnings.push_back(PageWrittenTwiceWarning(page, picture, replaced));
   };
+  options.on_warning = [&outcome](const std::string& warning) {
+    outcome.warnings.push_back(warning);
+  };
   outcome.summary = RunAlbum(settings, options);
 }
 

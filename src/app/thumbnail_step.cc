@@ -63,13 +63,13 @@ bool RemakeThumbnail(ThumbnailCreator& creator, const std::string& folder,
   const std::string thumb_path = JoinRelative(records.folder, thumb_name);
   const std::string picture_path = JoinRelative(records.folder, picture_name);
   creator.set_on_skip(on_skipped);
-  // The entry is looked up anew: the picture may have changed since the
-  // listing, and only a plain file gets a thumbnail. Its stamp is taken
-  // before it is read, so that a picture that changes while it is read
-  // differs from its record on the next run.
-  const std::optional<DirEntry> entry = FindDirEntry(folder, picture_name);
-  const bool plain_picture = entry && IsPictureFile(*entry);
+  // The picture is looked at anew: it may have changed since the listing,
+  // and only a plain file (no hidden one, no folder, no special file) gets
+  // a thumbnail. Its stamp is taken before it is read, so that a picture
+  // that changes while it is read differs from its record on the next run.
   const std::optional<FileStamp> picture_stamp = StampOf(picture, true);
+  const bool plain_picture = picture_stamp && !picture_name.starts_with('.') &&
+                             IsPictureName(picture_name);
   const std::string shape = creator.ShapeKey();
   if (settings.incremental && plain_picture && records.previous && records.current) {
     const MadeFile* made = records.previous->Find(thumb_path);

@@ -55,7 +55,8 @@ void MemoryStream::SetPosition(std::int64_t position) {
   position_ = position;
 }
 
-FileStream::FileStream(const std::string& path, Mode mode) : file_(Open(path, mode)) {}
+FileStream::FileStream(const std::string& path, Mode mode)
+    : file_(Open(path, mode)), reading_(mode == Mode::kOpenRead) {}
 
 File FileStream::Open(const std::string& path, Mode mode) {
   try {
@@ -66,12 +67,52 @@ File FileStream::Open(const std::string& path, Mode mode) {
   }
 }
 
-std::size_t FileStream::Read(void* buffer, std::size_t count) {
+bool FileStream::Fill() {
+  ahead_.resize(kReadAhead);
+  ahead_start_ = position_;
   try {
-    return file_.Read(buffer, count);
+    ahead_.resize(file_.ReadAt(position_, ahead_.data(), kReadAhead));
   } catch (const FileError&) {
+    ahead_.clear();
     throw FileError("Stream read error");
   }
+  return !ahead_.empty();
+}
+
+std::size_t FileStream::Read(void* buffer, std::size_t count) {
+  if (!reading_) {
+    try {
+      return file_.Read(buffer, count);
+    } catch (const FileError&) {
+      throw FileError("Stream read error");
+    }
+  }
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::int64_t offset = position_ - ahead_start_;
+    if (offset >= 0 && offset < static_cast<std::int64_t>(ahead_.size())) {
+      const std::size_t take =
+          std::min(count - done, ahead_.size() - static_cast<std::size_t>(offset));
+      std::memcpy(out + done, ahead_.data() + offset, take);
+      done += take;
+      position_ += static_cast<std::int64_t>(take);
+    } else if (count - done >= kReadAhead) {
+      // A large read goes straight to the caller.
+      std::size_t got;
+      try {
+        got = file_.ReadAt(position_, out + done, count - done);
+      } catch (const FileError&) {
+        throw FileError("Stream read error");
+      }
+      done += got;
+      position_ += static_cast<std::int64_t>(got);
+      break;
+    } else if (!Fill()) {
+      break;
+    }
+  }
+  return done;
 }
 
 std::size_t FileStream::Write(const void* buffer, std::size_t count) {
@@ -85,10 +126,14 @@ std::size_t FileStream::Write(const void* buffer, std::size_t count) {
   }
 }
 
-std::int64_t FileStream::Position() const { return file_.Position(); }
+std::int64_t FileStream::Position() const { return reading_ ? position_ : file_.Position(); }
 
 void FileStream::SetPosition(std::int64_t position) {
   if (position < 0) SeekFailed();
+  if (reading_) {
+    position_ = position;
+    return;
+  }
   try {
     file_.Seek(position);
   } catch (const FileError&) {

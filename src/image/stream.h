@@ -49,9 +49,14 @@ class MemoryStream : public Stream {
   std::int64_t position_ = 0;
 };
 
+// A file as a stream. Opened for reading, it reads ahead in pieces of
+// kReadAhead bytes and keeps its position itself, so that a reader that
+// takes a few bytes at a time (a header, a segment) costs the system a read
+// per piece rather than per call, and asking for the position costs none.
 class FileStream : public Stream {
  public:
   enum class Mode { kOpenRead, kCreate };
+  static constexpr std::size_t kReadAhead = 64 * 1024;
   // Fails with FileError `Cannot open file "NAME". REASON` (kOpenRead) or
   // `Cannot create file "NAME". REASON` (kCreate), REASON the system's text.
   FileStream(const std::string& path, Mode mode);
@@ -63,7 +68,14 @@ class FileStream : public Stream {
 
  private:
   static File Open(const std::string& path, Mode mode);
+  // Reads the piece that holds position_ into the buffer; false at the end.
+  bool Fill();
+
   File file_;
+  bool reading_;
+  std::int64_t position_ = 0;       // reading only: where the next read starts
+  std::vector<std::uint8_t> ahead_;  // the bytes read ahead, from ahead_start_
+  std::int64_t ahead_start_ = 0;
 };
 
 }  // namespace corvelle

@@ -116,6 +116,21 @@ void File::WriteAll(const void* buffer, std::size_t size) {
   }
 }
 
+std::size_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t size) {
+  auto* out = static_cast<char*>(buffer);
+  std::size_t total = 0;
+  while (total < size) {
+    ssize_t n = ::pread(fd_, out + total, size - total, static_cast<off_t>(offset) + total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    if (n == 0) break;
+    total += static_cast<std::size_t>(n);
+  }
+  return total;
+}
+
 void File::Seek(std::int64_t position) {
   if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) Fail(errno);
 }
@@ -201,13 +216,19 @@ class TemporaryFile {
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
       name_ = TemporaryName(path, RandomNumber());
+      // Listed before it exists, so that a signal never finds the file
+      // made but not listed; a name that turns out taken is unlisted again.
+      listed_ = ListInFlight(name_);
       do {
         fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       } while (fd_ < 0 && errno == EINTR);
-      if (fd_ >= 0 || errno != EEXIST) break;
+      if (fd_ >= 0) return;
+      const int code = errno;
+      UnlistInFlight(listed_);
+      listed_ = nullptr;
+      if (code != EEXIST) Fail(code);
     }
-    if (fd_ < 0) Fail(errno);
-    listed_ = ListInFlight(name_);
+    Fail(EEXIST);
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;

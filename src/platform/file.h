@@ -42,6 +42,9 @@ class File {
 
   // Reads up to `size` bytes; returns the count read (0 at the end).
   std::size_t Read(void* buffer, std::size_t size);
+  // Reads up to `size` bytes from `offset`, leaving the file's position
+  // where it was; returns the count read (less only at the end).
+  std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t size);
   // Writes all bytes or throws.
   void WriteAll(const void* buffer, std::size_t size);
   void Seek(std::int64_t position);

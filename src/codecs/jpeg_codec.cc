@@ -93,6 +93,7 @@ ReadResult JpegCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
     facts.size = {static_cast<int>(info.image_width), static_cast<int>(info.image_height)};
     facts.format = gray ? ImageFormat::kGray8 : ImageFormat::kRgb24;
     facts.orientation = ExifOrientation(header.exif.data(), header.exif.size());
+    facts.exif.assign(header.exif.begin(), header.exif.end());
     // libjpeg converts YCbCr and RGB straight into the image's blue, green,
     // red; CMYK and YCCK it refuses.
     info.out_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
@@ -148,6 +149,7 @@ ReadResult JpegCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
 }
 
 void JpegCodec::Write(const Image& image, Stream& stream, const ProgressEvent& progress) const {
+  if (options_.exif.size() > kLargestExifBlock) throw JpegError("Exif block too large");
   int last_percent = ReportProgress(&image, 0, 0, 100, kNoPercent, progress);
   int components;
   J_COLOR_SPACE colour_space;
@@ -188,6 +190,11 @@ void JpegCodec::Write(const Image& image, Stream& stream, const ProgressEvent& p
       if (options_.progressive) jpeg_simple_progression(&info);
       info.optimize_coding = options_.optimise_coding ? TRUE : FALSE;
       jpeg_start_compress(&info, TRUE);
+      // After the JFIF header, which jpeg_start_compress wrote.
+      if (!options_.exif.empty()) {
+        jpeg_write_marker(&info, kExifMarker, options_.exif.data(),
+                          static_cast<unsigned>(options_.exif.size()));
+      }
     });
 
     JSAMPROW row = row_buffer.data();

@@ -35,6 +35,7 @@
 #include "image/image.h"
 #include "image/image_format.h"
 #include "image/progress.h"
+#include "thumbs/making_steps.h"
 #include "thumbs/resize_transform.h"
 #include "thumbs/thumbnail_names.h"
 
@@ -55,7 +56,7 @@ class ThumbnailCreator {
   using ThumbNameEvent = void (*)(const std::string& file_name, std::string& thumb_name);
   // Told each picture that is skipped because it cannot be read, with the
   // reason (the reader's message).
-  using SkipEvent = std::function<void(const std::string& file_name, const std::string& reason)>;
+  using SkipEvent = PictureSkipEvent;
 
   ThumbnailCreator() = default;
   virtual ~ThumbnailCreator() = default;
@@ -148,13 +149,13 @@ class ThumbnailCreator {
   void Execute();
 
  private:
-  // The size a picture with these facts is scaled to, in its stored
-  // orientation; none when it is only centred.
-  std::optional<PictureSize> ScaledSize(const ReadResult& facts) const;
-  // The size read for `facts`: the scaled size where the averaging stretch
-  // would shrink the whole picture, else 0 x 0 (the whole picture).
+  // The size a picture with these facts is scaled to, as it is shown; none
+  // when it is only centred.
+  std::optional<PictureSize> FittedSize(const ReadResult& facts) const;
+  // The size read for `facts`: the scaled size (in the stored orientation)
+  // where the averaging stretch would shrink the whole picture, else 0 x 0
+  // (the whole picture).
   PictureSize ReducedReadSize(const ReadResult& facts) const;
-  void Compose(const Image& source, Image& dest) const;
   void Report(int value, int count) const;
 
   int width_ = 60;

@@ -1,0 +1,54 @@
+#include "thumbs/making_steps.h"
+
+#include <cstdint>
+#include <exception>
+
+#include "image/draw.h"
+#include "image/orientation.h"
+
+namespace corvelle {
+
+std::optional<ReadResult> ReadOrSkip(const Codec& reader, const std::string& picture,
+                                     Image& image, const ReadOptions& options,
+                                     const PictureSkipEvent& on_skip) {
+  try {
+    return reader.ReadPictureFile(picture, image, options);
+  } catch (const std::exception& error) {
+    if (on_skip) on_skip(picture, error.what());
+  } catch (...) {
+    if (on_skip) on_skip(picture, "unknown error");
+  }
+  return std::nullopt;
+}
+
+const Image& ScaleUpright(ResizeTransform& resizer, const Image& picture, const ReadResult& facts,
+                          std::optional<PictureSize> upright_size, Image& scaled, Image& upright) {
+  const Image* shown = &picture;
+  if (upright_size) {
+    const PictureSize size = StoredSize(*upright_size, facts.orientation);
+    resizer.SetSize(size.width, size.height);
+    if (facts.eighths < 8) {
+      resizer.ApplyOnDestReduced(picture, scaled, facts.size.width, facts.size.height,
+                                 facts.eighths);
+    } else {
+      resizer.ApplyOnDest(picture, scaled);
+    }
+    shown = &scaled;
+  }
+  if (facts.orientation != Orientation::kUpright) {
+    OrientImage(*shown, upright, facts.orientation);
+    shown = &upright;
+  }
+  return *shown;
+}
+
+void ComposeInBox(const Image& shown, PictureSize box, int left, int top, ColourRGB background,
+                  ImageFormat format, Image& dest) {
+  const Palette* palette = format == shown.format() ? &shown.palette() : nullptr;
+  dest.NewImage(box.width, box.height, format, palette, static_cast<std::uint16_t>(shown.XDpi()),
+                static_cast<std::uint16_t>(shown.YDpi()));
+  dest.Fill(background);
+  Canvas(dest).Draw(left, top, shown);
+}
+
+}  // namespace corvelle

@@ -3,15 +3,11 @@
 #include <cstddef>
 #include <utility>
 
+#include "codecs/exif_tags.h"
+
 namespace corvelle {
 
 namespace {
-
-constexpr std::uint16_t kDateTimeTag = 0x0132;
-constexpr std::uint16_t kExifDirectoryTag = 0x8769;
-constexpr std::uint16_t kDateTimeOriginalTag = 0x9003;
-constexpr std::uint16_t kAsciiType = 2;
-constexpr std::uint16_t kLongType = 4;
 
 constexpr std::string_view kDatePattern = "0000:00:00 00:00:00";
 // A date's value: its characters and the terminating zero.
@@ -76,11 +72,11 @@ std::vector<std::uint8_t> DateExifBlock(std::string_view date) {
   block.Long(kFirstDirectory);
   // Entries in the order of their tags, as TIFF asks.
   block.Short(2);
-  block.Entry(kDateTimeTag, kAsciiType, kDateBytes, kDateTimeValue);
-  block.Entry(kExifDirectoryTag, kLongType, 1, kExifDirectory);
+  block.Entry(kDateTimeTag, kExifAsciiType, kDateBytes, kDateTimeValue);
+  block.Entry(kExifDirectoryTag, kExifLongType, 1, kExifDirectory);
   block.Long(0);  // no second image
   block.Short(1);
-  block.Entry(kDateTimeOriginalTag, kAsciiType, kDateBytes, kDateTimeOriginalValue);
+  block.Entry(kTakenTag, kExifAsciiType, kDateBytes, kDateTimeOriginalValue);
   block.Long(0);
   for (int i = 0; i < 2; ++i) {
     block.Text(date);

@@ -1,25 +1,11 @@
 #include "thumbs/making_steps.h"
 
 #include <cstdint>
-#include <exception>
 
 #include "image/draw.h"
 #include "image/orientation.h"
 
 namespace corvelle {
-
-std::optional<ReadResult> ReadOrSkip(const Codec& reader, const std::string& picture,
-                                     Image& image, const ReadOptions& options,
-                                     const PictureSkipEvent& on_skip) {
-  try {
-    return reader.ReadPictureFile(picture, image, options);
-  } catch (const std::exception& error) {
-    if (on_skip) on_skip(picture, error.what());
-  } catch (...) {
-    if (on_skip) on_skip(picture, "unknown error");
-  }
-  return std::nullopt;
-}
 
 const Image& ScaleUpright(ResizeTransform& resizer, const Image& picture, const ReadResult& facts,
                           std::optional<PictureSize> upright_size, Image& scaled, Image& upright) {

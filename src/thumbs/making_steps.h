@@ -1,13 +1,11 @@
-// The steps that the thumbnail creator and the picture maker take alike:
-// reading a picture or telling why it is passed over, scaling it in its
-// stored orientation and turning it upright, and composing it in a box on
-// the background. Each step works in images that the caller keeps, so that
-// their memory serves picture after picture.
+// The steps that the thumbnail creator and the picture maker take alike
+// with a picture they have read (see MakingSettings::ReadOrSkip): scaling
+// it in its stored orientation and turning it upright, and composing it in
+// a box on the background. Each step works in images that the caller
+// keeps, so that their memory serves picture after picture.
 #pragma once
 
-#include <functional>
 #include <optional>
-#include <string>
 
 #include "image/codec.h"
 #include "image/image.h"
@@ -15,18 +13,6 @@
 #include "thumbs/resize_transform.h"
 
 namespace corvelle {
-
-// Told each picture that is passed over because it cannot be read, with the
-// reason (the reader's message).
-using PictureSkipEvent =
-    std::function<void(const std::string& file_name, const std::string& reason)>;
-
-// Reads `picture` with `reader` into `image` as `options` say. Nothing when
-// reading fails in any way (a damaged file, one above the pixel limit, one
-// that cannot be opened): `on_skip`, when set, is told the reader's message.
-std::optional<ReadResult> ReadOrSkip(const Codec& reader, const std::string& picture,
-                                     Image& image, const ReadOptions& options,
-                                     const PictureSkipEvent& on_skip);
 
 // The picture that `reader` read into `picture` (with `facts`), scaled by
 // `resizer` to `upright_size` (as shown) and turned upright: scaled in its

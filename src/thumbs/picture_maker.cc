@@ -86,13 +86,9 @@ MadePicture PictureMaker::Make(const PictureRequest& request) {
   const std::shared_ptr<const Codec> reader = CodecForFile(request.picture);
   CheckRequest(request);
 
-  ReadOptions options;
-  options.max_pixels = max_pixels_;
-  if (!exact_) {
-    options.target_size = [&](const ReadResult& facts) { return ReducedReadSize(request, facts); };
-  }
   const std::optional<ReadResult> facts =
-      ReadOrSkip(*reader, request.picture, picture_, options, on_skip_);
+      ReadOrSkip(*reader, request.picture, picture_,
+                 [&](const ReadResult& facts) { return ReducedReadSize(request, facts); });
   if (!facts) return {};
 
   const Plan plan = PlanFor(request, *facts);
@@ -122,15 +118,15 @@ PictureMaker::Plan PictureMaker::PlanFor(const PictureRequest& request,
   // exact thumbnail is scaled from the whole picture alone.
   const auto add = [&](const std::string& path, const Framing& framing) {
     const bool from_web_copy =
-        plan.web_copy && !exact_ &&
+        plan.web_copy && !exact() &&
         (SameSize(*plan.web_copy, plan.upright) ||
-         (framing.scaled && Covers(*plan.web_copy, {2 * framing.scaled->width,
-                                                    2 * framing.scaled->height})));
+         (framing.scaled &&
+          Covers(*plan.web_copy, {2 * framing.scaled->width, 2 * framing.scaled->height})));
     plan.thumbnails.push_back({&path, framing, from_web_copy});
   };
   for (const ThumbnailRequest& thumbnail : request.thumbnails) {
     const Framing framing =
-        FrameInBox(plan.upright, {thumbnail.width, thumbnail.height}, thumbnail.fit, enlarge_);
+        FrameInBox(plan.upright, {thumbnail.width, thumbnail.height}, thumbnail.fit, enlarge());
     add(thumbnail.path, framing);
     if (!thumbnail.path_2x.empty()) add(thumbnail.path_2x, Doubled(framing, plan.upright));
   }
@@ -174,7 +170,7 @@ const Image& PictureMaker::MakeWebCopy(const WebCopyRequest& web_copy, const Pla
   const JpegCodec writer({.quality = web_copy.quality, .exif = DateExifBlock(taken.value_or(""))});
   const ImageFormat format = WritableFormat(image->format(), writer);
   if (format != image->format()) {
-    ComposeInBox(*image, *plan.web_copy, 0, 0, background_colour_, format, web_writable_);
+    ComposeInBox(*image, *plan.web_copy, 0, 0, background_colour(), format, web_writable_);
     image = &web_writable_;
   }
   SaveReplacing(*image, writer, web_copy.path, kReplacing);
@@ -194,10 +190,9 @@ void PictureMaker::MakeThumbnail(const std::string& path, const Framing& framing
       shown = &thumb_scaled_;
     }
   } else {
-    shown = &ScaleUpright(resizer_, picture_, facts, framing.scaled, thumb_scaled_,
-                          thumb_upright_);
+    shown = &ScaleUpright(resizer_, picture_, facts, framing.scaled, thumb_scaled_, thumb_upright_);
   }
-  ComposeInBox(*shown, framing.box, framing.left, framing.top, background_colour_,
+  ComposeInBox(*shown, framing.box, framing.left, framing.top, background_colour(),
                WritableFormat(shown->format(), *writer), thumbnail_);
   SaveReplacing(thumbnail_, *writer, path, kReplacing);
 }
@@ -208,8 +203,9 @@ std::vector<PlannedFile> PictureMaker::PlannedFiles(const PictureRequest& reques
   // What every file's pixels may depend on: the settings that decide the
   // read, and the sizes and fits of all files, which decide it too and
   // tell which thumbnails come from the web copy.
-  std::string shared = ";exact=" + std::to_string(exact_) + ";max=" + std::to_string(max_pixels_) +
-                       ";enlarge=" + std::to_string(enlarge_) + ";files=";
+  std::string shared = ";exact=" + std::to_string(exact()) +
+                       ";max=" + std::to_string(max_pixels()) +
+                       ";enlarge=" + std::to_string(enlarge()) + ";files=";
   if (request.web_copy) shared += "web" + std::to_string(request.web_copy->longest_side) + ",";
   for (const ThumbnailRequest& thumbnail : request.thumbnails) {
     shared += std::to_string(thumbnail.width) + "x" + std::to_string(thumbnail.height) +
@@ -219,14 +215,14 @@ std::vector<PlannedFile> PictureMaker::PlannedFiles(const PictureRequest& reques
 
   std::vector<PlannedFile> files;
   if (request.web_copy) {
-    files.push_back({request.web_copy->path,
-                     version + ";web;quality=" + std::to_string(request.web_copy->quality) +
-                         shared});
+    files.push_back(
+        {request.web_copy->path,
+         version + ";web;quality=" + std::to_string(request.web_copy->quality) + shared});
   }
   for (const ThumbnailRequest& thumbnail : request.thumbnails) {
     const std::string own = version + ";thumbnail=" + std::to_string(thumbnail.width) + "x" +
                             std::to_string(thumbnail.height) + FitName(thumbnail.fit) +
-                            ";background=" + std::to_string(background_colour_);
+                            ";background=" + std::to_string(background_colour());
     files.push_back({thumbnail.path, own + ";scale=1" + shared});
     if (!thumbnail.path_2x.empty()) files.push_back({thumbnail.path_2x, own + ";scale=2" + shared});
   }

@@ -40,6 +40,7 @@
 #include "image/codec.h"
 #include "image/image.h"
 #include "thumbs/fitting.h"
+#include "thumbs/making_settings.h"
 #include "thumbs/making_steps.h"
 #include "thumbs/resize_transform.h"
 #include "thumbs/shelf.h"
@@ -88,30 +89,14 @@ struct PlannedFile {
   std::string shape_key;
 };
 
-class PictureMaker {
+class PictureMaker : public MakingSettings {
  public:
-  using SkipEvent = PictureSkipEvent;
-
   PictureMaker() = default;
   PictureMaker(const PictureMaker&) = delete;
   PictureMaker& operator=(const PictureMaker&) = delete;
 
-  // Fills the thumbnails' boxes around the picture; white unless set.
-  ColourRGB background_colour() const { return background_colour_; }
-  void set_background_colour(ColourRGB colour) { background_colour_ = colour; }
-  // Also scale up pictures that are smaller than a thumbnail's box (see
-  // thumbs/fitting.h); off unless set. Web copies are never enlarged.
-  bool enlarge() const { return enlarge_; }
-  void set_enlarge(bool enlarge) { enlarge_ = enlarge; }
-  // Read every picture whole; off unless set.
-  bool exact() const { return exact_; }
-  void set_exact(bool exact) { exact_ = exact; }
-  // Pictures that declare more pixels are not read (see ReadOptions) and
-  // are skipped; kDefaultMaxPixels unless set.
-  std::int64_t max_pixels() const { return max_pixels_; }
-  void set_max_pixels(std::int64_t max_pixels) { max_pixels_ = max_pixels; }
-  // Told each picture that cannot be read, with the reader's message.
-  void set_on_skip(SkipEvent handler) { on_skip_ = std::move(handler); }
+  // Enlarge, exact, the pixel limit, the background colour and the skip
+  // handler are MakingSettings'; web copies are never enlarged.
 
   // Makes the files of `request`: the web copy first, then each thumbnail
   // and its 2x one, in the order given. Each file is put in place whole
@@ -144,11 +129,6 @@ class PictureMaker {
   void MakeThumbnail(const std::string& path, const Framing& framing, bool from_web_copy,
                      const Image* web_copy, const ReadResult& facts);
 
-  ColourRGB background_colour_ = 0xFFFFFF;
-  bool enlarge_ = false;
-  bool exact_ = false;
-  std::int64_t max_pixels_ = kDefaultMaxPixels;
-  SkipEvent on_skip_;
   ResizeTransform resizer_;
 
   // The working images, kept so that their memory serves picture after

@@ -86,18 +86,17 @@ bool ThumbnailCreator::MakeThumbnail(const std::string& picture, const std::stri
   if (picture_identity && picture_identity == IdentityOf(thumbnail))
     throw ImageError("The thumbnail would replace its picture, " + picture);
 
-  ReadOptions options;
-  options.max_pixels = max_pixels_;
-  if (!exact_ && !resizer_.filtered()) {
-    options.target_size = [this](const ReadResult& facts) { return ReducedReadSize(facts); };
-  }
-  const std::optional<ReadResult> facts = ReadOrSkip(*reader, picture, picture_, options, on_skip_);
+  // The filtered kernels always read the whole picture.
+  std::function<PictureSize(const ReadResult&)> reduced_size;
+  if (!resizer_.filtered())
+    reduced_size = [this](const ReadResult& facts) { return ReducedReadSize(facts); };
+  const std::optional<ReadResult> facts = ReadOrSkip(*reader, picture, picture_, reduced_size);
   if (!facts) return false;
 
   const std::optional<PictureSize> size = FittedSize(*facts);
   const Image& shown = ScaleUpright(resizer_, picture_, *facts, size, scaled_, upright_);
   ComposeInBox(shown, {width_, height_}, CentredOffset(width_, shown.width()),
-               CentredOffset(height_, shown.height()), background_colour_, shown.format(),
+               CentredOffset(height_, shown.height()), background_colour(), shown.format(),
                thumbnail_);
   // The thumbnail is put in place whole, as a new file: a failure leaves
   // the old one, and a link at its name is replaced, never written through.
@@ -137,10 +136,10 @@ std::string ThumbnailCreator::ShapeKey() const {
   constexpr int kWayOfMaking = 1;
   std::string key = "v" + std::to_string(kWayOfMaking);
   key += ";box=" + std::to_string(width_) + "x" + std::to_string(height_);
-  key += ";enlarge=" + std::to_string(enlarge_);
-  key += ";background=" + std::to_string(background_colour_);
-  key += ";exact=" + std::to_string(exact_);
-  key += ";max=" + std::to_string(max_pixels_);
+  key += ";enlarge=" + std::to_string(enlarge());
+  key += ";background=" + std::to_string(background_colour());
+  key += ";exact=" + std::to_string(exact());
+  key += ";max=" + std::to_string(max_pixels());
   key += ";filtered=" + std::to_string(resizer_.filtered());
   key += ";filter=" + std::to_string(static_cast<int>(resizer_.filter()));
   key += ";force=" + std::to_string(resizer_.force_format());
@@ -149,7 +148,7 @@ std::string ThumbnailCreator::ShapeKey() const {
 }
 
 std::optional<PictureSize> ThumbnailCreator::FittedSize(const ReadResult& facts) const {
-  return BoxFitSize(UprightSize(facts.size, facts.orientation), {width_, height_}, enlarge_);
+  return BoxFitSize(UprightSize(facts.size, facts.orientation), {width_, height_}, enlarge());
 }
 
 PictureSize ThumbnailCreator::ReducedReadSize(const ReadResult& facts) const {

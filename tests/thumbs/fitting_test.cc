@@ -28,7 +28,7 @@ TEST(Fitting, TheCropRuleCoversTheBoxRoundingAsTheBoxRuleDoes) {
       {{301, 100}, {50, 50}, false, PictureSize{150, 50}},     // 150.5: halves to even
       {{303, 100}, {50, 50}, false, PictureSize{152, 50}},     // 151.5
       {{53, 50}, {50, 50}, false, PictureSize{53, 50}},        // already covers: scale 1
-      {{400, 49}, {50, 50}, false, std::nullopt},  // too low: shown at its own size
+      {{400, 49}, {50, 50}, false, std::nullopt},              // too low: shown at its own size
       {{30, 20}, {60, 60}, false, std::nullopt},
       {{30, 20}, {60, 60}, true, PictureSize{90, 60}},
       {{4000, 3}, {60, 60}, true, PictureSize{80000, 60}},
@@ -49,10 +49,10 @@ TEST(Fitting, AWebCopyKeepsItsLongerSideWithinTheLimit) {
       {{4000, 3000}, 1600, {1600, 1200}},  // landscape
       {{3000, 4000}, 1600, {1200, 1600}},  // portrait
       {{2000, 2000}, 1600, {1600, 1600}},
-      {{1200, 800}, 1600, {1200, 800}},   // smaller: never enlarged
-      {{1600, 900}, 1600, {1600, 900}},   // exactly at the limit
-      {{201, 101}, 200, {200, 100}},      // 100.497
-      {{10000, 3}, 1600, {1600, 1}},      // a side that would round to 0
+      {{1200, 800}, 1600, {1200, 800}},  // smaller: never enlarged
+      {{1600, 900}, 1600, {1600, 900}},  // exactly at the limit
+      {{201, 101}, 200, {200, 100}},     // 100.497
+      {{10000, 3}, 1600, {1600, 1}},     // a side that would round to 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Describe(c.picture));

@@ -25,6 +25,7 @@
 #include "support/temp_dir.h"
 #include "thumbs/image_fixtures.h"
 #include "thumbs/thumbnail_creator.h"
+#include "thumbs/turned_photos.h"
 
 namespace corvelle {
 namespace {
@@ -67,9 +68,8 @@ void WritePhoto(const std::string& path, int width, int height) {
 
 // A picture marked in its four quarters as test::kMarkedQuarters.
 void WriteQuarters(const std::string& path, int width, int height) {
-  WritePicture(path, width, height, ImageFormat::kRgb24, [&](int x, int y) {
-    return test::kMarkedQuarters[2 * y / height][2 * x / width];
-  });
+  WritePicture(path, width, height, ImageFormat::kRgb24,
+               [&](int x, int y) { return test::kMarkedQuarters[2 * y / height][2 * x / width]; });
 }
 
 TEST(PictureMaker, MakesAWebCopyWithinTheLimit) {
@@ -99,8 +99,8 @@ TEST(PictureMaker, MakesAWebCopyWithinTheLimit) {
     const auto web_copy = ReadPicture(dir / "web.jpg");
     const auto picture = ReadPicture(dir / "photo.jpg");
     for (const auto& [x, y] : {std::pair{0.25, 0.25}, {0.75, 0.5}, {0.5, 0.9}}) {
-      const ColourRGB expected = picture->GetPixelColour(int(x * c.picture.width),
-                                                         int(y * c.picture.height));
+      const ColourRGB expected =
+          picture->GetPixelColour(int(x * c.picture.width), int(y * c.picture.height));
       const ColourRGB colour =
           web_copy->GetPixelColour(int(x * c.web_copy.width), int(y * c.web_copy.height));
       EXPECT_TRUE(test::ColourNear(colour, expected)) << std::hex << colour << " " << expected;
@@ -112,41 +112,36 @@ TEST(PictureMaker, MakesAWebCopyWithinTheLimit) {
 // upright, fitted by its upright size.
 TEST(PictureMaker, TurnsEveryOrientationUpright) {
   TempDir dir;
-  for (int tag = 1; tag <= 8; ++tag) {
-    const std::string photo = dir / ("photo" + std::to_string(tag) + ".jpg");
-    test::WriteMarkedPhoto(photo, static_cast<Orientation>(tag));
-    for (const bool exact : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "orientation " << tag << (exact ? ", exact" : ""));
-      PictureMaker maker;
-      maker.set_exact(exact);
-      const MadePicture made = maker.Make(
-          {.picture = photo,
-           .web_copy = WebCopyRequest{.path = dir / "web.jpg", .longest_side = 100},
-           .thumbnails = {{dir / "crop.bmp", dir / "crop2.bmp", 40, 40, ThumbnailFit::kCrop},
-                          {dir / "box.bmp", "", 60, 60, ThumbnailFit::kBox}}});
-      ASSERT_TRUE(made.made);
-      EXPECT_EQ(Describe(made.upright_size), "160 x 80");
-      EXPECT_EQ(Describe(made.web_copy_size), "100 x 50");
+  test::ForEachTurnedPhoto(dir, [&](const std::string& photo, bool exact) {
+    PictureMaker maker;
+    maker.set_exact(exact);
+    const MadePicture made = maker.Make(
+        {.picture = photo,
+         .web_copy = WebCopyRequest{.path = dir / "web.jpg", .longest_side = 100},
+         .thumbnails = {{dir / "crop.bmp", dir / "crop2.bmp", 40, 40, ThumbnailFit::kCrop},
+                        {dir / "box.bmp", "", 60, 60, ThumbnailFit::kBox}}});
+    ASSERT_TRUE(made.made);
+    EXPECT_EQ(Describe(made.upright_size), "160 x 80");
+    EXPECT_EQ(Describe(made.web_copy_size), "100 x 50");
 
-      // Each file: where its quarters' middles lie (of a 2 x 2 grid).
-      struct Look {
-        const char* file;
-        int left, top, right, bottom;
-      };
-      for (const Look& look : {Look{"web.jpg", 0, 0, 100, 50}, Look{"crop.bmp", 0, 0, 40, 40},
-                               Look{"crop2.bmp", 0, 0, 80, 80}, Look{"box.bmp", 0, 15, 60, 45}}) {
-        const auto image = ReadPicture(dir / look.file);
-        for (int quarter = 0; quarter < 4; ++quarter) {
-          const int x = look.left + (look.right - look.left) * (1 + 2 * (quarter % 2)) / 4;
-          const int y = look.top + (look.bottom - look.top) * (1 + 2 * (quarter / 2)) / 4;
-          const ColourRGB colour = image->GetPixelColour(x, y);
-          EXPECT_TRUE(test::ColourNear(colour, test::kMarkedQuarters[quarter / 2][quarter % 2]))
-              << look.file << ", quarter " << quarter << ": " << std::hex << colour;
-        }
+    // Each file: where its quarters' middles lie (of a 2 x 2 grid).
+    struct Look {
+      const char* file;
+      int left, top, right, bottom;
+    };
+    for (const Look& look : {Look{"web.jpg", 0, 0, 100, 50}, Look{"crop.bmp", 0, 0, 40, 40},
+                             Look{"crop2.bmp", 0, 0, 80, 80}, Look{"box.bmp", 0, 15, 60, 45}}) {
+      const auto image = ReadPicture(dir / look.file);
+      for (int quarter = 0; quarter < 4; ++quarter) {
+        const int x = look.left + (look.right - look.left) * (1 + 2 * (quarter % 2)) / 4;
+        const int y = look.top + (look.bottom - look.top) * (1 + 2 * (quarter / 2)) / 4;
+        const ColourRGB colour = image->GetPixelColour(x, y);
+        EXPECT_TRUE(test::ColourNear(colour, test::kMarkedQuarters[quarter / 2][quarter % 2]))
+            << look.file << ", quarter " << quarter << ": " << std::hex << colour;
       }
-      EXPECT_EQ(ReadPicture(dir / "box.bmp")->GetPixelColour(30, 13), kWhite);
     }
-  }
+    EXPECT_EQ(ReadPicture(dir / "box.bmp")->GetPixelColour(30, 13), kWhite);
+  });
 }
 
 // A crop thumbnail is the middle of the picture scaled to cover the box; a
@@ -158,11 +153,11 @@ TEST(PictureMaker, CropsTheMiddleOfWideAndTallPictures) {
     WriteQuarters(dir / "p.bmp", picture.width, picture.height);
     PictureMaker maker;
     maker.set_background_colour(kBlack);
-    ASSERT_TRUE(maker
-                    .Make({.picture = dir / "p.bmp",
-                           .thumbnails = {{dir / "t.bmp", dir / "t2.bmp", 50, 50,
-                                           ThumbnailFit::kCrop}}})
-                    .made);
+    ASSERT_TRUE(
+        maker
+            .Make({.picture = dir / "p.bmp",
+                   .thumbnails = {{dir / "t.bmp", dir / "t2.bmp", 50, 50, ThumbnailFit::kCrop}}})
+            .made);
     for (const auto& [name, box] : {std::pair{"t.bmp", 50}, {"t2.bmp", 100}}) {
       const auto thumb = ReadPicture(dir / name);
       ASSERT_EQ(thumb->width(), box);
@@ -188,7 +183,9 @@ TEST(PictureMaker, CropLosesAnOddPixelAtTheFarEdge) {
   };
   for (const Case& c : {Case{{53, 50}, 1, 0}, Case{{51, 50}, 0, 0}, Case{{50, 53}, 0, 1}}) {
     SCOPED_TRACE(Describe(c.picture));
-    const auto colour = [](int x, int y) { return MakeColour(std::uint8_t(4 * x), std::uint8_t(4 * y), 90); };
+    const auto colour = [](int x, int y) {
+      return MakeColour(std::uint8_t(4 * x), std::uint8_t(4 * y), 90);
+    };
     WritePicture(dir / "p.bmp", c.picture.width, c.picture.height, ImageFormat::kRgb24, colour);
     PictureMaker maker;
     ASSERT_TRUE(maker
@@ -220,11 +217,11 @@ TEST(PictureMaker, APictureSmallerThanTheBoxIsCentredUnlessEnlarged) {
     SCOPED_TRACE(c.enlarge ? "enlarged" : "centred");
     PictureMaker maker;
     maker.set_enlarge(c.enlarge);
-    ASSERT_TRUE(maker
-                    .Make({.picture = dir / "p.bmp",
-                           .thumbnails = {{dir / "t.bmp", dir / "t2.bmp", 60, 60,
-                                           ThumbnailFit::kCrop}}})
-                    .made);
+    ASSERT_TRUE(
+        maker
+            .Make({.picture = dir / "p.bmp",
+                   .thumbnails = {{dir / "t.bmp", dir / "t2.bmp", 60, 60, ThumbnailFit::kCrop}}})
+            .made);
     EXPECT_EQ(Describe(PictureBounds(*ReadPicture(dir / "t.bmp"))), c.bounds);
     EXPECT_EQ(Describe(PictureBounds(*ReadPicture(dir / "t2.bmp"))), c.bounds_2x);
   }
@@ -257,8 +254,8 @@ TEST(PictureMaker, ATwiceThumbnailIsTheOneTimesThumbnailAtTwiceTheSize) {
     PictureMaker maker;
     ASSERT_TRUE(maker
                     .Make({.picture = dir / "p.jpg",
-                           .thumbnails = {{dir / "t.bmp", dir / "t2.bmp", c.box.width,
-                                           c.box.height, c.fit}}})
+                           .thumbnails = {{dir / "t.bmp", dir / "t2.bmp", c.box.width, c.box.height,
+                                           c.fit}}})
                     .made);
     const auto one = ReadPicture(dir / "t.bmp");
     const auto two = ReadPicture(dir / "t2.bmp");
@@ -273,7 +270,8 @@ TEST(PictureMaker, ATwiceThumbnailIsTheOneTimesThumbnailAtTwiceTheSize) {
         for (int shift = 0; shift < 24; shift += 8) {
           int sum = 0;
           for (int v = 0; v < 2; ++v)
-            for (int u = 0; u < 2; ++u) sum += two->GetPixelColour(2 * x + u, 2 * y + v) >> shift & 0xFF;
+            for (int u = 0; u < 2; ++u)
+              sum += two->GetPixelColour(2 * x + u, 2 * y + v) >> shift & 0xFF;
           difference += std::abs(sum / 4.0 - (one->GetPixelColour(x, y) >> shift & 0xFF));
         }
       }
@@ -345,8 +343,8 @@ TEST(PictureMaker, TheWebCopyCarriesTheDateAndNothingElse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WritePhoto(dir / "plain.jpg", 60, 40);
-    test::WriteBytes(dir / "photo.jpg",
-                     test::WithExif(ReadBytes(dir / "plain.jpg"), CameraExif(c.taken, c.digitised)));
+    test::WriteBytes(dir / "photo.jpg", test::WithExif(ReadBytes(dir / "plain.jpg"),
+                                                       CameraExif(c.taken, c.digitised)));
     ASSERT_EQ(FactsOf(dir / "photo.jpg").orientation, Orientation::kTurnedRight);
     PictureMaker maker;
     const MadePicture made =
@@ -419,11 +417,11 @@ TEST(PictureMaker, ReadsEachPictureOnceAtTheScaleItsFilesNeed) {
     codec->reads = 0;
     PictureMaker maker;
     maker.set_exact(c.exact);
-    ASSERT_TRUE(maker
-                    .Make({.picture = dir / "photo.cntjpg",
-                           .web_copy = c.web_copy,
-                           .thumbnails = thumbnails})
-                    .made);
+    ASSERT_TRUE(
+        maker
+            .Make(
+                {.picture = dir / "photo.cntjpg", .web_copy = c.web_copy, .thumbnails = thumbnails})
+            .made);
     EXPECT_EQ(codec->reads, 1);
     EXPECT_EQ(codec->eighths, c.eighths);
   }
@@ -511,19 +509,21 @@ TEST(PictureMaker, RefusesABadRequestBeforeWritingAnything) {
 TEST(PictureMaker, BoxThumbnailsAreTheCreatorsWhereItSaysSo) {
   TempDir dir;
   std::mt19937 random(11);
-  auto noise = [&](int, int) { return static_cast<std::uint32_t>(random() & 0xFFFFFF); };
-  WritePicture(dir / "noise.jpg", 400, 300, ImageFormat::kRgb24, noise);
-  WritePicture(dir / "gray.jpg", 300, 400, ImageFormat::kGray8,
-               [&](int, int) { return static_cast<std::uint32_t>(random() & 0xFF); });
-  WritePicture(dir / "small.jpg", 50, 40, ImageFormat::kRgb24, noise);
+  // Noise in colour and in gray, stripes of a palette's entries.
+  const auto value = [&](std::uint32_t mask) {
+    return [&random, mask](int, int) { return static_cast<std::uint32_t>(random() & mask); };
+  };
+  WritePicture(dir / "noise.jpg", 400, 300, ImageFormat::kRgb24, value(0xFFFFFF));
+  WritePicture(dir / "gray.jpg", 300, 400, ImageFormat::kGray8, value(0xFF));
+  WritePicture(dir / "small.jpg", 50, 40, ImageFormat::kRgb24, value(0xFFFFFF));
   WritePicture(dir / "palette.bmp", 200, 120, ImageFormat::kPalette8,
-               [&](int x, int y) { return static_cast<std::uint32_t>((x / 7 + y / 5) % 256); });
+               [](int x, int y) { return static_cast<std::uint32_t>((x / 7 + y / 5) % 256); });
   test::WriteMarkedPhoto(dir / "turned.jpg", Orientation::kTurnedLeft);
   for (const char* picture : {"noise.jpg", "gray.jpg", "small.jpg", "palette.bmp", "turned.jpg"}) {
     for (const PictureSize box : {PictureSize{60, 60}, PictureSize{80, 50}}) {
       for (const bool exact : {false, true}) {
-        SCOPED_TRACE(testing::Message() << picture << " in " << Describe(box)
-                                        << (exact ? ", exact" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << picture << " in " << Describe(box) << (exact ? ", exact" : ""));
         const std::string extension = fs::path(picture).extension();
         const std::string classic = dir / ("classic" + extension);
         const std::string made = dir / ("made" + extension);
@@ -534,8 +534,8 @@ TEST(PictureMaker, BoxThumbnailsAreTheCreatorsWhereItSaysSo) {
         ASSERT_TRUE(creator.MakeThumbnail(dir / picture, classic));
         PictureMaker maker;
         maker.set_exact(exact);
-        PictureRequest request{dir / picture, std::nullopt,
-                               {{made, "", box.width, box.height, ThumbnailFit::kBox}}};
+        PictureRequest request{
+            dir / picture, std::nullopt, {{made, "", box.width, box.height, ThumbnailFit::kBox}}};
         if (exact) {
           request.web_copy = WebCopyRequest{dir / "web.jpg", 100};
           request.thumbnails[0].path_2x = dir / ("made2" + extension);
@@ -553,7 +553,8 @@ TEST(PictureMaker, BoxThumbnailsAreTheCreatorsWhereItSaysSo) {
 // thumbnail; the sizes of all files and the reading settings touch every
 // file, since they decide the one reading and where thumbnails come from.
 TEST(PictureMaker, ShapeKeysChangeWithWhatShapesEachFile) {
-  const PictureRequest base{"p.jpg", WebCopyRequest{"web.jpg", 1600, 85},
+  const PictureRequest base{"p.jpg",
+                            WebCopyRequest{"web.jpg", 1600, 85},
                             {{"t.jpg", "t2.jpg", 120, 120, ThumbnailFit::kCrop}}};
   const auto keys = [](const PictureMaker& maker, const PictureRequest& request) {
     std::vector<std::string> keys;
@@ -579,17 +580,18 @@ TEST(PictureMaker, ShapeKeysChangeWithWhatShapesEachFile) {
        true},
       {"names", [](PictureMaker&, PictureRequest& r) { r.thumbnails[0].path = "u.png"; }, false,
        false},
-      {"longest side",
-       [](PictureMaker&, PictureRequest& r) { r.web_copy->longest_side = 2048; }, true, true},
+      {"longest side", [](PictureMaker&, PictureRequest& r) { r.web_copy->longest_side = 2048; },
+       true, true},
       {"box", [](PictureMaker&, PictureRequest& r) { r.thumbnails[0].height = 90; }, true, true},
-      {"fit",
-       [](PictureMaker&, PictureRequest& r) { r.thumbnails[0].fit = ThumbnailFit::kBox; }, true,
-       true},
+      {"fit", [](PictureMaker&, PictureRequest& r) { r.thumbnails[0].fit = ThumbnailFit::kBox; },
+       true, true},
       {"enlarge", [](PictureMaker& m, PictureRequest&) { m.set_enlarge(true); }, true, true},
       {"exact", [](PictureMaker& m, PictureRequest&) { m.set_exact(true); }, true, true},
       {"limit", [](PictureMaker& m, PictureRequest&) { m.set_max_pixels(1000); }, true, true},
       {"another thumbnail",
-       [](PictureMaker&, PictureRequest& r) { r.thumbnails.push_back({"s.jpg", "", 300, 40}); },
+       [](PictureMaker&, PictureRequest& r) {
+         r.thumbnails.push_back({"s.jpg", "", 300, 40});
+       },
        true, true},
   };
   for (const Case& c : cases) {
@@ -616,7 +618,8 @@ TEST(PictureMaker, KeepsNothingOfEarlierPictures) {
   test::WriteMarkedPhoto(dir / "d.jpg", Orientation::kTurnedLeft);
   const auto request = [&](const std::string& picture, const std::string& prefix) {
     return PictureRequest{
-        dir / picture, WebCopyRequest{dir / (prefix + "web.jpg"), 200},
+        dir / picture,
+        WebCopyRequest{dir / (prefix + "web.jpg"), 200},
         {{dir / (prefix + "t.bmp"), dir / (prefix + "t2.bmp"), 60, 40, ThumbnailFit::kCrop},
          {dir / (prefix + "b.jpg"), "", 50, 50, ThumbnailFit::kBox}}};
   };

@@ -20,11 +20,14 @@
 // from the picture as read otherwise; the 2x one shows exactly what the 1x
 // one shows. Shrinking averages (the creator's stretch), for 24-bit
 // pictures of more than 1024 pixels; gray and palette pictures take the
-// nearest pixel, as their classic thumbnails do.
+// nearest pixel, as their classic thumbnails do. A file written as JPEG of
+// a picture that is neither gray nor true colour is made true colour.
 //
 // With one box thumbnail, no 2x one and no web copy, the thumbnail is the
 // one ThumbnailCreator::MakeThumbnail makes with the same settings, byte
 // for byte; in exact mode every box thumbnail is, whatever else is made.
+// (Where a side of the fitted picture rounds to 0, the creator stops with
+// an error; the maker keeps that side at 1 pixel.)
 //
 // A maker keeps its working images from picture to picture, so their memory
 // is taken once; it is used by one thread at a time (MakerShelf lends one
@@ -62,7 +65,8 @@ struct ThumbnailRequest {
   ThumbnailFit fit = ThumbnailFit::kBox;
 };
 
-// The files to make of one picture. No two may share a name.
+// The files to make of one picture. Of two files of one name the later one
+// is what stays.
 struct PictureRequest {
   std::string picture = {};
   std::optional<WebCopyRequest> web_copy = {};
@@ -77,7 +81,8 @@ struct MadePicture {
   PictureSize upright_size;   // the whole picture, as it is shown
   PictureSize web_copy_size;  // 0 x 0 without a web copy
   // When it was taken, "YYYY:MM:DD HH:MM:SS" as its Exif block states it
-  // (the original date, else the digitised one; see ExifFacts::taken).
+  // (the original date, else the digitised one; see ExifFacts::taken). The
+  // web copy carries it where it has that form (IsExifDate).
   std::optional<std::string> taken;
 };
 
@@ -107,17 +112,17 @@ class PictureMaker : public MakingSettings {
   // before it. Throws ImageError before anything is read or written when a
   // name has no registered format, the web copy's is not a JPEG name
   // ("The web copy must be a JPEG file, NAME"), a file would be the picture
-  // itself ("The file would replace its picture, NAME"), or a size is
-  // below 1 ("Invalid size of NAME"). A picture that cannot be read is
-  // skipped (see MadePicture::made).
+  // itself ("The file would replace its picture, NAME"), or a side is not
+  // from 1 to 65535 ("Invalid size of NAME"). A picture that cannot be read
+  // is skipped (see MadePicture::made).
   MadePicture Make(const PictureRequest& request);
 
   // Every file that Make(request) writes, in its order, each with a key
   // that differs whenever anything that shapes that file does: its own
   // options, the settings above that bear on it, and the sizes and fits of
   // the request's other files, which decide the one read and whether a
-  // thumbnail comes from the web copy. Names and the web copy's quality
-  // bear on no other file.
+  // thumbnail comes from the web copy. Names bear on no key, the web
+  // copy's quality on no thumbnail's, the background on no web copy's.
   std::vector<PlannedFile> PlannedFiles(const PictureRequest& request) const;
 
  private:

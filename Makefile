@@ -16,7 +16,8 @@ PACKAGES := cmake ninja-build g++ make pkg-config \
             fonts-dejavu-core python3 python3-pil \
             dpkg-dev desktop-file-utils man-db groff-base
 
-.PHONY: all deps configure build test demo bench install package sanitize fuzz-deps fuzz clean
+.PHONY: all deps configure build test demo bench install package sanitize fuzz-deps fuzz \
+        nogui-deps test-nogui clean
 
 all: build
 
@@ -55,6 +56,23 @@ install: build
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
+# The engine, the codecs and corvelle-cli with their tests, built and run as
+# on a machine without Qt: the window and the settings are left out, and
+# CMake may not find Qt even where it is installed. NOGUI_FLAGS are added to
+# the configuration (CI turns warnings into errors there).
+NOGUI_DIR ?= build-nogui
+NOGUI_FLAGS ?=
+NOGUI_PACKAGES := $(filter-out qt6-base-dev libgl-dev,$(PACKAGES))
+
+nogui-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(NOGUI_PACKAGES)"
+
+test-nogui: nogui-deps
+	cmake -S . -B $(NOGUI_DIR) -G Ninja -DCORVELLE_GUI=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON \
+	  $(NOGUI_FLAGS)
+	cmake --build $(NOGUI_DIR) -j $(JOBS)
+	cd $(NOGUI_DIR) && ctest --output-on-failure -j $(JOBS)
+
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
 # the first report ends the run.
 SANITIZE_DIR ?= build-sanitize
@@ -85,4 +103,4 @@ fuzz: fuzz-deps
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh $(FUZZ_DIR)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(NOGUI_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -18,9 +18,18 @@ int DigitValue(char c, int base) {
   return value < base ? value : -1;
 }
 
+// The largest magnitude that a value from `lowest` to `highest` can have on
+// the side of `negative`, as an unsigned number (-INT64_MIN does not fit in
+// a signed one).
+std::uint64_t MagnitudeLimit(bool negative, std::int64_t lowest, std::int64_t highest) {
+  if (negative) return lowest >= 0 ? 0 : 0 - static_cast<std::uint64_t>(lowest);
+  return highest <= 0 ? 0 : static_cast<std::uint64_t>(highest);
+}
+
 }  // namespace
 
-std::optional<std::int32_t> IntegerValue(std::string_view text) {
+std::optional<std::int64_t> IntegerValueIn(std::string_view text, std::int64_t lowest,
+                                           std::int64_t highest) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
 
@@ -41,24 +50,39 @@ std::optional<std::int32_t> IntegerValue(std::string_view text) {
   }
   if (i == text.size()) return std::nullopt;
 
-  // Accumulate the magnitude in 64 bits and stop as soon as it can no longer
-  // fit, so that any number of digits is safe.
-  const std::int64_t limit = negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
-                                      : std::numeric_limits<std::int32_t>::max();
-  std::int64_t magnitude = 0;
+  // Stop as soon as the magnitude would pass what the range allows, so that
+  // any number of digits is safe and nothing overflows at the ends of 64 bits.
+  const std::uint64_t limit = MagnitudeLimit(negative, lowest, highest);
+  std::uint64_t magnitude = 0;
   for (; i < text.size(); ++i) {
     int digit = DigitValue(text[i], base);
     if (digit < 0) return std::nullopt;
-    magnitude = magnitude * base + digit;
-    if (magnitude > limit) return std::nullopt;
+    const auto added = static_cast<std::uint64_t>(digit);
+    if (added > limit || magnitude > (limit - added) / base) return std::nullopt;
+    magnitude = magnitude * base + added;
   }
-  return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+  const std::int64_t value =
+      negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+  if (value < lowest || value > highest) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int32_t> IntegerValue(std::string_view text) {
+  const std::optional<std::int64_t> value = IntegerValueIn(
+      text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+  if (!value) return std::nullopt;
+  return static_cast<std::int32_t>(*value);
+}
+
+std::optional<std::int32_t> PositiveIntegerValue(std::string_view text) {
+  const std::optional<std::int32_t> value = IntegerValue(text);
+  if (!value || *value <= 0) return std::nullopt;
+  return value;
 }
 
 bool ValidateInput(std::string_view width, std::string_view height, std::string_view columns) {
   for (std::string_view text : {width, height, columns}) {
-    std::optional<std::int32_t> value = IntegerValue(text);
-    if (!value || *value <= 0) return false;
+    if (!PositiveIntegerValue(text)) return false;
   }
   return true;
 }

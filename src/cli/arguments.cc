@@ -1,8 +1,5 @@
 #include "cli/arguments.h"
 
-#include <charconv>
-#include <string_view>
-
 namespace corvelle {
 
 namespace {
@@ -85,21 +82,6 @@ std::string NotUnderstoodMessage(const CLI::App& app) {
     arguments += (arguments.empty() ? "" : " ") + argument;
   return program + ": not understood: " + arguments + "\n" + CommandList(app) + "\n" +
          options_help;
-}
-
-CLI::Validator WholeNumberFrom(int minimum, const std::string& rule) {
-  return CLI::Validator(
-      [minimum, rule](const std::string& text) -> std::string {
-        std::string_view digits = text;
-        if (digits.starts_with('+')) digits.remove_prefix(1);
-        int value = 0;
-        const char* last = digits.data() + digits.size();
-        const auto [end, error] = std::from_chars(digits.data(), last, value);
-        if (!digits.empty() && error == std::errc() && end == last && value >= minimum)
-          return {};
-        return rule + ", not " + (text.empty() ? "\"\"" : text);
-      },
-      "", "");
 }
 
 }  // namespace corvelle

@@ -32,8 +32,4 @@ std::string CommandList(const CLI::App& app);
 // options are listed.
 std::string NotUnderstoodMessage(const CLI::App& app);
 
-// A check for an option that takes a whole number from `minimum` up: the
-// text `rule` (how the user is to write it), then the value refused.
-CLI::Validator WholeNumberFrom(int minimum, const std::string& rule);
-
 }  // namespace corvelle

@@ -5,7 +5,8 @@
 //   corvelle::Error  the work failed: "corvelle-cli: " + message, exit 1
 #pragma once
 
-#include <cstdint>
+#include <memory>
+#include <string>
 
 #include <CLI/CLI.hpp>
 
@@ -18,14 +19,19 @@ class UsageError : public Error {
   using Error::Error;
 };
 
-// The options of the commands that make thumbnails: --jobs N (-j), which
-// `jobs` receives (it starts at 0, one per core), and --quiet (-q).
-void AddJobsAndQuietOptions(CLI::App& command, int& jobs, bool& quiet);
-
-// --max-pixels N of every command that reads pictures: pictures that
-// declare more pixels are refused. `max_pixels` receives N (at least 1) and
-// holds the default that the help shows.
-void AddMaxPixelsOption(CLI::App& command, std::int64_t& max_pixels);
+// Adds the command `name` whose options fill one `CommandLine` record, made
+// here and kept for as long as the command, and whose callback hands that
+// record to `run`.
+template <typename CommandLine>
+void AddCommand(CLI::App& app, const std::string& name, const std::string& description,
+                const std::string& footer, void (*add_options)(CLI::App&, CommandLine&),
+                void (*run)(CommandLine&)) {
+  CLI::App* command = app.add_subcommand(name, description);
+  command->footer(footer);
+  auto line = std::make_shared<CommandLine>();
+  add_options(*command, *line);
+  command->callback([line, run] { run(*line); });
+}
 
 void AddAlbumCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/run_options.h"
 #include "image/registry.h"
 #include "image/save_replacing.h"
 

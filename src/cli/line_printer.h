@@ -19,9 +19,9 @@ class LinePrinter {
  public:
   // Silent.
   LinePrinter() = default;
-  // Prints to `out` lines of at most `columns` - 1 characters (a line that
-  // fills the last column would make some terminals wrap); `columns` 0 asks
-  // the terminal of standard error before each line.
+  // Prints to `out` lines of at most `columns` - 1 terminal columns (a line
+  // that fills the last column would make some terminals wrap); `columns` 0
+  // asks the terminal of standard error before each line.
   LinePrinter(std::ostream& out, int columns);
   // Clears the line.
   ~LinePrinter();
@@ -55,9 +55,16 @@ class LinePrinter {
 // terminal a command.
 std::string PrintableText(std::string_view text);
 
-// `text` (printable UTF-8) cut to at most `width` characters by putting
-// "..." in place of its middle; unchanged when it fits. Counts one column
-// per character.
+// The columns a terminal gives `text` as a LinePrinter shows it: two for a
+// wide East Asian character or an emoji, none for a combining mark or
+// another zero-width character, one for anything else, an invalid UTF-8
+// byte (shown as '?') included.
+int TerminalColumns(std::string_view text);
+
+// `text` (printable UTF-8) cut to at most `width` terminal columns by
+// putting "..." in place of its middle; unchanged when it fits. It cuts only
+// between characters, and keeps combining marks with the character they
+// mark.
 std::string ElideMiddle(std::string_view text, int width);
 
 }  // namespace corvelle

@@ -6,8 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "cli/arguments.h"
+#include "app/integer_text.h"
 #include "cli/commands.h"
+#include "cli/number_options.h"
+#include "cli/run_options.h"
 #include "image/orientation.h"
 #include "image/registry.h"
 #include "image/save_replacing.h"
@@ -19,6 +21,8 @@ namespace corvelle {
 namespace {
 
 struct ResizeOptions {
+  std::string width_text;  // read when the command runs, into width
+  std::string height_text;
   int width = 0;
   int height = 0;
   bool filtered = false;
@@ -104,23 +108,23 @@ void AddResizeCommand(CLI::App& app) {
       "that kernel instead; it needs W and H of at least 2. The result keeps IN's pixel format\n"
       "and palette unless --format is given, and always keeps its resolution. A JPEG picture\n"
       "whose Exif orientation says it is stored turned or mirrored is written upright, W x H\n"
-      "being its upright size.\n"
-      "Exit status: 0 on success, 1 when IN cannot be read, the resize fails or OUT cannot be\n"
-      "written (the message goes to stderr, OUT is left as it was), 2 on wrong usage.");
+      "being its upright size.\n" +
+      std::string(kNumbersHelp) +
+      "\nExit status: 0 on success, 1 when IN cannot be read, the resize fails or OUT cannot be\n"
+      "written (the message goes to stderr, OUT is left as it was), 2 when a number is invalid\n"
+      "or on wrong usage.");
 
   auto options = std::make_shared<ResizeOptions>();
   auto filter = std::make_shared<std::string>();
   auto format = std::make_shared<std::string>();
-  const CLI::Validator size_rule =
-      WholeNumberFrom(1, "W and H must be whole numbers from 1 (2 with a kernel)");
-  command->add_option("--width", options->width, "Width of the result in pixels")
-      ->required()
-      ->type_name("W")
-      ->check(size_rule);
-  command->add_option("--height", options->height, "Height of the result in pixels")
-      ->required()
-      ->type_name("H")
-      ->check(size_rule);
+  const CLI::Option* width_option =
+      command->add_option("--width", options->width_text, "Width of the result in pixels")
+          ->required()
+          ->type_name("W");
+  const CLI::Option* height_option =
+      command->add_option("--height", options->height_text, "Height of the result in pixels")
+          ->required()
+          ->type_name("H");
   command->add_option("--filter", *filter, "Resample with this kernel")
       ->type_name("KERNEL")
       ->check(CLI::IsMember(NamesOf(kFilterNames), CLI::ignore_case));
@@ -132,7 +136,11 @@ void AddResizeCommand(CLI::App& app) {
   command->add_option("OUT", options->output, "Picture to write (replaced when it exists)")
       ->required();
 
-  command->callback([options, filter, format] {
+  command->callback([options, filter, format, width_option, height_option] {
+    CheckSizes(kInvalidSizesMessage,
+               {{width_option, options->width_text}, {height_option, options->height_text}});
+    options->width = *PositiveIntegerValue(options->width_text);
+    options->height = *PositiveIntegerValue(options->height_text);
     options->filtered = !filter->empty();
     if (options->filtered) options->filter = ValueNamed(kFilterNames, *filter);
     options->force_format = !format->empty();

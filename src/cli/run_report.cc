@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 
 namespace corvelle {
 
@@ -46,6 +47,24 @@ void ProgressLine::Draw(int done, const std::string& folder, Clock::time_point n
   last_drawn_ = now;
   last_folder_ = folder;
   drawn_ = true;
+}
+
+RunScreen::RunScreen(bool quiet)
+    : start_(ProgressLine::Clock::now()), printer_(LinePrinter::ForStandardError(quiet)) {}
+
+void RunScreen::ShowStatus(std::string_view text) { printer_.Print(text); }
+
+void RunScreen::StartProgress(int total) { progress_.emplace(printer_, total, start_); }
+
+void RunScreen::ShowProgress(int done, const std::string& folder) {
+  if (progress_) progress_->Update(done, folder);
+}
+
+void RunScreen::Finish(int folders, int pages, int thumbnails, int skipped) {
+  printer_.Clear();
+  warnings_.Print();
+  std::cout << SummaryLine(folders, pages, thumbnails, skipped, SecondsSince(start_)) << '\n'
+            << "Done" << std::endl;
 }
 
 std::string ProgressCounts(int done, int total, double seconds) {

@@ -1,22 +1,18 @@
 // corvelle-cli thumbs: one thumbnail creator over every picture that the
 // masks name, with the creator's own defaults.
 #include <algorithm>
-#include <cstdint>
-#include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/integer_text.h"
 #include "app/thumbnail_pool.h"
-#include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/line_printer.h"
+#include "cli/number_options.h"
+#include "cli/run_options.h"
 #include "cli/run_report.h"
-#include "cli/warnings.h"
-#include "image/codec.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "thumbs/creator_shelf.h"
@@ -27,21 +23,25 @@ namespace corvelle {
 
 namespace {
 
+constexpr char kThumbsSummary[] =
+    "Make a thumbnail of every JPEG or BMP picture that a MASK names, fitted into a W x H box on "
+    "a plain background, in the picture's own format.";
+
 struct ThumbsOptions {
-  int width = 60;
-  int height = 60;
+  std::string width_text = "60";  // read when the command runs, into width
+  std::string height_text = "60";
+  const CLI::Option* width_option = nullptr;
+  const CLI::Option* height_option = nullptr;
+  const CLI::Option* output_folder_option = nullptr;
+  int width = 0;
+  int height = 0;
   bool enlarge = false;
   std::string suffix{kThumbnailSuffix};
-  std::string output_folder;
-  bool has_output_folder = false;  // an empty DIR given is refused, not ignored
+  std::string output_folder;  // when given; an empty DIR is refused, not ignored
   std::string background = "FFFFFF";
   bool force_format = false;
-  bool exact = false;
-  std::int64_t max_pixels = kDefaultMaxPixels;
-  bool incremental = false;
+  RunOptions run;
   std::vector<std::string> masks;
-  int jobs = 0;  // one per core
-  bool quiet = false;
 };
 
 // "RRGGBB" or "#RRGGBB" as a colour value.
@@ -61,8 +61,8 @@ void SetUpCreator(ThumbnailCreator& creator, const ThumbsOptions& options) {
   creator.set_suffix(options.suffix);
   creator.set_background_colour(ParseColour(options.background).value_or(0xFFFFFF));
   creator.set_force_format(options.force_format);
-  creator.set_exact(options.exact);
-  creator.set_max_pixels(options.max_pixels);
+  creator.set_exact(options.run.exact);
+  creator.set_max_pixels(options.run.max_pixels);
 }
 
 // A pool task that makes the thumbnail of one picture with a creator
@@ -72,19 +72,15 @@ ThumbnailPool::Task ThumbnailTask(const ThumbsOptions& options, CreatorShelf& cr
                                   const std::string& picture, const std::string& thumbnail) {
   return [&options, &creators, picture, thumbnail](const ThumbnailPool::SkipEvent& on_skip) {
     const CreatorShelf::Loan creator = creators.Borrow();
-    if (options.incremental && creator->ThumbnailIsCurrent(picture, thumbnail)) return false;
+    if (options.run.incremental && creator->ThumbnailIsCurrent(picture, thumbnail)) return false;
     creator->set_on_skip(on_skip);
     return creator->MakeThumbnail(picture, thumbnail);
   };
 }
 
-void RunThumbs(const ThumbsOptions& options) {
-  const ProgressLine::Clock::time_point start = ProgressLine::Clock::now();
-  ThumbnailCreator namer;
-  SetUpCreator(namer, options);
-  if (options.has_output_folder) namer.SetOutputFolder(options.output_folder);
-
-  DeferredWarnings warnings;
+// The pictures that the masks name, thumbnails of an earlier run left out;
+// a mask that names none is a warning.
+std::vector<std::string> PicturesOfMasks(const ThumbsOptions& options, DeferredWarnings& warnings) {
   std::vector<std::string> pictures;
   for (const std::string& mask : options.masks) {
     std::vector<std::string> found = FindPictures(mask);
@@ -96,21 +92,24 @@ void RunThumbs(const ThumbsOptions& options) {
     if (found.empty()) warnings.Add("no pictures match " + mask);
     pictures.insert(pictures.end(), found.begin(), found.end());
   }
+  return pictures;
+}
 
-  // Declared after the warnings, so that the line is gone before they are
-  // printed, also when an error ends the run.
-  LinePrinter printer = LinePrinter::ForStandardError(options.quiet);
-  std::optional<ProgressLine> progress;
-  if (printer.active() && !pictures.empty()) {
-    progress.emplace(printer, static_cast<int>(pictures.size()), start);
-    progress->Update(0, FolderPart(pictures.front()));
+void RunThumbs(const ThumbsOptions& options) {
+  RunScreen screen(options.run.quiet);
+  ThumbnailCreator namer;
+  SetUpCreator(namer, options);
+  if (options.output_folder_option->count() > 0) namer.SetOutputFolder(options.output_folder);
+  const std::vector<std::string> pictures = PicturesOfMasks(options, screen.warnings());
+  if (screen.shows_progress() && !pictures.empty()) {
+    screen.StartProgress(static_cast<int>(pictures.size()));
+    screen.ShowProgress(0, FolderPart(pictures.front()));
   }
   int thumbnails = 0;
   int skipped = 0;
-  CreatorShelf creators(
-      [&options](ThumbnailCreator& creator) { SetUpCreator(creator, options); });
+  CreatorShelf creators([&options](ThumbnailCreator& creator) { SetUpCreator(creator, options); });
   {
-    ThumbnailPool pool(options.jobs > 0 ? options.jobs : AvailableCores());
+    ThumbnailPool pool(options.run.jobs > 0 ? options.run.jobs : AvailableCores());
     // Pictures are handed in as the queue takes them and their outcomes read
     // in order: the warnings and the first error are those of a run that
     // makes one thumbnail after the other.
@@ -123,94 +122,85 @@ void RunThumbs(const ThumbsOptions& options) {
         if (!pool.TrySubmit(task, ThumbnailFileKey(thumbnail))) break;
       }
       const std::string folder = FolderPart(pictures[next]);
-      ThumbnailOutcome outcome = pool.Collect([&](std::size_t finished) {
-        if (progress) progress->Update(static_cast<int>(finished), folder);
-      });
+      ThumbnailOutcome outcome = pool.Collect(
+          [&](std::size_t finished) { screen.ShowProgress(static_cast<int>(finished), folder); });
       const bool made = SettleOutcome(
           std::move(outcome), [&](const std::string& picture, const std::string& reason) {
-            warnings.AddSkipped(picture, reason);
+            screen.warnings().AddSkipped(picture, reason);
             ++skipped;
           });
       if (made) ++thumbnails;
     }
   }
-  printer.Clear();
-  warnings.Print();
-  std::cout << SummaryLine(-1, 0, thumbnails, skipped, SecondsSince(start)) << '\n'
-            << "Done" << std::endl;
+  screen.Finish(-1, 0, thumbnails, skipped);
 }
 
-}  // namespace
+std::string ThumbsFooter() {
+  return std::string(
+             "A MASK is a folder path followed by a file-name pattern with * and ? (quote it so "
+             "the shell leaves it alone); letters match without regard to case, and *.* also "
+             "matches names without a dot. Hidden files, folders and special files are passed "
+             "over. Each thumbnail is named after its picture with SUFFIX before the extension "
+             "and written beside it, or into DIR; an existing one (or a link at its name) is "
+             "replaced once the new one is complete, and pictures whose name already ends in "
+             "SUFFIX are taken for thumbnails and passed over. Pictures are scaled to fit the box "
+             "by their longer side (in a box that is not square the other side may be cropped); "
+             "pictures smaller than the box on both sides are only centred unless --enlarge is "
+             "given. A JPEG picture whose Exif orientation says it is stored turned or mirrored "
+             "is turned upright first. Pictures that cannot be read are skipped with a warning. "
+             "--incremental does not notice a changed --background or --enlarge.\n") +
+         kNumbersHelp + "\n" + RunHelp("thumbnails made") + "\n" +
+         "Exit status: 0 and \"Done\" when the run completes; 1 when it fails (thumbnails made "
+         "before stay); 2 when a number is invalid (nothing is written) or on wrong usage.";
+}
 
-void AddThumbsCommand(CLI::App& app) {
-  CLI::App* command = app.add_subcommand(
-      "thumbs",
-      "Make a thumbnail of every JPEG or BMP picture that a MASK names, fitted into a W x H "
-      "box on a plain background, in the picture's own format.");
-  command->footer(
-      "A MASK is a folder path followed by a file-name pattern with * and ? (quote it so the "
-      "shell leaves it alone); letters match without regard to case, and *.* also matches "
-      "names without a dot. Hidden files, folders and special files are passed over. Each "
-      "thumbnail is named after its picture with SUFFIX before the extension and written "
-      "beside it, or into DIR; an existing one (or a link at its name) is replaced once the new "
-      "one is complete, and pictures whose name already "
-      "ends in SUFFIX are taken for thumbnails and passed over. Pictures are scaled to fit the box "
-      "by their longer side (in a box that is not square the other side may be cropped); "
-      "pictures smaller than the box on both sides are only centred unless --enlarge is given. "
-      "A JPEG picture whose Exif orientation says it is stored turned or mirrored is turned "
-      "upright first. Pictures that cannot be read are skipped with a warning. Thumbnails are "
-      "made on several threads at once (see --jobs); what is written is the same with any "
-      "number. On a terminal a progress line shows the pictures done and the time left. On "
-      "success the last two lines are a summary (thumbnails made, pictures skipped, seconds) "
-      "and \"Done\".\n"
-      "Exit status: 0 and \"Done\" when the run completes; 1 when it fails (thumbnails made "
-      "before stay); 2 on wrong usage.");
-
-  auto options = std::make_shared<ThumbsOptions>();
-  const CLI::Validator size_rule = WholeNumberFrom(1, "W and H must be whole numbers from 1");
-  command->add_option("--width", options->width, "Box width in pixels (default 60)")
-      ->type_name("W")
-      ->check(size_rule);
-  command->add_option("--height", options->height, "Box height in pixels (default 60)")
-      ->type_name("H")
-      ->check(size_rule);
-  command->add_flag("--enlarge", options->enlarge, "Also scale up pictures smaller than the box");
+void AddThumbsOptions(CLI::App& command, ThumbsOptions& options) {
+  options.width_option =
+      command.add_option("--width", options.width_text, "Box width in pixels (default 60)")
+          ->type_name("W");
+  options.height_option =
+      command.add_option("--height", options.height_text, "Box height in pixels (default 60)")
+          ->type_name("H");
+  command.add_flag("--enlarge", options.enlarge, "Also scale up pictures smaller than the box");
   command
-      ->add_option("--suffix", options->suffix,
-                   "Text between the picture's name and its extension (default _thumb)")
+      .add_option("--suffix", options.suffix,
+                  "Text between the picture's name and its extension (default _thumb)")
       ->type_name("S");
+  options.output_folder_option =
+      command
+          .add_option("--output-folder", options.output_folder,
+                      "Folder that receives every thumbnail (default: beside each picture)")
+          ->type_name("DIR");
   command
-      ->add_option("--output-folder", options->output_folder,
-                   "Folder that receives every thumbnail (default: beside each picture)")
-      ->type_name("DIR");
-  command
-      ->add_option("--background", options->background,
-                   "Colour around the picture as six hex digits (default FFFFFF, white)")
+      .add_option("--background", options.background,
+                  "Colour around the picture as six hex digits (default FFFFFF, white)")
       ->type_name("RRGGBB")
       ->check(CLI::Validator(
           [](const std::string& text) {
             return ParseColour(text) ? std::string() : "must be six hex digits RRGGBB";
           },
           "", ""));
-  command->add_flag("--force-format", options->force_format,
-                    "Make every scaled picture a 24-bit thumbnail");
-  command->add_flag("--exact", options->exact,
-                    "Scale every picture from its whole size (slower; without it, large JPEG "
-                    "pictures are read at a reduced scale first)");
-  AddMaxPixelsOption(*command, options->max_pixels);
-  command->add_flag("--incremental", options->incremental,
-                    "Keep each thumbnail that is newer than its picture and has the size and "
-                    "format this run would make (a changed --background or --enlarge is not "
-                    "noticed)");
-  AddJobsAndQuietOptions(*command, options->jobs, options->quiet);
-  command->add_option("MASK", options->masks, "Pictures to make thumbnails of")
+  command.add_flag("--force-format", options.force_format,
+                   "Make every scaled picture a 24-bit thumbnail");
+  AddRunOptions(command, options.run);
+  command.add_option("MASK", options.masks, "Pictures to make thumbnails of")
       ->required()
       ->type_name("MASK");
+}
 
-  command->callback([command, options] {
-    options->has_output_folder = command->count("--output-folder") > 0;
-    RunThumbs(*options);
-  });
+void RunThumbsCommand(ThumbsOptions& options) {
+  CheckSizes(kInvalidSizesMessage, {{options.width_option, options.width_text},
+                                    {options.height_option, options.height_text}});
+  options.width = *PositiveIntegerValue(options.width_text);
+  options.height = *PositiveIntegerValue(options.height_text);
+  RunThumbs(options);
+}
+
+}  // namespace
+
+void AddThumbsCommand(CLI::App& app) {
+  AddCommand<ThumbsOptions>(app, "thumbs", kThumbsSummary, ThumbsFooter(), AddThumbsOptions,
+                            RunThumbsCommand);
 }
 
 }  // namespace corvelle

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "codecs/bmp_extended_reader.h"
+#include "codecs/bmp_header.h"
 #include "codecs/bmp_reader.h"
 #include "image/registry.h"
-#include "image/resolution.h"
 #include "image/stream.h"
 
 namespace corvelle {
@@ -35,57 +34,30 @@ class LittleEndianBytes {
   std::vector<std::uint8_t> bytes_;
 };
 
-// A header's pixels per metre in dots per inch, kept to the low 16 bits
-// that the setters take.
-std::uint16_t DpiFromPixelsPerMetre(std::int32_t pixels_per_metre) {
-  return static_cast<std::uint16_t>(PixelsPerMetreToDpi(pixels_per_metre));
-}
-
-// Everything from the stream's position to its end, as a stream of its own.
-MemoryStream CopyRest(Stream& stream) {
+// The BMP that begins at the stream's position, as a stream whose offset 0
+// is its first byte: the stream itself when it stands at 0, else a copy of
+// the rest of it in `copy`. Offsets in a BMP count from its first byte.
+Stream& FromItsStart(Stream& stream, MemoryStream& copy) {
+  if (stream.Position() == 0) return stream;
   const std::int64_t available = std::max<std::int64_t>(stream.Size() - stream.Position(), 0);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(available));
   bytes.resize(stream.Read(bytes.data(), bytes.size()));
-  return MemoryStream(std::move(bytes));
+  copy = MemoryStream(std::move(bytes));
+  return copy;
 }
 
-// The pixel format of the image that the extended reader's pixels fill.
-ImageFormat FormatOf(ExtendedBmpPixels pixels) {
-  switch (pixels) {
-    case ExtendedBmpPixels::kRgb24:
-      return ImageFormat::kRgb24;
-    case ExtendedBmpPixels::kMono1:
-      return ImageFormat::kMono1;
-    default:
-      return ImageFormat::kPalette8;
+// Whether `size` bytes from the first one hold all the pixel data that the
+// header announces: every row of uncompressed data, at least one byte of
+// run-length data.
+bool HoldsAllPixelData(const BmpHeader& header, std::int64_t size) {
+  if (size < 0 || header.data_offset > static_cast<std::uint64_t>(size)) return false;
+  const std::uint64_t data_bytes = static_cast<std::uint64_t>(size) - header.data_offset;
+  if (header.compression == BmpCompression::kRle8 || header.compression == BmpCompression::kRle4) {
+    return data_bytes >= 1;
   }
-}
-
-// Loads what the first reader refused: bit fields, 16- and 32-bit pixels,
-// the larger Windows headers and top-down rows of any depth.
-void LoadExtended(Stream& source, Image& image, const ProgressEvent& progress,
-                  std::int64_t max_pixels) {
-  source.SetPosition(0);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(source.Size(), 0)));
-  bytes.resize(source.Read(bytes.data(), bytes.size()));
-  ReportBmpProgress(image, 5, progress);
-  try {
-    const ExtendedBmpHeader header = ReadExtendedBmpHeader(bytes.data(), bytes.size(), max_pixels);
-    Palette palette;
-    palette.count = static_cast<std::uint16_t>(std::min<std::size_t>(header.palette.size(), 256));
-    for (std::size_t i = 0; i < palette.count; ++i) {
-      palette.entries[i] = {static_cast<std::uint8_t>(header.palette[i] >> 16),
-                            static_cast<std::uint8_t>(header.palette[i] >> 8),
-                            static_cast<std::uint8_t>(header.palette[i]), 0};
-    }
-    const ImageFormat format = FormatOf(header.pixels);
-    image.NewImage(header.width, header.height, format,
-                   format == ImageFormat::kRgb24 ? nullptr : &palette, 0, 0);
-    DecodeExtendedBmp(bytes.data(), bytes.size(), header, [&](int y) { return image.ScanLine(y); });
-  } catch (const BmpFormatError& error) {
-    throw ImageError(std::string("Cannot read bitmap: ") + error.what());
-  }
-  ReportBmpProgress(image, 95, progress);
+  // Rows times height can pass 64 bits for a header that declares a giant:
+  // the rows present are counted instead.
+  return data_bytes / header.stride >= static_cast<std::uint64_t>(header.height);
 }
 
 }  // namespace
@@ -105,57 +77,27 @@ void BmpCodec::Read(Stream& stream, Image& image, const ProgressEvent& progress)
 }
 
 ReadResult BmpCodec::ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
-                                   const ProgressEvent& progress) const {
+                                 const ProgressEvent& progress) const {
   ReportBmpProgress(image, 0, progress);
-  // Offsets in a BMP count from its first byte: data that does not start the
-  // stream is read from a copy that does.
   MemoryStream copy;
-  Stream* source = &stream;
-  if (stream.Position() != 0) {
-    copy = CopyRest(stream);
-    source = &copy;
-  }
-  const BmpResolution resolution = ReadRawResolution(*source);
   try {
-    ReadBmpImage(*source, image, progress, options.max_pixels);
-  } catch (const PictureTooLargeError&) {
-    throw;  // the other reader would refuse it too
-  } catch (const std::exception&) {
-    LoadExtended(*source, image, progress, options.max_pixels);
+    ReadBmp(FromItsStart(stream, copy), image, progress, options.max_pixels);
+  } catch (const BmpFormatError& error) {
+    throw ImageError(std::string("Cannot read bitmap: ") + error.what());
   }
-  image.SetXDpi(DpiFromPixelsPerMetre(resolution.x_pixels_per_metre));
-  image.SetYDpi(DpiFromPixelsPerMetre(resolution.y_pixels_per_metre));
   ReportBmpProgress(image, 100, progress);
   return ReadResult{{image.width(), image.height()}, image.format(), Orientation::kUpright};
 }
 
 std::optional<ImageHeader> BmpCodec::ReadHeader(Stream& stream) const {
-  MemoryStream copy;
-  Stream* source = &stream;
-  if (stream.Position() != 0) {
-    copy = CopyRest(stream);
-    source = &copy;
-  }
-  if (std::optional<ImageHeader> header = ReadBmpImageHeader(*source)) return header;
-
-  // What the own reader refuses goes to the extended reader, whose header
-  // and palette lie within the first bytes of the file.
-  constexpr std::size_t kHeaderBytes = 14 + 124 + 12 + 256 * 4;
-  std::vector<std::uint8_t> bytes(kHeaderBytes);
-  source->SetPosition(0);
-  bytes.resize(source->Read(bytes.data(), bytes.size()));
+  const std::int64_t start = stream.Position();
   try {
-    const ExtendedBmpHeader extended = ReadExtendedBmpHeader(bytes.data(), bytes.size());
+    const BmpHeader bmp = ReadBmpHeader(stream);
     ImageHeader header;
-    header.width = extended.width;
-    header.height = extended.height;
-    header.format = FormatOf(extended.pixels);
-    const bool run_length = extended.compression == 1 || extended.compression == 2;
-    const std::uint64_t data_end =
-        extended.data_offset +
-        (run_length ? 1 : extended.stride * static_cast<std::uint64_t>(extended.height));
-    header.complete = static_cast<std::uint64_t>(std::max<std::int64_t>(source->Size(), 0)) >=
-                      data_end;
+    header.width = bmp.width;
+    header.height = bmp.height;
+    header.format = bmp.format;
+    header.complete = HoldsAllPixelData(bmp, stream.Size() - start);
     return header;
   } catch (const BmpFormatError&) {
     return std::nullopt;
@@ -178,10 +120,9 @@ void BmpCodec::Write(const Image& image, Stream& stream, const ProgressEvent& pr
   const std::uint32_t palette_entries =
       has_palette ? std::min<std::uint32_t>(image.palette().count, 256) : 0;
   const std::uint32_t palette_bytes = 4 * palette_entries;
-  const std::size_t image_bytes =
-      image.empty() ? 0
-                    : static_cast<std::size_t>(image.height()) *
-                          static_cast<std::size_t>(image.row_bytes());
+  const std::size_t image_bytes = image.empty() ? 0
+                                                : static_cast<std::size_t>(image.height()) *
+                                                      static_cast<std::size_t>(image.row_bytes());
 
   LittleEndianBytes file_header;
   file_header.Byte('B');

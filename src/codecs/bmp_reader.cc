@@ -1,220 +1,176 @@
 #include "codecs/bmp_reader.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <vector>
 
-#include "image/codec.h"
-#include "image/progress.h"
+#include "codecs/bmp_header.h"
+#include "image/byte_reader.h"
+#include "image/resolution.h"
+#include "image/stream.h"
 
 namespace corvelle {
 namespace {
 
-constexpr char kHeaderFailed[] = "bmp_read_header failed.";
-constexpr char kDataFailed[] = "bmp_read_data failed.";
-
-constexpr std::uint16_t kBitmapSignature = 0x4D42;  // "BM"
-constexpr std::uint16_t kArraySignature = 0x4142;   // "BA", OS/2 bitmap array
-constexpr std::uint32_t kArrayHeaderSize = 14;
-constexpr std::uint32_t kFileHeaderSize = 14;
-constexpr std::uint32_t kCoreHeaderSize = 12;
+// The most pixel memory an image holds.
+constexpr std::int64_t kMaxImageBytes = std::numeric_limits<std::int32_t>::max();
 constexpr std::size_t kRleBufferSize = 16384;
 
-enum class HeaderKind { kCore, kInfo };
-
-// What the header step learns about one file.
-struct BmpHeaderInfo {
-  std::int32_t width = 0;
-  std::int32_t height = 0;  // negative: rows stored top down
-  std::int32_t bits_per_pixel = 0;
-  std::uint32_t signature_offset = 0;  // of "BM": 0, or 14 behind "BA"
-  HeaderKind header_kind = HeaderKind::kInfo;
-  std::uint32_t header_size = 0;
-  std::uint32_t compression = 0;   // 0 none, 1 RLE8, 2 RLE4
-  std::uint32_t colours_used = 0;  // palette entries stored in the file
-  std::uint32_t pixel_data_offset = 0;
-};
-
-std::uint16_t LoadLe16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+// Whether the file has one of the layouts that came after Windows 3.x:
+// 16- or 32-bit pixels, or a 108- or 124-byte header. Their reads report
+// other progress points than those of the older layouts, as they always
+// have.
+bool IsLaterLayout(const BmpHeader& header) {
+  return header.bits_per_pixel == 16 || header.bits_per_pixel == 32 || header.header_size > 64;
 }
 
-std::uint32_t LoadLe32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
+// Refuses a picture whose pixels an image cannot hold, before NewImage is
+// asked for them.
+void CheckImageSize(const BmpHeader& header) {
+  const std::int64_t row_bytes =
+      (std::int64_t{header.width} * BitsPerPixel(header.format) + 31) / 32 * 4;
+  if (row_bytes > kMaxImageBytes / header.height) throw BmpFormatError("Bitmap too large");
 }
 
-// Reads up to `count` bytes at `offset`; returns the count read (0 when the
-// offset lies at or past the end of the data).
-std::size_t ReadAt(Stream& source, std::int64_t offset, void* buffer, std::size_t count) {
-  if (offset >= source.Size()) return 0;
-  source.SetPosition(offset);
-  return source.Read(buffer, count);
-}
-
-std::optional<std::uint32_t> ReadLe32At(Stream& source, std::int64_t offset) {
-  std::uint8_t bytes[4];
-  if (ReadAt(source, offset, bytes, 4) != 4) return std::nullopt;
-  return LoadLe32(bytes);
-}
-
-// The header fields in file order, from the first bytes of the file; running
-// past what the file holds fails the header step.
-class HeaderFields {
- public:
-  explicit HeaderFields(Stream& source) { size_ = ReadAt(source, 0, bytes_, sizeof bytes_); }
-
-  std::uint16_t U16() {
-    Need(2);
-    std::uint16_t value = LoadLe16(bytes_ + position_);
-    position_ += 2;
-    return value;
-  }
-  std::uint32_t U32() {
-    Need(4);
-    std::uint32_t value = LoadLe32(bytes_ + position_);
-    position_ += 4;
-    return value;
-  }
-  void Skip(std::size_t count) {
-    Need(count);
-    position_ += count;
-  }
-  std::size_t Position() const { return position_; }
-
- private:
-  void Need(std::size_t count) const {
-    if (size_ - position_ < count) throw BmpReadError(kHeaderFailed);
-  }
-
-  // An array header, the file header and the largest info header.
-  std::uint8_t bytes_[kArrayHeaderSize + kFileHeaderSize + 64] = {};
-  std::size_t size_ = 0;
-  std::size_t position_ = 0;
-};
-
-bool IsInfoHeaderSize(std::uint32_t size) {
-  return (size >= 16 && size <= 64 && size % 4 == 0) || size == 42 || size == 46;
-}
-
-bool IsSupportedBitCount(std::int32_t bits) {
-  return bits == 1 || bits == 4 || bits == 8 || bits == 24;
-}
-
-BmpHeaderInfo ReadHeader(Stream& source) {
-  HeaderFields in(source);
-  BmpHeaderInfo info;
-  std::uint16_t signature = in.U16();
-  if (signature == kArraySignature) {
-    in.Skip(kArrayHeaderSize - 2);
-    signature = in.U16();
-  }
-  if (signature != kBitmapSignature) throw BmpReadError(kHeaderFailed);
-  info.signature_offset = static_cast<std::uint32_t>(in.Position() - 2);
-  in.U32();  // file size
-  in.U16();  // hot spot x
-  in.U16();  // hot spot y
-  info.pixel_data_offset = in.U32();
-  info.header_size = in.U32();
-
-  std::uint16_t planes = 0;
-  if (info.header_size == kCoreHeaderSize) {
-    info.header_kind = HeaderKind::kCore;
-    info.width = in.U16();
-    info.height = in.U16();
-    planes = in.U16();
-    info.bits_per_pixel = in.U16();
-  } else if (IsInfoHeaderSize(info.header_size)) {
-    const std::uint32_t size = info.header_size;
-    info.header_kind = HeaderKind::kInfo;
-    info.width = static_cast<std::int32_t>(in.U32());
-    info.height = static_cast<std::int32_t>(in.U32());
-    planes = in.U16();
-    info.bits_per_pixel = in.U16();
-    // Each further field is present when the header size reaches past its
-    // start; only the compression and the colours used matter here.
-    if (size > 16) info.compression = in.U32();
-    if (size > 20) in.U32();  // image size
-    if (size > 24) in.U32();  // horizontal resolution (read separately)
-    if (size > 28) in.U32();  // vertical resolution
-    std::optional<std::uint32_t> colours_field;
-    if (size > 32) colours_field = in.U32();
-    if (size > 36) in.U32();  // important colours
-    for (std::uint32_t start : {40u, 42u, 44u, 46u}) {
-      if (size > start) in.U16();  // units, reserved, recording, rendering
-    }
-    for (std::uint32_t start : {48u, 52u, 56u, 60u}) {
-      if (size > start) in.U32();  // two size fields, colour encoding, identifier
-    }
-    if (IsSupportedBitCount(info.bits_per_pixel) && info.bits_per_pixel < 24) {
-      const std::uint32_t full = 1u << info.bits_per_pixel;
-      std::uint32_t used = colours_field.value_or(full);
-      if (used == 0 || used > full) used = full;
-      info.colours_used = used;
-    } else {
-      info.colours_used = colours_field.value_or(0);
-    }
-  } else {
-    throw BmpReadError(kHeaderFailed);
-  }
-
-  // A negative height stands for rows stored top down; a negative width or
-  // the one height whose magnitude does not fit describe no picture.
-  if (info.width <= 0 || info.height == 0 ||
-      info.height == std::numeric_limits<std::int32_t>::min() || planes != 1 ||
-      !IsSupportedBitCount(info.bits_per_pixel)) {
-    throw BmpReadError(kHeaderFailed);
-  }
-  return info;
-}
-
-ImageFormat FormatFor(std::int32_t bits_per_pixel) {
-  switch (bits_per_pixel) {
-    case 1:
-      return ImageFormat::kMono1;
-    case 4:
-      return ImageFormat::kPalette4;
-    case 8:
-      return ImageFormat::kPalette8;
-    default:
-      return ImageFormat::kRgb24;
-  }
-}
-
-// The full 2^bpp-entry palette; entries that the file does not hold (or
-// that lie past its end) are black. A 1-bit palette keeps its stored order.
-Palette ReadPalette(Stream& source, const BmpHeaderInfo& info) {
-  const std::uint32_t full = 1u << info.bits_per_pixel;
-  std::uint8_t table[256 * 4] = {};
-  std::size_t stride = 4;
-  if (info.header_kind == HeaderKind::kInfo) {
-    ReadAt(source, std::int64_t{info.signature_offset} + kFileHeaderSize + info.header_size,
-           table, info.colours_used * 4);
-  } else {
-    stride = 3;
-    ReadAt(source, std::int64_t{info.signature_offset} + kFileHeaderSize + kCoreHeaderSize,
-           table, full * 3);
-  }
+// The palette of a 1-, 4- or 8-bit image: all 2^bits entries, those the
+// file does not hold black.
+Palette ImagePalette(const BmpHeader& header) {
   Palette palette;
-  palette.version = 0x300;
-  palette.count = static_cast<std::uint16_t>(full);
-  for (std::uint32_t i = 0; i < full; ++i) {
-    const std::uint8_t* entry = table + i * stride;  // blue, green, red
-    palette.entries[i] = PaletteEntry{entry[2], entry[1], entry[0], 0};
+  if (header.bits_per_pixel > 8) return palette;
+  palette.count = static_cast<std::uint16_t>(1u << header.bits_per_pixel);
+  for (std::size_t i = 0; i < header.palette.size() && i < palette.count; ++i) {
+    const std::uint32_t colour = header.palette[i];
+    palette.entries[i] =
+        PaletteEntry{static_cast<std::uint8_t>(colour >> 16),
+                     static_cast<std::uint8_t>(colour >> 8), static_cast<std::uint8_t>(colour), 0};
   }
   return palette;
+}
+
+// A header's pixels per metre in dots per inch, kept to the low 16 bits
+// that the setters take.
+std::uint16_t DpiFromPixelsPerMetre(std::int32_t pixels_per_metre) {
+  return static_cast<std::uint16_t>(PixelsPerMetreToDpi(pixels_per_metre));
+}
+
+// Puts the stream at the pixel data; false when the data lies past its end.
+bool SeekPixelData(Stream& source, const BmpHeader& header) {
+  if (header.data_offset >= static_cast<std::uint64_t>(std::max<std::int64_t>(source.Size(), 0))) {
+    return false;
+  }
+  source.SetPosition(static_cast<std::int64_t>(header.data_offset));
+  return true;
+}
+
+// Uncompressed rows whose stored bytes are the image's own (1, 4, 8 and 24
+// bits): one read straight into the pixel memory, which holds the bottom row
+// first as the file does, or one read per row into its place for rows stored
+// top down. Data that ends early leaves the rest as NewImage made it.
+void ReadStoredRows(Stream& source, const BmpHeader& header, Image& image) {
+  if (!SeekPixelData(source, header)) return;
+  const auto stride = static_cast<std::size_t>(header.stride);
+  if (!header.top_down) {
+    source.Read(image.Bits(), stride * static_cast<std::size_t>(header.height));
+    return;
+  }
+  for (int y = 0; y < header.height; ++y) {
+    if (source.Read(image.ScanLine(y), stride) < stride) return;
+  }
+}
+
+// Uncompressed rows of pixels that `convert` turns into the image's 24-bit
+// rows, in stored order. `convert` gets a stored row, the count of whole
+// pixels that it holds, and the image row. Stops after a row cut short.
+template <typename Convert>
+void ConvertStoredRows(Stream& source, const BmpHeader& header, Image& image,
+                       std::size_t pixel_bytes, Convert convert) {
+  if (!SeekPixelData(source, header)) return;
+  // No larger than the data, which a header may claim to hold rows of any width.
+  const std::uint64_t available = static_cast<std::uint64_t>(source.Size() - source.Position());
+  std::vector<std::uint8_t> stored(static_cast<std::size_t>(std::min(header.stride, available)));
+  for (int row = 0; row < header.height; ++row) {
+    const std::size_t count = source.Read(stored.data(), stored.size());
+    const std::size_t pixels = std::min<std::size_t>(count / pixel_bytes, header.width);
+    convert(stored.data(), pixels, image.ScanLine(header.top_down ? row : header.height - 1 - row));
+    if (count < header.stride) return;
+  }
+}
+
+// One colour channel of a 16- or 32-bit pixel, scaled so that its full value
+// becomes 255 (rounded to nearest). Channels of up to 16 bits use a table.
+class Channel {
+ public:
+  explicit Channel(std::uint32_t mask) {
+    if (mask != 0) {
+      shift_ = std::countr_zero(mask);
+      max_ = mask >> shift_;
+    }
+    if (max_ <= 0xFFFF) {
+      table_.resize(std::size_t{max_} + 1);
+      for (std::uint32_t value = 0; value <= max_; ++value) table_[value] = Scale(value);
+    }
+  }
+
+  std::uint8_t operator()(std::uint32_t pixel) const {
+    const std::uint32_t value = (pixel >> shift_) & max_;
+    return table_.empty() ? Scale(value) : table_[value];
+  }
+
+ private:
+  std::uint8_t Scale(std::uint32_t value) const {
+    if (max_ == 0) return 0;
+    const std::uint64_t max = max_;
+    return static_cast<std::uint8_t>((std::uint64_t{value} * 510 + max) / (2 * max));
+  }
+
+  int shift_ = 0;
+  std::uint32_t max_ = 0;  // the channel's full value, all ones
+  std::vector<std::uint8_t> table_;
+};
+
+// 16- or 32-bit pixels (kBytes 2 or 4) through their masks.
+template <std::size_t kBytes>
+void ConvertMaskedRows(Stream& source, const BmpHeader& header, Image& image) {
+  const Channel red(header.red_mask);
+  const Channel green(header.green_mask);
+  const Channel blue(header.blue_mask);
+  ConvertStoredRows(source, header, image, kBytes,
+                    [&](const std::uint8_t* in, std::size_t pixels, std::uint8_t* out) {
+                      for (std::size_t x = 0; x < pixels; ++x) {
+                        const std::uint32_t pixel =
+                            kBytes == 2 ? LoadLe16(in + 2 * x) : LoadLe32(in + 4 * x);
+                        out[3 * x] = blue(pixel);
+                        out[3 * x + 1] = green(pixel);
+                        out[3 * x + 2] = red(pixel);
+                      }
+                    });
+}
+
+void ReadMaskedPixels(Stream& source, const BmpHeader& header, Image& image) {
+  const bool plain_32 = header.bits_per_pixel == 32 && header.red_mask == 0xFF0000 &&
+                        header.green_mask == 0x00FF00 && header.blue_mask == 0x0000FF;
+  if (plain_32) {  // blue, green, red, unused: the fourth byte is dropped
+    ConvertStoredRows(source, header, image, 4,
+                      [](const std::uint8_t* in, std::size_t pixels, std::uint8_t* out) {
+                        for (std::size_t x = 0; x < pixels; ++x) {
+                          std::memcpy(out + 3 * x, in + 4 * x, 3);
+                        }
+                      });
+  } else if (header.bits_per_pixel == 16) {
+    ConvertMaskedRows<2>(source, header, image);
+  } else {
+    ConvertMaskedRows<4>(source, header, image);
+  }
 }
 
 // The run-length data, read ahead through a buffer.
 class RleInput {
  public:
-  RleInput(Stream& source, std::int64_t offset) : source_(source), buffer_(kRleBufferSize) {
-    exhausted_ = offset >= source.Size();
-    if (!exhausted_) source.SetPosition(offset);
-  }
+  RleInput(Stream& source, const BmpHeader& header)
+      : source_(source), buffer_(kRleBufferSize), exhausted_(!SeekPixelData(source, header)) {}
 
   // The next byte; false once the data has ended.
   bool Next(std::uint8_t& byte) {
@@ -236,42 +192,61 @@ class RleInput {
   std::vector<std::uint8_t> buffer_;
   std::size_t filled_ = 0;
   std::size_t position_ = 0;
-  bool exhausted_ = false;
+  bool exhausted_;
 };
 
-// The pixel memory as run-length data addresses it: the rows in the file's
-// order (from the bottom row up, or from the top row down) as one line of
-// bytes, so that a run passing the end of a row goes on in the file's next
-// row. Offsets lie in [0, End()).
-class RleCanvas {
+// The pixel memory as run-length data addresses it: units (bytes for RLE8,
+// nibbles for RLE4) of the rows in the file's order (bottom row first, or
+// top row first) as one line, so that a run passing the end of a row goes on
+// in the file's next row. Units lie in [0, end()).
+class RleOutput {
  public:
-  RleCanvas(Image& image, bool top_down)
+  RleOutput(Image& image, const BmpHeader& header)
       : bits_(image.Bits()),
         row_bytes_(image.row_bytes()),
         rows_(image.height()),
-        top_down_(top_down) {}
+        top_down_(header.top_down),
+        nibbles_(header.compression == BmpCompression::kRle4) {}
 
-  std::int64_t row_bytes() const { return row_bytes_; }
-  std::int64_t Rows() const { return rows_; }
-  std::int64_t End() const { return row_bytes_ * rows_; }
+  bool nibbles() const { return nibbles_; }
+  std::int64_t rows() const { return rows_; }
+  std::int64_t row_units() const { return nibbles_ ? 2 * row_bytes_ : row_bytes_; }
+  std::int64_t end() const { return rows_ * row_units(); }
 
-  std::uint8_t& At(std::int64_t offset) {
-    return RowStart(offset / row_bytes_)[offset % row_bytes_];
-  }
-
-  // Sets the bytes [from, to) to `value`, row piece by row piece.
-  void Fill(std::int64_t from, std::int64_t to, std::uint8_t value) {
-    if (!top_down_) {  // the file's order is the memory's
-      if (from < to) std::memset(bits_ + from, value, static_cast<std::size_t>(to - from));
+  // Unit `unit` (below end()) takes `value`: a byte, or the low four bits
+  // into its nibble, the high one for an even unit.
+  void Put(std::int64_t unit, std::uint8_t value) {
+    if (!nibbles_) {
+      ByteAt(unit) = value;
+      written_ = std::max(written_, unit + 1);
       return;
     }
-    while (from < to) {
-      const std::int64_t row = from / row_bytes_;
-      const std::int64_t column = from % row_bytes_;
-      const std::int64_t count = std::min(to - from, row_bytes_ - column);
-      std::memset(RowStart(row) + column, value, static_cast<std::size_t>(count));
-      from += count;
+    std::uint8_t& byte = ByteAt(unit / 2);
+    byte = unit % 2 == 0 ? static_cast<std::uint8_t>((byte & 0x0F) | (value << 4))
+                         : static_cast<std::uint8_t>((byte & 0xF0) | (value & 0x0F));
+  }
+
+  // A run of `count` units from `at`: RLE8 repeats `value`, RLE4 alternates
+  // its high and low nibble. False when it reaches past the end; what fits
+  // is written.
+  bool Run(std::int64_t at, int count, std::uint8_t value) {
+    const std::int64_t fits = std::min<std::int64_t>(count, end() - at);
+    if (!nibbles_ && fits > 0) {
+      Fill(at, at + fits, value);
+      written_ = std::max(written_, at + fits);
     }
+    for (std::int64_t i = 0; nibbles_ && i < fits; ++i) {
+      Put(at + i, i % 2 == 0 ? value >> 4 : value & 0x0F);
+    }
+    return fits == count;
+  }
+
+  // RLE8 blanks the units [from, to) that it passes over; only those up to
+  // the furthest one written can hold anything, which spares a huge, nearly
+  // empty picture a pass over its memory. RLE4 blanks nothing: its memory
+  // starts blank, and pixels that a run spilled stay.
+  void Blank(std::int64_t from, std::int64_t to) {
+    if (!nibbles_) Fill(from, std::min(to, written_), 0);
   }
 
  private:
@@ -280,173 +255,108 @@ class RleCanvas {
     return bits_ + (top_down_ ? rows_ - 1 - row : row) * row_bytes_;
   }
 
+  std::uint8_t& ByteAt(std::int64_t offset) {
+    return RowStart(offset / row_bytes_)[offset % row_bytes_];
+  }
+
+  // Sets the bytes [from, to) to `value`, row piece by row piece.
+  void Fill(std::int64_t from, std::int64_t to, std::uint8_t value) {
+    while (from < to) {
+      const std::int64_t column = from % row_bytes_;
+      const std::int64_t count = std::min(to - from, row_bytes_ - column);
+      std::memset(RowStart(from / row_bytes_) + column, value, static_cast<std::size_t>(count));
+      from += count;
+    }
+  }
+
   std::uint8_t* bits_;
   std::int64_t row_bytes_;
   std::int64_t rows_;
   bool top_down_;
+  bool nibbles_;
+  std::int64_t written_ = 0;  // bytes from the start that may have been written
 };
 
-// RLE8 into the canvas; x counts bytes into the current row, y rows in the
-// file's order. The output runs on through the rows as one line: runs and
-// blocks that pass the end of a row land in the next row. Decoding stops at
-// end-of-bitmap, when the rows are used up, when the data ends, or where a
-// run, block or delta would pass the end of the pixel memory (nothing is
-// written beyond it).
-void DecodeRle8(RleInput& in, RleCanvas& canvas) {
-  const std::int64_t row_bytes = canvas.row_bytes();
-  const std::int64_t rows = canvas.Rows();
-  const std::int64_t end = canvas.End();
+// An absolute block of `count` units from `at`: RLE8 one byte each, RLE4 two
+// pixels a byte, high nibble first (the low nibble of a last half-used byte
+// unused); its bytes padded to an even count. False when the data ends or
+// the block reaches past the end of the pixel memory.
+bool ReadBlock(RleInput& in, RleOutput& out, std::int64_t at, int count) {
+  const int per_byte = out.nibbles() ? 2 : 1;
+  const int byte_count = (count + per_byte - 1) / per_byte;
+  for (int i = 0; i < byte_count; ++i) {
+    std::uint8_t value;
+    if (!in.Next(value)) return false;
+    for (int half = 0; half < per_byte && per_byte * i + half < count; ++half) {
+      const std::int64_t unit = at + per_byte * i + half;
+      if (unit >= out.end()) return false;
+      out.Put(unit, per_byte == 1 ? value : half == 0 ? value >> 4 : value & 0x0F);
+    }
+  }
+  std::uint8_t padding;
+  return byte_count % 2 == 0 || in.Next(padding);
+}
+
+// RLE8 or RLE4: x counts units into the current row, y rows in the file's
+// order. Runs and blocks are not cut at the end of a row: they go on in the
+// next one. Decoding stops at end of bitmap, when the rows are used up, when
+// the data ends, or where a run, block or delta would pass the end of the
+// pixel memory (nothing is written beyond it).
+void DecodeRunLength(RleInput& in, RleOutput& out) {
+  const std::int64_t row_units = out.row_units();
   std::int64_t x = 0;
   std::int64_t y = 0;
-  // How far from the start bytes may have been written; the memory past it
-  // is blank already, and leaving it alone keeps a huge, nearly empty
-  // picture from being touched whole.
-  std::int64_t written = 0;
-  auto position = [&] { return y * row_bytes + x; };
-  auto zero = [&](std::int64_t from, std::int64_t to) {
-    canvas.Fill(from, std::min(to, written), 0);
-  };
-
+  auto position = [&] { return y * row_units + x; };
   std::uint8_t first;
   std::uint8_t second;
   while (in.Next(first) && in.Next(second)) {
     if (first > 0) {
-      const std::int64_t at = position();
-      const std::int64_t count = std::min<std::int64_t>(first, end - at);
-      if (count > 0) {
-        canvas.Fill(at, at + count, second);
-        written = std::max(written, at + count);
-      }
-      if (count < first) return;
+      if (!out.Run(position(), first, second)) return;
       x += first;
     } else if (second == 0) {  // end of row
-      zero(position(), (y + 1) * row_bytes);
+      out.Blank(position(), (y + 1) * row_units);
       x = 0;
-      if (++y >= rows) return;
+      if (++y >= out.rows()) return;
     } else if (second == 1) {  // end of bitmap: the rest of the row and all after it
-      // are blank; a run that spilled into the next row is cleared there too.
-      zero(std::min(position(), (y + 1) * row_bytes), end);
+      // are blank, also what a run spilled into the next row.
+      out.Blank(std::min(position(), (y + 1) * row_units), out.end());
       return;
-    } else if (second == 2) {  // delta: skip right and on over blank pixels
+    } else if (second == 2) {  // delta: right and on over blank pixels
       std::uint8_t dx;
       std::uint8_t dy;
       if (!in.Next(dx) || !in.Next(dy)) return;
-      const std::int64_t at = position();
-      const std::int64_t target = at + dx + dy * row_bytes;
-      zero(at, std::min(target, end));
-      if (target > end) return;
+      const std::int64_t target = position() + dx + dy * row_units;
+      out.Blank(position(), std::min(target, out.end()));
+      if (target > out.end()) return;
       x += dx;
       y += dy;
-      if (y >= rows) return;
-    } else {  // absolute block of `second` bytes, padded to an even count
-      const std::int64_t at = position();
-      for (int i = 0; i < second; ++i) {
-        std::uint8_t value;
-        if (!in.Next(value) || at + i >= end) return;
-        canvas.At(at + i) = value;
-        written = std::max(written, at + i + 1);
-      }
+      if (y >= out.rows()) return;
+    } else {  // absolute block
+      if (!ReadBlock(in, out, position(), second)) return;
       x += second;
-      std::uint8_t padding;
-      if (second % 2 == 1 && !in.Next(padding)) return;
     }
   }
 }
 
-// RLE4 into the canvas; x counts pixels (nibbles). The memory starts blank
-// and each pixel replaces its own nibble. Runs and blocks are not cut at the
-// end of a row, and decoding stops as for RLE8.
-void DecodeRle4(RleInput& in, RleCanvas& canvas) {
-  const std::int64_t row_nibbles = 2 * canvas.row_bytes();
-  const std::int64_t rows = canvas.Rows();
-  const std::int64_t end = 2 * canvas.End();  // in nibbles
-  std::int64_t x = 0;
-  std::int64_t y = 0;
-  auto position = [&] { return y * row_nibbles + x; };
-  auto put = [&](std::int64_t nibble, std::uint8_t value) {
-    std::uint8_t& byte = canvas.At(nibble / 2);
-    if (nibble % 2 == 0) {
-      byte = static_cast<std::uint8_t>((byte & 0x0F) | (value << 4));
-    } else {
-      byte = static_cast<std::uint8_t>((byte & 0xF0) | (value & 0x0F));
-    }
-  };
-
-  std::uint8_t first;
-  std::uint8_t second;
-  while (in.Next(first) && in.Next(second)) {
-    if (first > 0) {  // alternate the two nibbles of `second`, high first
-      const std::int64_t at = position();
-      for (int i = 0; i < first; ++i) {
-        if (at + i >= end) return;
-        put(at + i, i % 2 == 0 ? second >> 4 : second & 0x0F);
-      }
-      x += first;
-    } else if (second == 0) {  // end of row
-      x = 0;
-      if (++y >= rows) return;
-    } else if (second == 1) {  // end of bitmap
+void ReadPixels(Stream& source, const BmpHeader& header, Image& image) {
+  switch (header.compression) {
+    case BmpCompression::kRle8:
+    case BmpCompression::kRle4: {
+      RleInput in(source, header);
+      RleOutput out(image, header);
+      DecodeRunLength(in, out);
       return;
-    } else if (second == 2) {  // delta over blank pixels
-      std::uint8_t dx;
-      std::uint8_t dy;
-      if (!in.Next(dx) || !in.Next(dy)) return;
-      x += dx;
-      y += dy;
-      if (y >= rows || position() > end) return;
-    } else {  // absolute block of `second` pixels, padded to an even byte count
-      const std::int64_t at = position();
-      const int byte_count = (second + 1) / 2;
-      for (int i = 0; i < byte_count; ++i) {
-        std::uint8_t value;
-        if (!in.Next(value)) return;
-        for (int half = 0; half < 2; ++half) {
-          const int pixel = 2 * i + half;
-          if (pixel >= second) break;  // unused low nibble of the last byte
-          if (at + pixel >= end) return;
-          put(at + pixel, half == 0 ? value >> 4 : value & 0x0F);
-        }
-      }
-      x += second;
-      std::uint8_t padding;
-      if (byte_count % 2 == 1 && !in.Next(padding)) return;
     }
+    case BmpCompression::kBitFields:
+      ReadMaskedPixels(source, header, image);
+      return;
+    case BmpCompression::kNone:
+      break;
   }
-}
-
-// Uncompressed rows: one read straight into the pixel memory, or, for rows
-// stored top down, one read per row into its place. A file that ends early
-// leaves the remaining rows blank.
-void ReadUncompressed(Stream& source, const BmpHeaderInfo& info, Image& image) {
-  const std::size_t row_bytes = static_cast<std::size_t>(image.row_bytes());
-  const int rows = image.height();
-  if (info.height > 0) {
-    ReadAt(source, info.pixel_data_offset, image.Bits(), row_bytes * rows);
-    return;
-  }
-  if (info.pixel_data_offset >= source.Size()) return;
-  source.SetPosition(info.pixel_data_offset);
-  for (int y = 0; y < rows; ++y) {
-    if (source.Read(image.ScanLine(y), row_bytes) < row_bytes) return;
-  }
-}
-
-void ReadPixels(Stream& source, const BmpHeaderInfo& info, Image& image) {
-  const std::uint32_t compression =
-      info.header_kind == HeaderKind::kCore ? 0 : info.compression;
-  if (compression == 0) {
-    ReadUncompressed(source, info, image);
-  } else if (compression == 1 || compression == 2) {
-    // A top-down file's rows go straight to their places.
-    RleCanvas canvas(image, info.height < 0);
-    RleInput in(source, info.pixel_data_offset);
-    if (compression == 1) {
-      DecodeRle8(in, canvas);
-    } else {
-      DecodeRle4(in, canvas);
-    }
+  if (header.bits_per_pixel == 16 || header.bits_per_pixel == 32) {
+    ReadMaskedPixels(source, header, image);
   } else {
-    throw BmpReadError(kDataFailed);
+    ReadStoredRows(source, header, image);
   }
 }
 
@@ -456,69 +366,25 @@ void ReportBmpProgress(const Image& image, int percent, const ProgressEvent& pro
   ReportProgress(&image, percent, 0, 100, kNoPercent, progress);
 }
 
-void ReadBmpImage(Stream& source, Image& image, const ProgressEvent& progress,
-                  std::int64_t max_pixels) {
+void ReadBmp(Stream& source, Image& image, const ProgressEvent& progress, std::int64_t max_pixels) {
   ReportBmpProgress(image, 0, progress);
-  const BmpHeaderInfo info = ReadHeader(source);
-  CheckPixelLimit(info.width, std::abs(std::int64_t{info.height}), max_pixels);
-  // Run-length data is defined for its own depth only.
-  const std::uint32_t compression = info.header_kind == HeaderKind::kCore ? 0 : info.compression;
-  if ((compression == 1 && info.bits_per_pixel != 8) ||
-      (compression == 2 && info.bits_per_pixel != 4)) {
-    throw BmpReadError(kHeaderFailed);
-  }
-  const ImageFormat format = FormatFor(info.bits_per_pixel);
-  std::optional<Palette> palette;
-  if (format != ImageFormat::kRgb24) palette = ReadPalette(source, info);
-  const int height = info.height < 0 ? -info.height : info.height;
-  image.NewImage(info.width, height, format, palette ? &*palette : nullptr, 0, 0);
-
-  ReportBmpProgress(image, 0, progress);
-  ReadPixels(source, info, image);
-  ReportBmpProgress(image, 100, progress);  // end of the data step
-  ReportBmpProgress(image, 100, progress);  // end of the reader
-}
-
-std::optional<ImageHeader> ReadBmpImageHeader(Stream& source) {
-  BmpHeaderInfo info;
-  try {
-    info = ReadHeader(source);
-  } catch (const BmpReadError&) {
-    return std::nullopt;
-  }
-  const std::uint32_t compression = info.header_kind == HeaderKind::kCore ? 0 : info.compression;
-  if (compression > 2) return std::nullopt;
-  ImageHeader header;
-  header.width = info.width;
-  header.height = info.height < 0 ? -info.height : info.height;
-  header.format = FormatFor(info.bits_per_pixel);
-  const std::int64_t data_start = info.pixel_data_offset;  // from the first byte of the data
-  const std::int64_t row_bytes = (std::int64_t{header.width} * info.bits_per_pixel + 31) / 32 * 4;
-  // Rows times height can pass 64 bits for a header that declares a giant:
-  // the rows present are counted instead.
-  const std::int64_t data_bytes = source.Size() - data_start;
-  header.complete = compression == 0 ? data_bytes >= 0 && data_bytes / row_bytes >= header.height
-                                     : data_bytes >= 1;
-  return header;
-}
-
-BmpResolution ReadRawResolution(Stream& source) {
-  std::uint8_t signature[2];
-  const bool in_array =
-      ReadAt(source, 0, signature, 2) == 2 && LoadLe16(signature) == kArraySignature;
-  const std::int64_t base = in_array ? kArrayHeaderSize : 0;
-  const std::uint32_t header_size = ReadLe32At(source, base + 14).value_or(0);
-  BmpResolution resolution;
-  if (header_size > 24) {
-    resolution.x_pixels_per_metre =
-        static_cast<std::int32_t>(ReadLe32At(source, base + 38).value_or(0));
-  }
-  if (header_size > 28) {
-    resolution.y_pixels_per_metre =
-        static_cast<std::int32_t>(ReadLe32At(source, base + 42).value_or(0));
-  }
   source.SetPosition(0);
-  return resolution;
+  const BmpHeader header = ReadBmpHeader(source, max_pixels);
+  CheckImageSize(header);
+  const Palette palette = ImagePalette(header);
+  image.NewImage(header.width, header.height, header.format,
+                 header.format == ImageFormat::kRgb24 ? nullptr : &palette, 0, 0);
+  const bool later_layout = IsLaterLayout(header);
+  ReportBmpProgress(image, later_layout ? 5 : 0, progress);
+  ReadPixels(source, header, image);
+  if (later_layout) {
+    ReportBmpProgress(image, 95, progress);
+  } else {
+    ReportBmpProgress(image, 100, progress);  // end of the pixels
+    ReportBmpProgress(image, 100, progress);  // end of the reader
+  }
+  image.SetXDpi(DpiFromPixelsPerMetre(header.x_pixels_per_metre));
+  image.SetYDpi(DpiFromPixelsPerMetre(header.y_pixels_per_metre));
 }
 
 }  // namespace corvelle

@@ -1,55 +1,29 @@
-// The codec's own BMP reader, private to the BMP codec (BmpCodec is
-// its only caller). It reads the 1-, 4-, 8- and 24-bit files with the 12-byte
-// OS/2 1.x header or an info header of 16 to 64 bytes, uncompressed, RLE8 or
-// RLE4, and refuses everything else with BmpReadError so that the caller can
-// try another loader.
+// Reading a BMP picture into an image: the headers through
+// codecs/bmp_header.h, then the pixels of every depth and compression that
+// it accepts (1, 4, 8, 16, 24 and 32 bits; uncompressed, RLE8, RLE4, bit
+// fields), rows stored bottom up or top down. Private to the BMP codec and
+// its tests; callers read BMP files through BmpCodec.
 #pragma once
 
 #include <cstdint>
-#include <optional>
-
-#include "image/codec.h"
 
 #include "image/image.h"
 #include "image/progress.h"
-#include "image/stream.h"
 
 namespace corvelle {
 
-// Raised by the reader only; never leaves the BMP codec.
-class BmpReadError : public ImageError {
- public:
-  using ImageError::ImageError;
-};
+class Stream;
 
 // Reads the BMP whose first byte is at offset 0 of `source` into `image`
-// (through NewImage), reporting progress to `progress`.
-// Never reads or writes outside the file data or the pixel memory, whatever
-// the header claims. Throws BmpReadError "bmp_read_header failed." or
-// "bmp_read_data failed.", PictureTooLargeError (before NewImage) for a
-// header that declares more than `max_pixels` pixels, or whatever NewImage
-// or the stream raises.
-void ReadBmpImage(Stream& source, Image& image, const ProgressEvent& progress,
-                  std::int64_t max_pixels);
-
-// The size and pixel format that ReadBmpImage gives for the BMP at offset 0
-// of `source`, from its header alone; nothing when ReadBmpImage would
-// refuse the header or the compression. `complete` tells whether the data
-// reaches to the end of the last row (always, for run-length data that
-// starts within the file).
-std::optional<ImageHeader> ReadBmpImageHeader(Stream& source);
-
-struct BmpResolution {
-  std::int32_t x_pixels_per_metre = 0;
-  std::int32_t y_pixels_per_metre = 0;
-};
-
-// The resolution fields of the info header of the BMP at offset 0 of
-// `source` (behind an OS/2 "BA" array header when there is one), read
-// without judging the rest of the header; a field that the header does not
-// hold or that lies past the end of the data reads as 0. Leaves the stream
-// at offset 0.
-BmpResolution ReadRawResolution(Stream& source);
+// (through NewImage), with the resolution of its header, reporting progress
+// to `progress`. Never reads or writes outside the file data or the pixel
+// memory, whatever the header claims; data that ends early leaves the rest
+// of the picture black. Throws what the header step throws (BmpFormatError,
+// PictureTooLargeError for more than `max_pixels` pixels), BmpFormatError
+// "Bitmap too large" for a picture larger than an image can hold, and
+// whatever NewImage or the stream raises; on a header failure `image` is
+// left untouched.
+void ReadBmp(Stream& source, Image& image, const ProgressEvent& progress, std::int64_t max_pixels);
 
 // Reports `percent` to `progress` with `image` as sender, every time it is
 // called.

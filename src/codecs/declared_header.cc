@@ -1,7 +1,9 @@
 #include "codecs/declared_header.h"
 
 #include <cstdint>
+#include <optional>
 
+#include "codecs/bmp_header.h"
 #include "codecs/jpeg_header.h"
 #include "image/stream.h"
 #include "platform/errors.h"
@@ -10,10 +12,9 @@ namespace corvelle {
 
 namespace {
 
-// The OS/2 bitmap-array header before a bitmap's own file header.
-constexpr std::int64_t kArrayHeaderSize = 14;
-// The file header, the info header's size and the size fields after it.
-constexpr std::size_t kBmpSizeBytes = 26;
+// Enough of a BMP for its size: an OS/2 bitmap-array header, the file
+// header, the info header's size and the two size fields.
+constexpr std::size_t kBmpSizeBytes = 14 + 14 + 4 + 8;
 
 // Up to `count` bytes from `offset`; fewer at the end or where the stream
 // fails.
@@ -32,30 +33,13 @@ std::size_t ReadUpTo(Stream& stream, std::int64_t offset, std::uint8_t* buffer, 
   return got;
 }
 
-std::uint32_t Le32(const std::uint8_t* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-void SetSize(DeclaredHeader& header, std::int64_t width, std::int64_t height) {
-  if (width <= 0 || height <= 0 || width > UINT32_MAX || height > UINT32_MAX) return;
-  header.width = static_cast<std::uint32_t>(width);
-  header.height = static_cast<std::uint32_t>(height);
-}
-
-// The sizes of a BMP's info header, judged no further: an OS/2 1.x header
-// holds 16-bit ones, every other header 32-bit ones with a negative height
-// for rows stored top down.
 DeclaredHeader ReadBmpSize(Stream& stream, std::int64_t start) {
   std::uint8_t head[kBmpSizeBytes];
   const std::size_t count = ReadUpTo(stream, start, head, sizeof head);
   DeclaredHeader header;
-  if (count < 18 || head[0] != 'B' || head[1] != 'M') return header;
-  const std::uint32_t header_size = Le32(head + 14);
-  if (header_size == 12 && count >= 22) {
-    SetSize(header, head[18] | head[19] << 8, head[20] | head[21] << 8);
-  } else if (header_size >= 16 && count >= 26) {
-    const std::int64_t height = static_cast<std::int32_t>(Le32(head + 22));
-    SetSize(header, static_cast<std::int32_t>(Le32(head + 18)), height < 0 ? -height : height);
+  if (const std::optional<BmpDeclaredSize> size = ReadBmpDeclaredSize({head, count})) {
+    header.width = size->width;
+    header.height = size->height;
   }
   return header;
 }
@@ -83,8 +67,8 @@ DeclaredHeader ReadDeclaredHeader(Stream& stream) {
   std::uint8_t signature[2];
   if (ReadUpTo(stream, start, signature, 2) < 2) return {};
   if (signature[0] == 0xFF && signature[1] == 0xD8) return ReadJpegSize(stream, start);
-  if (signature[0] == 'B' && signature[1] == 'M') return ReadBmpSize(stream, start);
-  if (signature[0] == 'B' && signature[1] == 'A') return ReadBmpSize(stream, start + kArrayHeaderSize);
+  if (signature[0] == 'B' && (signature[1] == 'M' || signature[1] == 'A'))
+    return ReadBmpSize(stream, start);
   return {};
 }
 

@@ -16,9 +16,12 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
-#include "app/album.h"
 #include "app/album_settings.h"
 #include "app/integer_text.h"
+#include "gui/background_run.h"
+#include "gui/input_refusal.h"
+#include "gui/progress_view.h"
+#include "gui/run_outcome.h"
 #include "settings/config_file.h"
 #include "settings/local_text.h"
 
@@ -56,22 +59,23 @@ QSize ButtonTextSize(const QPushButton& button) {
 }  // namespace
 
 // Busy and the busy pointer for as long as Start's work lasts; both are
-// cleared however that work ends.
+// cleared however that work ends, and the run's progress with them.
 class MainWindow::BusyScope {
  public:
-  explicit BusyScope(bool& busy) : busy_(busy) {
-    busy_ = true;
+  explicit BusyScope(MainWindow& window) : window_(window) {
+    window_.busy_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
   }
   ~BusyScope() {
+    window_.progress_view_->Clear();
     QApplication::restoreOverrideCursor();
-    busy_ = false;
+    window_.busy_ = false;
   }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
 
  private:
-  bool& busy_;
+  MainWindow& window_;
 };
 
 MainWindow::MainWindow(std::unique_ptr<WindowDialogs> dialogs, QWidget* parent,
@@ -151,6 +155,27 @@ void MainWindow::CreateControls() {
   skip_thumbs_check_->setObjectName(QStringLiteral("skip_thumbs_check"));
   Place(skip_thumbs_check_, 10, 65, 148, 17);
 
+  CreateMailLink();
+
+  start_button_ = button(this, QStringLiteral("start_button"), QStringLiteral("Start"));
+  Place(start_button_, 10, 291, 126, 56);
+  exit_button_ = button(this, QStringLiteral("exit_button"), QStringLiteral("Exit"));
+  Place(exit_button_, 260, 323, 75, 25);
+  // In the free space right of Start, above Exit.
+  progress_view_ = new ProgressView(this);
+  Place(progress_view_, 146, 291, 189, 29);
+
+  connect(browse_button_, &QPushButton::clicked, this, &MainWindow::BrowseForRootFolder);
+  connect(index_template_button_, &QPushButton::clicked, this, &MainWindow::ChooseIndexTemplate);
+  connect(picture_template_button_, &QPushButton::clicked, this,
+          &MainWindow::ChoosePictureTemplate);
+  connect(start_button_, &QPushButton::clicked, this, &MainWindow::StartAlbum);
+  // Exit asks to close, which a busy window refuses like any other request.
+  connect(exit_button_, &QPushButton::clicked, this, &QWidget::close);
+}
+
+// A label shown as a link: blue, bold, underlined, with a hand pointer.
+void MainWindow::CreateMailLink() {
   mail_link_ = new QLabel(QStringLiteral("send mail to author..."), this);
   mail_link_->setObjectName(QStringLiteral("mail_link"));
   QFont link_font = mail_link_->font();
@@ -163,19 +188,6 @@ void MainWindow::CreateControls() {
   mail_link_->setCursor(Qt::PointingHandCursor);
   mail_link_->installEventFilter(this);
   Place(mail_link_, 5, 265, 121, 13);
-
-  start_button_ = button(this, QStringLiteral("start_button"), QStringLiteral("Start"));
-  Place(start_button_, 10, 291, 126, 56);
-  exit_button_ = button(this, QStringLiteral("exit_button"), QStringLiteral("Exit"));
-  Place(exit_button_, 260, 323, 75, 25);
-
-  connect(browse_button_, &QPushButton::clicked, this, &MainWindow::BrowseForRootFolder);
-  connect(index_template_button_, &QPushButton::clicked, this, &MainWindow::ChooseIndexTemplate);
-  connect(picture_template_button_, &QPushButton::clicked, this,
-          &MainWindow::ChoosePictureTemplate);
-  connect(start_button_, &QPushButton::clicked, this, &MainWindow::StartAlbum);
-  // Exit asks to close, which a busy window refuses like any other request.
-  connect(exit_button_, &QPushButton::clicked, this, &QWidget::close);
 }
 
 // A number field with its caption label above it; the names of both start
@@ -311,8 +323,8 @@ void MainWindow::StoreSettings() {
   }
 }
 
-// A busy window refuses to close, without a word: Start's work and its box
-// are still running.
+// A busy window refuses to close, without a word: the run or the box that
+// ends Start's work is still going on.
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (busy_) {
     event->ignore();
@@ -333,15 +345,24 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+// The handlers of the buttons refuse to work while busy also when they are
+// called without the user's input (as accessibility tools may).
 void MainWindow::BrowseForRootFolder() {
+  if (busy_) return;
+  const QString start_folder = DialogStartFolder({root_folder_edit_->text()});
   if (std::optional<QString> folder =
-          dialogs_->BrowseForFolder(this, QStringLiteral("Root folder"))) {
+          dialogs_->BrowseForFolder(this, QStringLiteral("Root folder"), start_folder)) {
     root_folder_edit_->setText(*folder);
   }
 }
 
-std::optional<QString> MainWindow::ChooseTemplateFile() {
-  std::optional<OpenDialogChoice> choice = dialogs_->OpenFile(this, template_dialog_);
+// The dialog opens where its last choice was, else where the field's
+// template is.
+std::optional<QString> MainWindow::ChooseTemplateFile(const QLineEdit& field) {
+  if (busy_) return std::nullopt;
+  const QString start_folder =
+      DialogStartFolder({FolderOfFile(template_dialog_.file_name), FolderOfFile(field.text())});
+  std::optional<OpenDialogChoice> choice = dialogs_->OpenFile(this, template_dialog_, start_folder);
   if (!choice) return std::nullopt;
   template_dialog_.file_name = choice->file_name;
   template_dialog_.filter_index = choice->filter_index;
@@ -349,15 +370,18 @@ std::optional<QString> MainWindow::ChooseTemplateFile() {
 }
 
 void MainWindow::ChooseIndexTemplate() {
-  if (std::optional<QString> file = ChooseTemplateFile()) index_template_edit_->setText(*file);
+  if (std::optional<QString> file = ChooseTemplateFile(*index_template_edit_))
+    index_template_edit_->setText(*file);
 }
 
 void MainWindow::ChoosePictureTemplate() {
-  if (std::optional<QString> file = ChooseTemplateFile()) picture_template_edit_->setText(*file);
+  if (std::optional<QString> file = ChooseTemplateFile(*picture_template_edit_))
+    picture_template_edit_->setText(*file);
 }
 
 void MainWindow::StartAlbum() {
-  // The boxes are modal, so a second press can only come from code.
+  // The window refuses input while busy, so a second press can only come
+  // from code.
   if (busy_) return;
   QString failure;
   bool failed = false;
@@ -375,14 +399,23 @@ void MainWindow::StartAlbum() {
 }
 
 void MainWindow::RunAlbumOnce() {
-  BusyScope busy(busy_);
+  BusyScope busy(*this);
   const AlbumSettings settings = FieldSettings();
   if (!ValidateInput(settings.width, settings.height, settings.columns)) {
     dialogs_->ShowError(this, LocalText(kInvalidNumbersMessage));
     return;
   }
-  RunAlbum(settings);
-  dialogs_->ShowInformation(this, QStringLiteral("Done"));
+  RunOutcome outcome;
+  {
+    // The window's event loop goes on while the album runs, so the window
+    // paints and shows the progress; it takes no input until the run ends.
+    UserInputRefusal refusal;
+    outcome = RunAlbumInBackground(settings, [this](const RunProgress& progress) {
+      progress_view_->ShowProgress(progress);
+    });
+  }
+  dialogs_->ShowInformation(this, QStringLiteral("Done"), SummaryText(outcome),
+                            WarningsText(outcome));
 }
 
 void MainWindow::OpenMailLink() {

@@ -3,6 +3,9 @@
 // the album engine does the work; the window gathers the fields, holds the
 // busy state of a run and shows the outcome.
 //
+// While a run lasts the window keeps painting and shows the run's progress
+// right of Start, and refuses the user's input and every close request.
+//
 // The widgets carry object names that say what they hold ("root_folder_edit",
 // "start_button", ...), by which tests find them.
 #pragma once
@@ -26,6 +29,7 @@ class QPushButton;
 namespace corvelle {
 
 struct AlbumSettings;
+class ProgressView;
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -62,6 +66,7 @@ class MainWindow : public QWidget {
   };
 
   void CreateControls();
+  void CreateMailLink();
   QLineEdit* CreateNumberEdit(QGroupBox* group, const QString& caption, const QString& name,
                               int left, int top);
   void Place(QWidget* widget, int left, int top, int width, int height);
@@ -84,7 +89,9 @@ class MainWindow : public QWidget {
   void StartAlbum();
   void OpenMailLink();
 
-  std::optional<QString> ChooseTemplateFile();
+  // The file chosen in the shared dialog for `field`, kept as its last
+  // choice.
+  std::optional<QString> ChooseTemplateFile(const QLineEdit& field);
   void RunAlbumOnce();
 
   std::unique_ptr<WindowDialogs> dialogs_;
@@ -108,6 +115,7 @@ class MainWindow : public QWidget {
   QLabel* mail_link_ = nullptr;
   QPushButton* start_button_ = nullptr;
   QPushButton* exit_button_ = nullptr;
+  ProgressView* progress_view_ = nullptr;
 };
 
 }  // namespace corvelle

@@ -1,36 +1,64 @@
 #include "app/integer_text.h"
 
+#include <limits>
+#include <string>
+
 #include <gtest/gtest.h>
+
+#include "app/integer_text_cases.h"
 
 namespace corvelle {
 namespace {
 
+using test::IntegerTextCase;
+using test::kIntegerTextCases;
+
 TEST(IntegerValue, FollowsTheFieldRule) {
-  struct Case {
-    const char* text;
-    std::optional<std::int32_t> value;
-  };
-  const Case cases[] = {
-      {"60", 60},          {" 60", 60},        {"   +7", 7},
-      {"-5", -5},          {"0", 0},           {"007", 7},
-      {"$3C", 60},         {"x3c", 60},        {"X3C", 60},
-      {"0x3C", 60},        {"0X3c", 60},       {"-$10", -16},
-      {"2147483647", 2147483647},              {"-2147483648", -2147483647 - 1},
-      {"$7FFFFFFF", 2147483647},               {"-0x80000000", -2147483647 - 1},
-      {"000000000000000000000000000001", 1},
-      {"2147483648", std::nullopt},            {"-2147483649", std::nullopt},
-      {"$80000000", std::nullopt},             {"$FFFFFFFF", std::nullopt},
-      {"99999999999999999999999", std::nullopt},
-      {"60 ", std::nullopt}, {"", std::nullopt},    {" ", std::nullopt},
-      {"abc", std::nullopt}, {"-", std::nullopt},   {"+", std::nullopt},
-      {"$", std::nullopt},   {"0x", std::nullopt},  {"$G", std::nullopt},
-      {"1.5", std::nullopt}, {"1e3", std::nullopt}, {"\t60", std::nullopt},
-      {"- 5", std::nullopt}, {"--5", std::nullopt}, {"0x-5", std::nullopt},
-      {"12a", std::nullopt}, {"00x10", std::nullopt},
-  };
-  for (const Case& c : cases) {
+  for (const IntegerTextCase& c : kIntegerTextCases) {
     SCOPED_TRACE(std::string("\"") + c.text + "\"");
     EXPECT_EQ(IntegerValue(c.text), c.value);
+  }
+}
+
+// Widths, heights and column counts are the values above 0; the window's
+// check wants all three.
+TEST(PositiveIntegerValue, TakesTheValuesAboveZero) {
+  for (const IntegerTextCase& c : kIntegerTextCases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    const bool positive = c.value && *c.value > 0;
+    EXPECT_EQ(PositiveIntegerValue(c.text), positive ? c.value : std::nullopt);
+    EXPECT_EQ(ValidateInput(c.text, "60", "4"), positive);
+    EXPECT_EQ(ValidateInput("60", "60", c.text), positive);
+  }
+}
+
+// The same rule within other bounds, up to the ends of 64 bits.
+TEST(IntegerValueIn, KeepsWithinItsBounds) {
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    const char* text;
+    std::int64_t lowest;
+    std::int64_t highest;
+    std::optional<std::int64_t> value;
+  };
+  const Case cases[] = {
+      {"1", 1, 1024, 1},          {"1024", 1, 1024, 1024},      {"$400", 1, 1024, 1024},
+      {"0", 1, 1024, std::nullopt}, {"1025", 1, 1024, std::nullopt},
+      {"-0", 1, 1024, std::nullopt}, {"-1", 1, 1024, std::nullopt},
+      {"-0", 0, 5, 0},            {"-3", -3, -1, -3},           {"-4", -3, -1, std::nullopt},
+      {"0", -3, -1, std::nullopt},
+      {"9223372036854775807", 1, kMost, kMost},
+      {"$7FFFFFFFFFFFFFFF", 1, kMost, kMost},
+      {"9223372036854775808", 1, kMost, std::nullopt},
+      {"18446744073709551616", 1, kMost, std::nullopt},
+      {"-9223372036854775808", kLeast, kMost, kLeast},
+      {"-9223372036854775809", kLeast, kMost, std::nullopt},
+      {" +0x10", 1, kMost, 16},   {"16 ", 1, kMost, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\" from " + std::to_string(c.lowest));
+    EXPECT_EQ(IntegerValueIn(c.text, c.lowest, c.highest), c.value);
   }
 }
 

@@ -154,29 +154,26 @@ TEST(CommandLine, WhatIsNotUnderstoodIsNamed) {
   }
 }
 
-// Box and picture sizes are whole numbers from 1; the message says so
-// instead of quoting the range of a double.
+// Box and picture sizes are positive integer numbers, read as the album
+// reads them; the refusal names the option and its text as the album's does.
 TEST(CommandLine, SizesMustBeWholeNumbersFromOne) {
-  const std::string resize_rule = "W and H must be whole numbers from 1 (2 with a kernel), not ";
-  const std::string thumbs_rule = "W and H must be whole numbers from 1, not ";
-  const std::string help = "\nRun with --help for more information.\n";
+  const std::string rule = "Width and height values must be positive integer numbers.\n";
   struct Case {
     std::vector<std::string> args;
     std::string err;
   };
   const Case cases[] = {
       {{"resize", "--width", "-5", "--height", "5", "a.bmp", "b.bmp"},
-       "--width: " + resize_rule + "-5" + help},
+       rule + "Refused: --width \"-5\"\n"},
       {{"resize", "--width", "5", "--height", "0", "a.bmp", "b.bmp"},
-       "--height: " + resize_rule + "0" + help},
+       rule + "Refused: --height \"0\"\n"},
       {{"resize", "--width", "1.5", "--height", "5", "a.bmp", "b.bmp"},
-       "--width: " + resize_rule + "1.5" + help},
-      {{"resize", "--width=", "--height", "5", "a.bmp", "b.bmp"},
-       "--width: " + resize_rule + "\"\"" + help},
+       rule + "Refused: --width \"1.5\"\n"},
+      {{"resize", "--width=", "--height", "5", "a.bmp", "b.bmp"}, rule + "Refused: --width \"\"\n"},
       {{"resize", "--width", "99999999999", "--height", "5", "a.bmp", "b.bmp"},
-       "--width: " + resize_rule + "99999999999" + help},
-      {{"thumbs", "--height", "0", "x.bmp"}, "--height: " + thumbs_rule + "0" + help},
-      {{"thumbs", "--width", "ten", "x.bmp"}, "--width: " + thumbs_rule + "ten" + help},
+       rule + "Refused: --width \"99999999999\"\n"},
+      {{"thumbs", "--height", "0", "x.bmp"}, rule + "Refused: --height \"0\"\n"},
+      {{"thumbs", "--width", "ten", "x.bmp"}, rule + "Refused: --width \"ten\"\n"},
   };
   for (const Case& c : cases) {
     CliResult outcome = RunCli(c.args);

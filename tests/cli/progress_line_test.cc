@@ -43,6 +43,72 @@ TEST(LinePrinter, ElidesInTheMiddleByCharacters) {
   }
 }
 
+TEST(LinePrinter, CountsTerminalColumns) {
+  struct Case {
+    const char* text;
+    int columns;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"Holidays 2019", 13},
+      // Wide East Asian characters, fullwidth forms and emoji take two.
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 6},  // 日本語
+      {"\xED\x95\x9C\xEA\xB5\xAD", 4},              // 한국
+      {"\xEF\xBC\xA1\xE3\x80\x80", 4},              // fullwidth A, ideographic space
+      {"\xF0\x9F\x98\x80 \xF0\x9F\x8C\x8A", 5},     // 😀 🌊
+      {"\xF0\xA0\x80\x8B", 2},                      // U+2000B, a supplementary ideograph
+      // Halfwidth katakana and accented Latin take one.
+      {"\xEF\xBD\xB6\xEF\xBE\x85", 2},  // ｶﾅ
+      {"\xC3\xA9t\xC3\xA9", 3},         // été
+      // Combining marks and zero-width characters take none.
+      {"e\xCC\x81te\xCC\x81", 3},         // e + U+0301 ...
+      {"\xE3\x81\x8B\xE3\x82\x99", 2},    // か + combining voiced mark
+      {"a\xE2\x80\x8D!\xEF\xB8\x8F", 2},  // ZWJ, variation selector
+      {"\xE1\x84\x80\xE1\x85\xA1", 2},    // Hangul jamo L + V
+      // An invalid byte is shown as '?': one column each.
+      {"a\xFF!", 3},
+      {"\xE6\x97", 2},
+      {"\xC0\xAF", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(TerminalColumns(c.text), c.columns);
+  }
+}
+
+// Elision counts columns and cuts only between characters: a wide character
+// that does not fit the head leaves its column to the tail, and a combining
+// mark stays with its letter.
+TEST(LinePrinter, ElidesWideAndCombiningTextAtCharacterBoundaries) {
+  // 日本語の写真フォルダ: ten characters, twenty columns.
+  const std::string japanese =
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE5\x86\x99"
+      "\xE7\x9C\x9F\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x80";
+  const std::string e_acute = "e\xCC\x81";
+  const std::string five_e_acute = e_acute + e_acute + e_acute + e_acute + e_acute;
+  struct Case {
+    std::string text;
+    int width;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {japanese, 20, japanese},
+      {japanese, 9, "\xE6\x97\xA5...\xE3\x83\xAB\xE3\x83\x80"},   // 日...ルダ
+      {japanese, 10, "\xE6\x97\xA5\xE6\x9C\xAC...\xE3\x83\x80"},  // 日本...ダ
+      {japanese, 4, "..."},
+      {"ab\xE6\x97\xA5\xE6\x9C\xACxy", 6, "ab...y"},
+      {five_e_acute, 5, five_e_acute},
+      {five_e_acute, 4, e_acute + "..."},
+      {five_e_acute, 3, "..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " in " + std::to_string(c.width));
+    const std::string elided = ElideMiddle(c.text, c.width);
+    EXPECT_EQ(elided, c.expected);
+    EXPECT_LE(TerminalColumns(elided), c.width);
+  }
+}
+
 // A file name cannot steer the terminal: controls and broken UTF-8 show as
 // '?', ordinary UTF-8 stays.
 TEST(LinePrinter, MakesFileNamesPrintable) {
@@ -161,6 +227,71 @@ TEST_F(ProgressOnTerminal, ShowsOneElidedLineThenTheSummaryAndDone) {
                            : "\r\n3 thumbnails, 1 skipped in T s\r\nDone\r\n"))
         << after;
   }
+}
+
+// The columns of a progress segment made of ASCII and three-byte UTF-8
+// characters, each of which here is a wide Japanese one; -1 for anything
+// else, such as a character cut in two.
+int AsciiAndJapaneseColumns(const std::string& line) {
+  int columns = 0;
+  for (std::size_t i = 0; i < line.size();) {
+    const auto lead = static_cast<unsigned char>(line[i]);
+    if (lead >= 0x20 && lead < 0x7F) {
+      columns += 1;
+      i += 1;
+    } else if (lead >= 0xE3 && lead <= 0xE9 && i + 2 < line.size() &&
+               (line[i + 1] & 0xC0) == 0x80 && (line[i + 2] & 0xC0) == 0x80) {
+      columns += 2;
+      i += 3;
+    } else {
+      return -1;
+    }
+  }
+  return columns;
+}
+
+// A folder named in Japanese, far wider than a 50-column terminal: the
+// progress stays one line, each update drawn over the last from the line's
+// start, never wider than the terminal and never cutting a character.
+TEST(ProgressOnNarrowTerminal, WideFolderNameStaysOneLine) {
+  constexpr int kColumns = 50;
+  // 北海道の夏休みの写真と家族旅行の思い出、二千十九年八月
+  const std::string folder =
+      "\xE5\x8C\x97\xE6\xB5\xB7\xE9\x81\x93\xE3\x81\xAE\xE5\xA4\x8F\xE4\xBC\x91"
+      "\xE3\x81\xBF\xE3\x81\xAE\xE5\x86\x99\xE7\x9C\x9F\xE3\x81\xA8\xE5\xAE\xB6"
+      "\xE6\x97\x8F\xE6\x97\x85\xE8\xA1\x8C\xE3\x81\xAE\xE6\x80\x9D\xE3\x81\x84"
+      "\xE5\x87\xBA\xE3\x80\x81\xE4\xBA\x8C\xE5\x8D\x83\xE5\x8D\x81\xE4\xB9\x9D"
+      "\xE5\xB9\xB4\xE5\x85\xAB\xE6\x9C\x88";
+  test::TempDir dir;
+  fs::create_directories(dir / ("root/" + folder));
+  const std::string photo =
+      test::ReadFile(std::string(CORVELLE_SOURCE_DIR) + "/examples/photos/Harbour.jpg");
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+    test::WriteFile(dir / ("root/" + folder + "/" + name), photo);
+
+  const CliResult run = test::RunCliOnTerminal({"album", dir / "root"}, kColumns);
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  const std::string drawn = run.out.substr(0, run.out.rfind("\r\x1b[K"));
+  EXPECT_EQ(drawn.find('\n'), std::string::npos) << drawn;
+  // Every update: a carriage return, the line, an erase to its end.
+  for (std::size_t at = 0; at < drawn.size();) {
+    const std::size_t end = drawn.find("\x1b[K", at);
+    ASSERT_NE(end, std::string::npos) << drawn.substr(at);
+    EXPECT_EQ(drawn[at], '\r') << drawn.substr(at);
+    at = end + 3;
+  }
+  const std::vector<std::string> lines = ProgressLines(run.out);
+  ASSERT_FALSE(lines.empty()) << run.out;
+  bool folder_shown = false;
+  for (const std::string& line : lines) {
+    const int columns = AsciiAndJapaneseColumns(line);
+    EXPECT_GE(columns, 0) << line;
+    EXPECT_LT(columns, kColumns) << line;
+    // The folder's end (八月) after an ellipsis.
+    if (line.find("...") != std::string::npos && line.ends_with("\xE5\x85\xAB\xE6\x9C\x88"))
+      folder_shown = true;
+  }
+  EXPECT_TRUE(folder_shown) << run.out;
 }
 
 TEST_F(ProgressOnTerminal, QuietOrAPipeGetsNoProgressLine) {

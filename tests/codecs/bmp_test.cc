@@ -22,10 +22,13 @@ using testing_bmp::BuildBmp;
 using testing_bmp::Bytes;
 using testing_bmp::ByteWriter;
 
-// The reports of a load that the codec's own reader completes: the load's
-// start, the reader's start, the data step's start and end, the reader's end
-// and the load's end.
-const std::vector<int> kOwnReaderReports = {0, 0, 0, 100, 100, 100};
+// The reports of a load of a file in one of the older layouts (1, 4, 8 or 24
+// bits behind a header of up to 64 bytes): the load's start, the reader's
+// start, the pixels' start and end, the reader's end and the load's end.
+const std::vector<int> kOlderLayoutReports = {0, 0, 0, 100, 100, 100};
+// Those of the later layouts (16 and 32 bits, bit fields, 108- and 124-byte
+// headers): 5 and 95 around the pixels.
+const std::vector<int> kLaterLayoutReports = {0, 0, 5, 95, 100};
 
 std::uint32_t Le32(const Bytes& bytes, std::size_t at) {
   return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
@@ -43,9 +46,9 @@ std::vector<int> Load(Image& image, const Bytes& bytes) {
   return reports;
 }
 
-// Loads a file that the codec's own reader must read, without the fallback.
-void LoadOwn(Image& image, const Bytes& bytes) {
-  EXPECT_EQ(Load(image, bytes), kOwnReaderReports);
+// Loads a file in one of the older layouts, which must succeed.
+void LoadOlderLayout(Image& image, const Bytes& bytes) {
+  EXPECT_EQ(Load(image, bytes), kOlderLayoutReports);
 }
 
 Bytes Save(const Image& image, const ProgressEvent& progress = {}) {
@@ -176,32 +179,39 @@ TEST(BmpFile, EveryFormatSurvivesSaveAndLoadThroughFiles) {
 }
 
 // ---------------------------------------------------------------------------
-// The codec's own reader
+// Reading the older layouts
 
+// Behind a 124-byte header as behind a 40-byte one: a 4-bit file is read as
+// Palette4 with the whole palette of its depth, and written back alike.
 TEST(BmpReader, ColoursUsedThreeGivesSixteenEntriesWithBlackTail) {
-  BmpSpec spec;
-  spec.width = 4;
-  spec.bits = 4;
-  spec.colours_used = 3;
-  spec.palette = {0xFF0000, 0x00FF00, 0x0000FF};
-  spec.pixels = {0x01, 0x23, 0, 0};
-  Image image;
-  LoadOwn(image, BuildBmp(spec));
+  for (std::uint32_t header_size : {40u, 124u}) {
+    SCOPED_TRACE("header size " + std::to_string(header_size));
+    BmpSpec spec;
+    spec.header_size = header_size;
+    spec.width = 4;
+    spec.bits = 4;
+    spec.colours_used = 3;
+    spec.palette = {0xFF0000, 0x00FF00, 0x0000FF};
+    spec.pixels = {0x01, 0x23, 0, 0};
+    Image image;
+    EXPECT_EQ(Load(image, BuildBmp(spec)),
+              header_size == 40 ? kOlderLayoutReports : kLaterLayoutReports);
 
-  ASSERT_EQ(image.format(), ImageFormat::kPalette4);
-  EXPECT_EQ(image.palette().count, 16);
-  EXPECT_EQ(image.GetPixelColour(0, 0), 0xFF0000u);
-  EXPECT_EQ(image.GetPixelColour(1, 0), 0x00FF00u);
-  EXPECT_EQ(image.GetPixelColour(2, 0), 0x0000FFu);
-  EXPECT_EQ(image.GetPixelColour(3, 0), 0u);
-  for (int i = 3; i < 16; ++i) {
-    const PaletteEntry& entry = image.palette().entries[i];
-    EXPECT_EQ(entry.red | entry.green | entry.blue, 0) << "entry " << i;
+    ASSERT_EQ(image.format(), ImageFormat::kPalette4);
+    EXPECT_EQ(image.palette().count, 16);
+    EXPECT_EQ(image.GetPixelColour(0, 0), 0xFF0000u);
+    EXPECT_EQ(image.GetPixelColour(1, 0), 0x00FF00u);
+    EXPECT_EQ(image.GetPixelColour(2, 0), 0x0000FFu);
+    EXPECT_EQ(image.GetPixelColour(3, 0), 0u);
+    for (int i = 3; i < 16; ++i) {
+      const PaletteEntry& entry = image.palette().entries[i];
+      EXPECT_EQ(entry.red | entry.green | entry.blue, 0) << "entry " << i;
+    }
+
+    const Bytes written = Save(image);
+    EXPECT_EQ(Le32(written, 10), 54u + 64);  // 16 palette entries
+    EXPECT_EQ(Le32(written, 14 + 32), 16u);
   }
-
-  const Bytes written = Save(image);
-  EXPECT_EQ(Le32(written, 10), 54u + 64);  // 16 palette entries
-  EXPECT_EQ(Le32(written, 14 + 32), 16u);
 }
 
 TEST(BmpReader, OneBitPaletteKeepsItsStoredOrder) {
@@ -211,7 +221,7 @@ TEST(BmpReader, OneBitPaletteKeepsItsStoredOrder) {
   spec.palette = {0xFFFFFF, 0x000000};
   spec.pixels = {0b01000000, 0, 0, 0};
   Image image;
-  LoadOwn(image, BuildBmp(spec));
+  LoadOlderLayout(image, BuildBmp(spec));
   ASSERT_EQ(image.format(), ImageFormat::kMono1);
   EXPECT_EQ(image.GetPixelColour(0, 0), 0xFFFFFFu);
   EXPECT_EQ(image.GetPixelColour(1, 0), 0u);
@@ -229,7 +239,7 @@ TEST(BmpReader, Os2CoreHeaderReadsThreeBytePaletteAndNoResolution) {
   spec.palette[15] = 0xABCDEF;
   spec.pixels = {0xF1, 0, 0, 0, 0x1F, 0, 0, 0};
   Image image;
-  LoadOwn(image, BuildBmp(spec));
+  LoadOlderLayout(image, BuildBmp(spec));
   ASSERT_EQ(image.format(), ImageFormat::kPalette4);
   EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{{1, 15}, {15, 1}}));
   EXPECT_EQ(image.GetPixelColour(0, 0), 0x123456u);
@@ -249,7 +259,7 @@ TEST(BmpReader, ResolutionIsReadFromTheHeaderAndWrittenBack) {
     spec.y_pels_per_metre = 3780;
     spec.pixels = {1, 2, 3, 4, 5, 6, 0, 0};
     Image image;
-    LoadOwn(image, BuildBmp(spec));
+    LoadOlderLayout(image, BuildBmp(spec));
     EXPECT_EQ(image.XDpi(), 72);
     EXPECT_EQ(image.YDpi(), 96);
     EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{{0x030201, 0x060504}}));
@@ -290,7 +300,7 @@ TEST(BmpReader, AcceptsEveryInfoHeaderSizeFromSixteenToSixtyFour) {
     if (size <= 32) spec.palette.resize(256, 0x777777);
     spec.pixels = {1, 0, 0, 0};
     Image image;
-    LoadOwn(image, BuildBmp(spec));
+    LoadOlderLayout(image, BuildBmp(spec));
     ASSERT_EQ(image.format(), ImageFormat::kPalette8);
     EXPECT_EQ(image.GetPixelColour(0, 0), 0x040506u);
     EXPECT_EQ(image.GetPixelColour(1, 0), 0x010203u);
@@ -317,7 +327,7 @@ TEST(BmpReader, RowsStoredEitherWayReadTopRowFirst) {
     }
     spec.pixels = pixels.bytes();
     Image image;
-    LoadOwn(image, BuildBmp(spec));
+    LoadOlderLayout(image, BuildBmp(spec));
     EXPECT_EQ(image.height(), 3);
     EXPECT_EQ(Pixels(image), expected);
   }
@@ -331,7 +341,7 @@ TEST(BmpReader, TruncatedPixelDataLeavesTheRestBlack) {
   for (bool top_down : {false, true}) {
     spec.height = top_down ? -3 : 3;
     Image image;
-    LoadOwn(image, BuildBmp(spec));
+    LoadOlderLayout(image, BuildBmp(spec));
     std::vector<std::vector<std::uint32_t>> expected = {
         {0, 0}, {0x000303, 0}, {0x010101, 0x020202}};
     if (top_down) std::swap(expected[0], expected[2]);
@@ -356,7 +366,7 @@ TEST(BmpReader, Rle8RunsBlocksDeltasAndRowSpills) {
                                   // spilled bytes again.
   };
   Image image;
-  LoadOwn(image, BuildBmp(spec));
+  LoadOlderLayout(image, BuildBmp(spec));
   EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{
                                {0x33, 0x33, 0x33, 0, 0, 0, 0, 0},
                                {0, 0, 0x22, 0x22, 4, 5, 6, 7},
@@ -376,7 +386,7 @@ TEST(BmpReader, Rle8EndOfRowBlanksTheRestOfTheRow) {
   // row's end-of-row then blanks what follows its first pixel.
   spec.pixels = {6, 9, 0, 0, 1, 5, 0, 0};
   Image image;
-  LoadOwn(image, BuildBmp(spec));
+  LoadOlderLayout(image, BuildBmp(spec));
   EXPECT_EQ(Pixels(image),
             (std::vector<std::vector<std::uint32_t>>{{5, 0, 0, 0}, {9, 9, 9, 9}}));
 }
@@ -398,7 +408,7 @@ TEST(BmpReader, Rle4RunsBlocksAndDeltas) {
       0, 1,                       // end of bitmap
   };
   Image image;
-  LoadOwn(image, BuildBmp(spec));
+  LoadOlderLayout(image, BuildBmp(spec));
   EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{
                                {0, 0xA, 0xB, 0xC, 0xD, 0xE, 0, 0},
                                {0, 0, 0, 0, 0, 0, 0, 0},
@@ -415,7 +425,7 @@ TEST(BmpReader, RleDataEndingEarlyKeepsWhatWasDecoded) {
   spec.palette.assign(256, 0);
   spec.pixels = {4, 7, 0, 0, 0, 5, 1, 2};  // the block lacks three of its bytes
   Image image;
-  LoadOwn(image, BuildBmp(spec));
+  LoadOlderLayout(image, BuildBmp(spec));
   EXPECT_EQ(Pixels(image),
             (std::vector<std::vector<std::uint32_t>>{{1, 2, 0, 0}, {7, 7, 7, 7}}));
 }
@@ -454,15 +464,16 @@ TEST(BmpReader, RleNeverWritesPastThePixelMemory) {
     spec.palette.assign(c.bits == 8 ? 256 : 16, 0);
     spec.pixels = c.data;
     Image image;
-    LoadOwn(image, BuildBmp(spec));
+    LoadOlderLayout(image, BuildBmp(spec));
     EXPECT_EQ(Pixels(image), c.expected);
   }
 }
 
 // ---------------------------------------------------------------------------
-// What the first reader refuses goes to the extended reader.
+// The later layouts (16 and 32 bits, bit fields, 108- and 124-byte headers),
+// whose loads report 5 and 95 around the pixels.
 
-TEST(BmpFallback, SixteenAndThirtyTwoBitFilesArriveAsRgb24) {
+TEST(BmpLaterLayouts, SixteenAndThirtyTwoBitFilesArriveAsRgb24) {
   using Grid = std::vector<std::vector<std::uint32_t>>;
   // Top row red, green; bottom row blue, white. A channel's full value is
   // 255 whatever its width, so 5- and 6-bit white stays white.
@@ -518,7 +529,7 @@ TEST(BmpFallback, SixteenAndThirtyTwoBitFilesArriveAsRgb24) {
   }
 }
 
-TEST(BmpFallback, IndexedFileWithLargeHeaderArrivesWithItsPalette) {
+TEST(BmpLaterLayouts, IndexedFileWithLargeHeaderArrivesWithItsPalette) {
   BmpSpec spec;
   spec.header_size = 124;
   spec.width = 2;
@@ -534,7 +545,76 @@ TEST(BmpFallback, IndexedFileWithLargeHeaderArrivesWithItsPalette) {
   EXPECT_EQ(image.GetPixelColour(1, 0), 0x102030u);
 }
 
-TEST(BmpFallback, UnreadableFilesFailWithAClearMessage) {
+// Palette entries are read between the header and the pixel data only: what
+// lies at or past the pixel-data offset is pixels, not colours. A 1-bit
+// file that holds no entries is black and white.
+TEST(BmpReader, PaletteEntriesEndWhereThePixelDataBegins) {
+  BmpSpec spec;
+  spec.width = 4;
+  spec.bits = 8;
+  spec.palette = {0x102030, 0x405060};  // colours used 0: all 256 said to be there
+  spec.pixels = {1, 0, 0xFF, 0xFF};
+  Image image;
+  LoadOlderLayout(image, BuildBmp(spec));
+  EXPECT_EQ(image.palette().count, 256);
+  EXPECT_EQ(image.GetPixelColour(0, 0), 0x405060u);
+  EXPECT_EQ(image.GetPixelColour(1, 0), 0x102030u);
+  EXPECT_EQ(image.GetPixelColour(2, 0), 0u);
+
+  BmpSpec mono;
+  mono.width = 2;
+  mono.bits = 1;
+  mono.pixels = {0b01000000, 0, 0, 0};
+  LoadOlderLayout(image, BuildBmp(mono));
+  ASSERT_EQ(image.format(), ImageFormat::kMono1);
+  EXPECT_EQ(image.GetPixelColour(0, 0), 0u);
+  EXPECT_EQ(image.GetPixelColour(1, 0), 0xFFFFFFu);
+}
+
+// A stream whose bytes past its first `good` ones cannot be read, as on a
+// failing disk.
+class FailingStream : public MemoryStream {
+ public:
+  FailingStream(Bytes bytes, std::int64_t good) : MemoryStream(std::move(bytes)), good_(good) {}
+  std::size_t Read(void* buffer, std::size_t count) override {
+    const std::int64_t available = std::max<std::int64_t>(Size() - Position(), 0);
+    if (Position() + std::min<std::int64_t>(available, count) > good_) {
+      throw FileError("Stream read error");
+    }
+    return MemoryStream::Read(buffer, count);
+  }
+
+ private:
+  std::int64_t good_;
+};
+
+// A read that fails is reported as what it is, in the header as in the
+// pixels, whatever the layout; no other reader's complaint replaces it.
+TEST(BmpReader, StreamFailuresTravelOn) {
+  BmpSpec older;  // pixels beyond the first bytes that a header read takes
+  older.width = 2;
+  older.height = 400;
+  older.pixels.assign(8 * 400, 7);
+  BmpSpec later = older;
+  later.header_size = 124;
+  for (const BmpSpec& spec : {older, later}) {
+    const Bytes bytes = BuildBmp(spec);
+    for (std::int64_t good : {std::int64_t{0}, std::int64_t(bytes.size()) - 1}) {
+      SCOPED_TRACE(testing::Message() << spec.header_size << "-byte header, " << good << " good");
+      FailingStream stream(bytes, good);
+      Image image;
+      EXPECT_EQ(test::ErrorOf<FileError>([&] { BmpCodec().Read(stream, image, {}); }),
+                "Stream read error");
+      stream.SetPosition(0);
+      if (good == 0) {
+        EXPECT_EQ(test::ErrorOf<FileError>([&] { BmpCodec().ReadHeader(stream); }),
+                  "Stream read error");
+      }
+    }
+  }
+}
+
+TEST(BmpReader, UnreadableFilesFailWithAClearMessage) {
   BmpSpec valid;
   valid.width = 2;
   valid.pixels.assign(8, 0);
@@ -578,8 +658,8 @@ ReadResult LoadWith(Image& image, const Bytes& bytes, std::int64_t max_pixels) {
   return BmpCodec().ReadPicture(stream, image, options, {});
 }
 
-// Both readers take the limit from the header, a top-down file by its
-// height's magnitude, and refuse before the image is replaced.
+// Every layout takes the limit from the header, a top-down file by its
+// height's magnitude, and is refused before the image is replaced.
 TEST(BmpReader, RefusesAPictureAboveTheLimitBeforeReplacingTheImage) {
   struct Case {
     const char* name;
@@ -591,8 +671,8 @@ TEST(BmpReader, RefusesAPictureAboveTheLimitBeforeReplacingTheImage) {
       {"24 bits", 40, 24, 30},
       {"top down", 40, 24, -30},
       {"OS/2 core header", 12, 24, 30},
-      {"32 bits (extended reader)", 40, 32, 30},
-      {"124-byte header (extended reader)", 124, 8, -30},
+      {"32 bits", 40, 32, 30},
+      {"124-byte header", 124, 8, -30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -679,10 +759,10 @@ TEST(BmpReader, TopDownRunLengthRowsGoStraightToTheirPlaces) {
     spec.palette.assign(std::size_t{1} << c.bits, 0);
     spec.pixels = c.data;
     Image bottom_up;
-    LoadOwn(bottom_up, BuildBmp(spec));
+    LoadOlderLayout(bottom_up, BuildBmp(spec));
     spec.height = -4;
     Image top_down;
-    LoadOwn(top_down, BuildBmp(spec));
+    LoadOlderLayout(top_down, BuildBmp(spec));
     std::vector<std::vector<std::uint32_t>> expected = Pixels(bottom_up);
     std::reverse(expected.begin(), expected.end());
     EXPECT_EQ(Pixels(top_down), expected);
@@ -702,7 +782,7 @@ TEST(BmpReader, Rle8EndOfBitmapBlanksWhatASpillLeftInTheNextRow) {
     spec.palette.assign(256, 0);
     spec.pixels = {6, 9, 0, 1};  // a run of six in the first row of the file
     Image image;
-    LoadOwn(image, BuildBmp(spec));
+    LoadOlderLayout(image, BuildBmp(spec));
     std::vector<std::vector<std::uint32_t>> expected = {{0, 0, 0, 0}, {0, 0, 0, 0}, {9, 9, 9, 9}};
     if (top_down) std::reverse(expected.begin(), expected.end());
     EXPECT_EQ(Pixels(image), expected);
@@ -720,13 +800,13 @@ TEST(BmpReader, OffsetsPastTheEndReadAsBlack) {
   spec.pixels = {0, 0, 0, 0};
   spec.pixel_offset = 0xFFFFFFF0;
   Image image;
-  LoadOwn(image, BuildBmp(spec));
+  LoadOlderLayout(image, BuildBmp(spec));
   EXPECT_EQ(image.palette().count, 256);
   EXPECT_EQ(image.palette().entries[0].red, 0xFF);
   EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{{0, 0}}));
 
   spec.compression = 1;
-  LoadOwn(image, BuildBmp(spec));
+  LoadOlderLayout(image, BuildBmp(spec));
   EXPECT_EQ(Pixels(image), (std::vector<std::vector<std::uint32_t>>{{0, 0}}));
 }
 
@@ -748,8 +828,7 @@ TEST(BmpCodec, CanReadLooksAtTwoBytesAndPutsThePositionBack) {
 }
 
 // The header alone tells the size and pixel format that reading gives, for
-// the own reader's files and the extended reader's alike, and whether the
-// rows are all there.
+// every layout, and whether the rows are all there.
 TEST(BmpCodec, HeaderTellsWhatReadingGives) {
   auto spec = [](std::uint16_t bits, int width, int height) {
     BmpSpec spec;
@@ -781,12 +860,16 @@ TEST(BmpCodec, HeaderTellsWhatReadingGives) {
       {"124-byte header", spec(8, 2, 2)},
       {"cut short", spec(24, 4, 4), 5, false},
       {"cut short, 32-bit", spec(32, 4, 4), 1, false},
+      {"4-bit, 108-byte header", spec(4, 3, 2)},
+      {"32-bit bitmap array", spec(32, 2, 2)},
   };
   cases[5].spec.header_size = 12;
   cases[6].spec.bitmap_array = true;
   cases[7].spec.compression = 1;
   cases[7].spec.pixels = {3, 1, 0, 0, 3, 2, 0, 1};
   cases[10].spec.header_size = 124;
+  cases[13].spec.header_size = 108;
+  cases[14].spec.bitmap_array = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bytes bytes = BuildBmp(c.spec);
@@ -822,6 +905,27 @@ TEST(BmpCodec, HeaderTellsWhatReadingGives) {
   ASSERT_TRUE(header.has_value());
   EXPECT_EQ(header->width, 2'000'000'000);
   EXPECT_FALSE(header->complete);
+}
+
+// The header is read from where the stream stands, as the picture is.
+TEST(BmpCodec, HeaderIsReadFromWhereTheStreamStands) {
+  BmpSpec spec;
+  spec.width = 3;
+  spec.height = 2;
+  spec.pixels.assign(24, 0);
+  ByteWriter bytes;
+  bytes.Text("other data").Append(BuildBmp(spec));
+  for (std::size_t cut : {0, 1}) {
+    Bytes data = bytes.bytes();
+    data.resize(data.size() - cut);
+    MemoryStream stream(data);
+    stream.SetPosition(10);
+    const std::optional<ImageHeader> header = BmpCodec().ReadHeader(stream);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->width, 3);
+    EXPECT_EQ(header->height, 2);
+    EXPECT_EQ(header->complete, cut == 0);
+  }
 }
 
 TEST(BmpCodec, IsRegisteredForBmpFiles) {

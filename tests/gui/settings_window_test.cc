@@ -41,9 +41,14 @@ class RecordingDialogs : public WindowDialogs {
   explicit RecordingDialogs(std::vector<QString>& errors) : errors_(errors) {}
 
   void ShowError(QWidget*, const QString& text) override { errors_.push_back(text); }
-  void ShowInformation(QWidget*, const QString&) override {}
-  std::optional<QString> BrowseForFolder(QWidget*, const QString&) override { return {}; }
-  std::optional<OpenDialogChoice> OpenFile(QWidget*, const OpenDialogState&) override { return {}; }
+  void ShowInformation(QWidget*, const QString&, const QString&, const QString&) override {}
+  std::optional<QString> BrowseForFolder(QWidget*, const QString&, const QString&) override {
+    return {};
+  }
+  std::optional<OpenDialogChoice> OpenFile(QWidget*, const OpenDialogState&,
+                                           const QString&) override {
+    return {};
+  }
   void OpenUrl(const QUrl&) override {}
 
  private:
@@ -405,11 +410,6 @@ void SettingsWindowTest::programStoresTheSettingsOnSigterm() {
 
 }  // namespace corvelle
 
-int main(int argc, char* argv[]) {
-  QApplication application(argc, argv);
-  corvelle::ImageLayer image_layer;
-  corvelle::SettingsWindowTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char* argv[]) { return corvelle::RunWindowTests<corvelle::SettingsWindowTest>(argc, argv); }
 
 #include "settings_window_test.moc"

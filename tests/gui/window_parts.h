@@ -1,11 +1,14 @@
 // The main window's widgets as the tests reach them: by their object names.
 #pragma once
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QtGlobal>
 
+#include "codecs/codecs.h"
 #include "gui/main_window.h"
 
 namespace corvelle {
@@ -33,6 +36,16 @@ inline QStringList FieldTexts(const MainWindow& window) {
 // Sets the six fields to `texts`, in the order of kFieldNames.
 inline void TypeFields(MainWindow& window, const QStringList& texts) {
   for (int i = 0; i < 6; ++i) Part<QLineEdit>(window, kFieldNames[i])->setText(texts[i]);
+}
+
+// The main function of a window test program: the application and the
+// image layer, then the tests of `Test`.
+template <typename Test>
+int RunWindowTests(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  ImageLayer image_layer;
+  Test test;
+  return QTest::qExec(&test, argc, argv);
 }
 
 }  // namespace corvelle

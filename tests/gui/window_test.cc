@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <QGroupBox>
@@ -28,59 +29,11 @@
 #include "current_folder.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
+#include "window_harness.h"
 #include "window_parts.h"
 
 namespace corvelle {
 namespace {
-
-bool WaitCursorShown() {
-  const QCursor* cursor = QApplication::overrideCursor();
-  return cursor && cursor->shape() == Qt::WaitCursor;
-}
-
-class ScriptedDialogs : public WindowDialogs {
- public:
-  struct Box {
-    QString kind;
-    QString text;
-    bool busy;
-    bool wait_cursor;
-    bool close_refused;
-  };
-
-  void ShowError(QWidget*, const QString& text) override { Record("error", text); }
-  void ShowInformation(QWidget*, const QString& text) override { Record("information", text); }
-
-  std::optional<QString> BrowseForFolder(QWidget*, const QString& title) override {
-    folder_titles.push_back(title);
-    return folder_answer;
-  }
-
-  std::optional<OpenDialogChoice> OpenFile(QWidget*, const OpenDialogState& state) override {
-    file_requests.push_back(state);
-    return file_answer;
-  }
-
-  void OpenUrl(const QUrl& url) override { urls.push_back(url); }
-
-  MainWindow* window = nullptr;
-  bool try_close = false;             // ask the window to close while a box is open
-  std::function<void()> while_open;   // more to do while a box is open
-  std::vector<Box> boxes;
-  std::optional<QString> folder_answer;
-  std::optional<OpenDialogChoice> file_answer;
-  std::vector<QString> folder_titles;
-  std::vector<OpenDialogState> file_requests;
-  std::vector<QUrl> urls;
-
- private:
-  void Record(const QString& kind, const QString& text) {
-    Box box{kind, text, window->busy(), WaitCursorShown(), false};
-    if (try_close) box.close_refused = !window->close();
-    if (while_open) while_open();
-    boxes.push_back(box);
-  }
-};
 
 // Runs `answer` on the next modal window to appear, from inside its own
 // event loop.
@@ -96,45 +49,6 @@ void AnswerNextModal(std::function<void(QWidget*)> answer) {
   });
   timer->start(10);
 }
-
-// A window wired to a scripted stand-in, shown on the offscreen screen.
-struct Harness {
-  Harness() {
-    auto owned = std::make_unique<ScriptedDialogs>();
-    dialogs = owned.get();
-    window = std::make_unique<MainWindow>(std::move(owned));
-    dialogs->window = window.get();
-    window->show();
-  }
-  ScriptedDialogs* dialogs;
-  std::unique_ptr<MainWindow> window;
-};
-
-// A root folder without pictures and two small templates beside it.
-struct AlbumFixture {
-  AlbumFixture() {
-    QDir().mkpath(Path("album"));
-    root = Path("album");
-    index_template = Path("index-template.html");
-    picture_template = Path("picture-template.html");
-    Write(index_template, "<html>INDEX<#FOLDERS></html>");
-    Write(picture_template, "<html><#PICTURE></html>");
-  }
-  static void Write(const QString& path, const QByteArray& text) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-  }
-  QString Path(const std::string& name) const { return QString::fromStdString(dir / name); }
-  void FillIn(MainWindow& window, const QString& width = "60", const QString& height = "60",
-              const QString& columns = "4") const {
-    TypeFields(window, {root, index_template, picture_template, width, height, columns});
-  }
-  QString IndexPage() const { return QDir(root).filePath("index.html"); }
-
-  test::TempDir dir;
-  QString root, index_template, picture_template;
-};
 
 }  // namespace
 
@@ -155,6 +69,7 @@ class WindowTest : public QObject {
   void failedRunShowsItsErrorWhenIdle();
   void cancelledDialogsLeaveFieldsAlone();
   void openDialogIsSharedAndRemembersTheLastFile();
+  void dialogsStartAtTheFieldsFolderOrHome();
   void mailLink();
   void qtDialogs();
   void terminationSignalClosesWhenIdle_data();
@@ -407,6 +322,8 @@ void WindowTest::failedRunShowsItsErrorWhenIdle() {
   QVERIFY(!box.wait_cursor);
   QVERIFY(!h.window->busy());
   QVERIFY(QApplication::overrideCursor() == nullptr);
+  QVERIFY(Part<QLabel>(*h.window, "progress_label")->text().isEmpty());
+  QVERIFY(Part<QLabel>(*h.window, "progress_folder_label")->text().isEmpty());
 
   Part<QLineEdit>(*h.window, "root_folder_edit")->setText(fixture.root);
   Part<QPushButton>(*h.window, "start_button")->click();
@@ -457,6 +374,36 @@ void WindowTest::openDialogIsSharedAndRemembersTheLastFile() {
   QCOMPARE(w.template_dialog().file_name, QString("/templates/picture.html"));
 }
 
+// The folder dialog opens at the root folder when that exists; the file
+// dialog where its last choice was, else at the field's template; both at
+// the home folder otherwise.
+void WindowTest::dialogsStartAtTheFieldsFolderOrHome() {
+  AlbumFixture fixture;
+  Harness h;
+  MainWindow& w = *h.window;
+  const QString home = QDir::homePath();
+  const QString templates = QFileInfo(fixture.index_template).absolutePath();
+  auto press = [&w](const char* name) { Part<QPushButton>(w, name)->click(); };
+
+  TypeFields(w, {"", "", "", "", "", ""});
+  press("browse_button");
+  press("index_template_button");
+  TypeFields(w, {fixture.root, fixture.index_template, fixture.Path("gone/picture.html"), "", "",
+                 ""});
+  press("browse_button");
+  press("index_template_button");
+  press("picture_template_button");
+  Part<QLineEdit>(w, "root_folder_edit")->setText(fixture.Path("gone"));
+  press("browse_button");
+  h.dialogs->file_answer = OpenDialogChoice{fixture.root + "/chosen.html", 0};
+  press("picture_template_button");
+  press("index_template_button");
+
+  QCOMPARE(h.dialogs->folder_starts, (std::vector<QString>{home, fixture.root, home}));
+  QCOMPARE(h.dialogs->file_starts,
+           (std::vector<QString>{home, templates, home, home, fixture.root}));
+}
+
 void WindowTest::mailLink() {
   Harness h;
   QTest::mouseClick(Part<QLabel>(*h.window, "mail_link"), Qt::LeftButton);
@@ -475,7 +422,7 @@ void WindowTest::qtDialogs() {
   const QString last_file = QString::fromStdString(dir / "index.htm");
   AlbumFixture::Write(last_file, "<html></html>");
 
-  QString box_text;
+  QString box_text, box_informative_text, box_detailed_text;
   bool only_ok = false;
   AnswerNextModal([&](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
@@ -484,14 +431,18 @@ void WindowTest::qtDialogs() {
       return;
     }
     box_text = box->text();
+    box_informative_text = box->informativeText();
+    box_detailed_text = box->detailedText();
     only_ok = box->standardButtons() == QMessageBox::Ok;
     box->button(QMessageBox::Ok)->click();
   });
-  dialogs.ShowInformation(nullptr, "Done");
+  dialogs.ShowInformation(nullptr, "Done", "1 folder", "first\nsecond");
   QCOMPARE(box_text, QString("Done"));
+  QCOMPARE(box_informative_text, QString("1 folder"));
+  QCOMPARE(box_detailed_text, QString("first\nsecond"));
   QVERIFY(only_ok);
 
-  QString folder_title;
+  QString folder_title, folder_shown;
   bool folders_only = false;
   AnswerNextModal([&](QWidget* modal) {
     auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -500,12 +451,15 @@ void WindowTest::qtDialogs() {
       return;
     }
     folder_title = dialog->windowTitle();
+    folder_shown = dialog->directory().absolutePath();
     folders_only = dialog->fileMode() == QFileDialog::Directory &&
                    dialog->testOption(QFileDialog::ShowDirsOnly);
     dialog->reject();
   });
-  QCOMPARE(dialogs.BrowseForFolder(nullptr, "Root folder"), std::optional<QString>());
+  const QString folder = QDir(QString::fromStdString(dir.path())).absolutePath();
+  QCOMPARE(dialogs.BrowseForFolder(nullptr, "Root folder", folder), std::optional<QString>());
   QCOMPARE(folder_title, QString("Root folder"));
+  QCOMPARE(folder_shown, folder);
   QVERIFY(folders_only);
 
   OpenDialogState state;
@@ -524,7 +478,7 @@ void WindowTest::qtDialogs() {
     offered_filter = dialog->selectedNameFilter();
     static_cast<QDialog*>(dialog)->accept();
   });
-  std::optional<OpenDialogChoice> choice = dialogs.OpenFile(nullptr, state);
+  std::optional<OpenDialogChoice> choice = dialogs.OpenFile(nullptr, state, folder);
   QCOMPARE(offered_directory, QDir(QString::fromStdString(dir.path())).absolutePath());
   QCOMPARE(offered_files, QStringList({last_file}));
   QCOMPARE(offered_filter, state.filters[0]);
@@ -573,11 +527,6 @@ void WindowTest::terminationSignalRefusedWhileBusy() {
 
 }  // namespace corvelle
 
-int main(int argc, char* argv[]) {
-  QApplication application(argc, argv);
-  corvelle::ImageLayer image_layer;
-  corvelle::WindowTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char* argv[]) { return corvelle::RunWindowTests<corvelle::WindowTest>(argc, argv); }
 
 #include "window_test.moc"

@@ -1,15 +1,18 @@
-#include "codecs/bmp_extended_reader.h"
-
-#include <gtest/gtest.h>
+// The BMP reader and its header parser on every variant they take, and the
+// files they refuse with their messages.
+#include "codecs/bmp_reader.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "codecs/bmp_builder.h"
+#include "codecs/bmp_header.h"
+#include "image/stream.h"
 
 namespace corvelle {
 namespace {
@@ -26,6 +29,7 @@ constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kBiRle8 = 1;
 constexpr std::uint32_t kBiRle4 = 2;
 constexpr std::uint32_t kBiBitFields = 3;
+constexpr std::int64_t kNoLimit = std::numeric_limits<std::int64_t>::max();
 
 // The colours of every 2x2 colour case.
 const Picture kColours = {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}};
@@ -66,69 +70,42 @@ Bytes Masks3(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
   return ByteWriter().U32(red).U32(green).U32(blue).bytes();
 }
 
-std::size_t RowBytes(const ExtendedBmpHeader& header) {
-  const std::size_t width = static_cast<std::size_t>(header.width);
-  switch (header.pixels) {
-    case ExtendedBmpPixels::kMono1:
-      return (width + 7) / 8;
-    case ExtendedBmpPixels::kIndexed8:
-      return width;
-    case ExtendedBmpPixels::kRgb24:
-      break;
+// Pixel values of `image`, top row first: colours of Rgb24, indices of the
+// palette formats.
+Picture PictureOf(const Image& image) {
+  Picture picture(image.height());
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      picture[y].push_back(image.format() == ImageFormat::kRgb24 ? image.GetPixelColour(x, y)
+                                                                : image.GetPixelIndex(x, y));
+    }
   }
-  return width * 3;
+  return picture;
 }
 
 struct Decoded {
-  ExtendedBmpHeader header;
+  BmpHeader header;
   Picture picture;
-  std::vector<int> fetched;  // the rows handed out, in order
 };
 
-// Reads and decodes `bytes` from a buffer of exactly their size, into rows of
-// exactly the size of their pixel kind, so that AddressSanitizer sees any
-// access past either. Checks that each row is asked for once at most.
+// Parses and reads `bytes` without a pixel limit. The data lies in a buffer
+// of exactly its size and the image's memory is exactly its pixels', so
+// that AddressSanitizer sees any access past either.
 Decoded Decode(const Bytes& bytes) {
-  const auto data = std::make_unique<std::uint8_t[]>(bytes.size());
-  std::copy(bytes.begin(), bytes.end(), data.get());
   Decoded result;
-  result.header = ReadExtendedBmpHeader(data.get(), bytes.size());
-  const ExtendedBmpHeader& header = result.header;
-  std::vector<Bytes> rows(header.height, Bytes(RowBytes(header), 0));
-  Bytes spare(RowBytes(header), 0);
-  DecodeExtendedBmp(data.get(), bytes.size(), header, [&](int y) {
-    if (y < 0 || y >= header.height) {
-      ADD_FAILURE() << "row " << y << " is outside the picture";
-      return spare.data();
-    }
-    EXPECT_EQ(std::count(result.fetched.begin(), result.fetched.end(), y), 0) << "row " << y;
-    result.fetched.push_back(y);
-    return rows[y].data();
-  });
-
-  for (const Bytes& row : rows) {
-    std::vector<std::uint32_t> values;
-    for (int x = 0; x < header.width; ++x) {
-      switch (header.pixels) {
-        case ExtendedBmpPixels::kRgb24:
-          values.push_back((row[3 * x + 2] << 16) | (row[3 * x + 1] << 8) | row[3 * x]);
-          break;
-        case ExtendedBmpPixels::kMono1:
-          values.push_back((row[x / 8] >> (7 - x % 8)) & 1);
-          break;
-        case ExtendedBmpPixels::kIndexed8:
-          values.push_back(row[x]);
-          break;
-      }
-    }
-    result.picture.push_back(values);
-  }
+  result.header = ParseBmpHeader(bytes);
+  MemoryStream stream(bytes);
+  Image image;
+  ReadBmp(stream, image, {}, kNoLimit);
+  result.picture = PictureOf(image);
   return result;
 }
 
 std::string MessageOf(const Bytes& bytes) {
   try {
-    ReadExtendedBmpHeader(bytes.data(), bytes.size());
+    MemoryStream stream(bytes);
+    Image image;
+    ReadBmp(stream, image, {}, kNoLimit);
   } catch (const BmpFormatError& error) {
     return error.what();
   }
@@ -181,7 +158,7 @@ const Picture kRgba = {{0xFF000077, 0x00FF0077}, {0x0000FF77, 0xFFFFFF77}};
 struct VariantCase {
   const char* name;
   BmpSpec spec;
-  ExtendedBmpPixels pixels;
+  ImageFormat format;
   Picture expected;
   std::vector<std::uint32_t> palette = {};
 };
@@ -190,9 +167,10 @@ std::vector<VariantCase> VariantCases() {
   const Bytes k565Masks = Masks(0xF800, 0x07E0, 0x001F);
   const Bytes kXbgrMasks = Masks(0x0000FF, 0x00FF00, 0xFF0000);
   const Bytes kRgbaMasks = Masks(0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF);
-  const auto rgb = ExtendedBmpPixels::kRgb24;
-  const auto mono = ExtendedBmpPixels::kMono1;
-  const auto indexed = ExtendedBmpPixels::kIndexed8;
+  const auto rgb = ImageFormat::kRgb24;
+  const auto mono = ImageFormat::kMono1;
+  const auto indexed4 = ImageFormat::kPalette4;
+  const auto indexed8 = ImageFormat::kPalette8;
   BmpSpec indexed4_colours_used =
       Spec(108, 4, kBiRgb, Pack(4, kIndexed4Picture), {}, {}, kPalette3);
   indexed4_colours_used.colours_used = 3;
@@ -211,10 +189,10 @@ std::vector<VariantCase> VariantCases() {
        Spec(56, 32, kBiBitFields, Pack(32, kRgba), kRgbaMasks), rgb, kColours},
       {"108-byte header, 1-bit", Spec(108, 1, kBiRgb, Pack(1, kMonoPicture), {}, {}, kPalette2),
        mono, kMonoPicture, kPalette2},
-      {"108-byte header, 4-bit, 3 colours used", indexed4_colours_used, indexed, kIndexed4Picture,
+      {"108-byte header, 4-bit, 3 colours used", indexed4_colours_used, indexed4, kIndexed4Picture,
        kPalette3},
       {"108-byte header, 8-bit", Spec(108, 8, kBiRgb, Pack(8, kIndexed8Picture), {}, {}, Ramp256()),
-       indexed, kIndexed8Picture, Ramp256()},
+       indexed8, kIndexed8Picture, Ramp256()},
       // With no bit-field compression the masks in the header do not count.
       {"108-byte header, 16-bit, header masks ignored",
        Spec(108, 16, kBiRgb, Pack(16, k555), k565Masks), rgb, kColours},
@@ -224,9 +202,9 @@ std::vector<VariantCase> VariantCases() {
       {"124-byte header, 1-bit", Spec(124, 1, kBiRgb, Pack(1, kMonoPicture), {}, {}, kPalette2),
        mono, kMonoPicture, kPalette2},
       {"124-byte header, 4-bit", Spec(124, 4, kBiRgb, Pack(4, kIndexed4Picture), {}, {}, kPalette3),
-       indexed, kIndexed4Picture, kPalette3},
+       indexed4, kIndexed4Picture, kPalette3},
       {"124-byte header, 8-bit", Spec(124, 8, kBiRgb, Pack(8, kIndexed8Picture), {}, {}, Ramp256()),
-       indexed, kIndexed8Picture, Ramp256()},
+       indexed8, kIndexed8Picture, Ramp256()},
       {"124-byte header, 16-bit bit fields", Spec(124, 16, kBiBitFields, Pack(16, k565), k565Masks),
        rgb, kColours},
       {"124-byte header, 24-bit", Spec(124, 24, kBiRgb, Pack(24, kColours)), rgb, kColours},
@@ -236,45 +214,67 @@ std::vector<VariantCase> VariantCases() {
       {"top-down 32-bit default", TopDown(Spec(40, 32, kBiRgb, Pack(32, kXrgb, true))), rgb,
        kColours},
       {"top-down 4-bit",
-       TopDown(Spec(124, 4, kBiRgb, Pack(4, kIndexed4Picture, true), {}, {}, kPalette3)), indexed,
+       TopDown(Spec(124, 4, kBiRgb, Pack(4, kIndexed4Picture, true), {}, {}, kPalette3)), indexed4,
        kIndexed4Picture, kPalette3},
       // Bottom row: a run of two 5s; top row: 9, then 3.
       {"RLE8 in a 108-byte header",
        Spec(108, 8, kBiRle8, {2, 5, 0, 0, 1, 9, 1, 3, 0, 1}, {}, {}, Ramp256()),
-       indexed,
+       indexed8,
        {{9, 3}, {5, 5}},
        Ramp256()},
       // Bottom row: a run alternating 1 and 2; top row: 7, then 3.
       {"RLE4 in a 108-byte header",
        Spec(108, 4, kBiRle4, {2, 0x12, 0, 0, 1, 0x70, 1, 0x30, 0, 1}, {}, {}, kPalette3),
-       indexed,
+       indexed4,
        {{7, 3}, {1, 2}},
        kPalette3},
   };
 }
 
-TEST(BmpExtendedReaderTest, ReadsEachVariant) {
-  for (const VariantCase& test : VariantCases()) {
+// The variants that the headers of each era share: the OS/2 ones take the
+// older depths, and every header the array prefix and rows stored top down.
+std::vector<VariantCase> SharedVariantCases() {
+  BmpSpec in_array = Spec(40, 32, kBiRgb, Pack(32, kXrgb));
+  in_array.bitmap_array = true;
+  return {
+      {"OS/2 1.x header, 24-bit", Spec(12, 24, kBiRgb, Pack(24, kColours)), ImageFormat::kRgb24,
+       kColours},
+      {"64-byte OS/2 2.x header, 8-bit",
+       Spec(64, 8, kBiRgb, Pack(8, kIndexed8Picture), {}, {}, Ramp256()), ImageFormat::kPalette8,
+       kIndexed8Picture, Ramp256()},
+      {"32-bit behind an OS/2 array header", in_array, ImageFormat::kRgb24, kColours},
+      // Bottom row: a run of two 5s; top row: 9, then 3; here from the top down.
+      {"top-down RLE8 in a 108-byte header",
+       TopDown(Spec(108, 8, kBiRle8, {2, 5, 0, 0, 1, 9, 1, 3, 0, 1}, {}, {}, Ramp256())),
+       ImageFormat::kPalette8,
+       {{5, 5}, {9, 3}},
+       Ramp256()},
+  };
+}
+
+TEST(BmpReaderVariants, ReadsEachVariant) {
+  std::vector<VariantCase> cases = VariantCases();
+  for (VariantCase& shared : SharedVariantCases()) cases.push_back(std::move(shared));
+  for (const VariantCase& test : cases) {
     SCOPED_TRACE(test.name);
     const Decoded decoded = Decode(BuildBmp(test.spec));
     EXPECT_EQ(decoded.header.width, 2);
     EXPECT_EQ(decoded.header.height, 2);
-    EXPECT_EQ(decoded.header.pixels, test.pixels);
+    EXPECT_EQ(decoded.header.format, test.format);
     EXPECT_EQ(decoded.header.palette, test.palette);
     EXPECT_EQ(decoded.picture, test.expected);
   }
 }
 
-// The rows arrive in the order the file stores them, each fetched once.
-TEST(BmpExtendedReaderTest, FetchesRowsInStoredOrder) {
-  EXPECT_EQ(Decode(BuildBmp(Spec(40, 24, kBiRgb, Pack(24, kColours)))).fetched,
-            (std::vector<int>{1, 0}));
-  EXPECT_EQ(Decode(BuildBmp(TopDown(Spec(40, 24, kBiRgb, Pack(24, kColours, true))))).fetched,
-            (std::vector<int>{0, 1}));
+// The rows go to their places in the order the file stores them.
+TEST(BmpReaderVariants, TakesRowsInStoredOrder) {
+  EXPECT_EQ(Decode(BuildBmp(Spec(40, 24, kBiRgb, Pack(24, kColours)))).picture, kColours);
+  EXPECT_EQ(Decode(BuildBmp(TopDown(Spec(40, 24, kBiRgb, Pack(24, kColours, true))))).picture,
+            kColours);
 }
 
 // Odd widths: row padding, and the last byte of 1- and 4-bit rows half used.
-TEST(BmpExtendedReaderTest, ReadsPaddedRowsOfOddWidth) {
+TEST(BmpReaderVariants, ReadsPaddedRowsOfOddWidth) {
   const Picture colours = {{0x010203, 0x040506, 0x070809}, {0xA0B0C0, 0xD0E0F0, 0x112233}};
   const Picture indices = {{1, 0, 1, 1, 0}, {0, 1, 1, 0, 1}};
   const Picture nibbles = {{1, 2, 0, 2, 1}, {2, 2, 1, 0, 0}};
@@ -296,7 +296,7 @@ TEST(BmpExtendedReaderTest, ReadsPaddedRowsOfOddWidth) {
 // ---------------------------------------------------------------------------
 // Channel scaling: full values become 255, the rest scale to nearest.
 
-TEST(BmpExtendedReaderTest, ScalesChannelsToEightBits) {
+TEST(BmpReaderVariants, ScalesChannelsToEightBits) {
   struct Case {
     const char* name;
     std::uint16_t bits;
@@ -332,7 +332,7 @@ TEST(BmpExtendedReaderTest, ScalesChannelsToEightBits) {
 // ---------------------------------------------------------------------------
 // Palettes.
 
-TEST(BmpExtendedReaderTest, TakesThePaletteEntriesTheFileHolds) {
+TEST(BmpReaderVariants, TakesThePaletteEntriesTheFileHolds) {
   struct Case {
     const char* name;
     BmpSpec spec;
@@ -371,9 +371,10 @@ TEST(BmpExtendedReaderTest, TakesThePaletteEntriesTheFileHolds) {
 }
 
 // ---------------------------------------------------------------------------
-// Run-length data: cut at row ends and at the picture's edge, never wrapped.
+// Run-length data: runs and blocks go on in the next row, and stop at the
+// picture's edge.
 
-TEST(BmpExtendedReaderTest, DecodesRunLengthData) {
+TEST(BmpReaderVariants, DecodesRunLengthData) {
   struct Case {
     const char* name;
     std::uint32_t compression;
@@ -381,7 +382,6 @@ TEST(BmpExtendedReaderTest, DecodesRunLengthData) {
     int height;
     Bytes data;
     Picture expected;
-    std::vector<int> fetched;
   };
   const Case cases[] = {
       {"RLE8 block, run, delta over a whole row",
@@ -393,32 +393,26 @@ TEST(BmpExtendedReaderTest, DecodesRunLengthData) {
         0, 0,              // end of row
         0, 2, 1, 1,        // delta: one right, one up
         2, 7, 0, 1},       // run, end of bitmap
-       {{0, 7, 7, 0}, {0, 0, 0, 0}, {1, 2, 3, 9}},
-       {2, 0}},
+       {{0, 7, 7, 0}, {0, 0, 0, 0}, {1, 2, 3, 9}}},
+      // The two 5s past the end of the bottom row land in the top row, where
+      // the run of one 1 then covers the first.
       {"RLE8 run past the row end",
        kBiRle8,
        4,
        2,
        {6, 5, 0, 0, 1, 1},
-       {{1, 0, 0, 0}, {5, 5, 5, 5}},
-       {1, 0}},
+       {{1, 5, 0, 0}, {5, 5, 5, 5}}},
       {"RLE8 block past the row end keeps its padding",
        kBiRle8,
        4,
        2,
        {0, 5, 1, 2, 3, 4, 5, 0, 1, 8, 0, 0, 1, 6, 0, 1},
-       {{6, 0, 0, 0}, {1, 2, 3, 4}},
-       {1, 0}},
-      {"RLE8 delta past the top", kBiRle8, 2, 2, {1, 4, 0, 2, 0, 5, 1, 9}, {{0, 0}, {4, 0}}, {1}},
-      {"RLE8 data after the last row", kBiRle8, 2, 1, {1, 3, 0, 0, 1, 4, 1, 5}, {{3, 0}}, {0}},
-      {"RLE8 cut short inside a block",
-       kBiRle8,
-       4,
-       2,
-       {0, 4, 1, 2},
-       {{0, 0, 0, 0}, {1, 2, 0, 0}},
-       {1}},
-      {"RLE4 runs and blocks, cut at the row end",
+       {{6, 0, 0, 0}, {1, 2, 3, 4}}},
+      {"RLE8 delta past the top", kBiRle8, 2, 2, {1, 4, 0, 2, 0, 5, 1, 9}, {{0, 0}, {4, 0}}},
+      {"RLE8 data after the last row", kBiRle8, 2, 1, {1, 3, 0, 0, 1, 4, 1, 5}, {{3, 0}}},
+      {"RLE8 cut short inside a block", kBiRle8, 4, 2, {0, 4, 1, 2}, {{0, 0, 0, 0}, {1, 2, 0, 0}}},
+      // What passes the fifth pixel lands in the row's padding.
+      {"RLE4 runs and blocks past the last pixel",
        kBiRle4,
        5,
        2,
@@ -427,24 +421,23 @@ TEST(BmpExtendedReaderTest, DecodesRunLengthData) {
         0, 0,                       // end of row
         0, 5, 0x98, 0x76, 0x50, 0,  // block of 5 (three bytes: one padding byte)
         1, 0xF0, 0, 1},             // run past the row end, end of bitmap
-       {{9, 8, 7, 6, 5}, {1, 2, 1, 3, 4}},
-       {1, 0}},
+       {{9, 8, 7, 6, 5}, {1, 2, 1, 3, 4}}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     BmpSpec spec = Spec(108, test.compression == kBiRle8 ? 8 : 4, test.compression, test.data);
     spec.width = test.width;
     spec.height = test.height;
-    const Decoded decoded = Decode(BuildBmp(spec));
-    EXPECT_EQ(decoded.picture, test.expected);
-    EXPECT_EQ(decoded.fetched, test.fetched);
+    EXPECT_EQ(Decode(BuildBmp(spec)).picture, test.expected);
   }
 }
 
 // ---------------------------------------------------------------------------
-// Data cut short: what was read is kept, the rest stays blank.
+// Data cut short: what was read is kept, the rest stays blank. Bytes of a
+// 24-bit pixel cut short are kept as bytes, as the file's rows are the
+// image's; a 16- or 32-bit pixel is converted only whole.
 
-TEST(BmpExtendedReaderTest, KeepsTheRowsReadWhenDataIsCutShort) {
+TEST(BmpReaderVariants, KeepsTheRowsReadWhenDataIsCutShort) {
   const Picture colours = {{0x111111, 0x222222}, {0x333333, 0x444444}, {0x555555, 0x666666}};
   BmpSpec bottom_up_spec = Spec(40, 24, kBiRgb, Pack(24, colours));
   bottom_up_spec.height = 3;
@@ -465,10 +458,11 @@ TEST(BmpExtendedReaderTest, KeepsTheRowsReadWhenDataIsCutShort) {
     Picture expected;
   };
   const Case cases[] = {
-      // A whole bottom row (6 bytes and 2 of padding), one pixel and a byte.
+      // A whole bottom row (6 bytes and 2 of padding), one pixel and the blue
+      // byte of the next.
       {"bottom-up",
        Bytes(bottom_up.begin(), bottom_up.begin() + offset + 8 + 4),
-       {{0, 0}, {0x333333, 0}, {0x555555, 0x666666}}},
+       {{0, 0}, {0x333333, 0x000044}, {0x555555, 0x666666}}},
       // The last row lacks only its padding: complete.
       {"only padding missing", Bytes(bottom_up.begin(), bottom_up.end() - 2), colours},
       {"top-down",
@@ -488,27 +482,32 @@ TEST(BmpExtendedReaderTest, KeepsTheRowsReadWhenDataIsCutShort) {
 // ---------------------------------------------------------------------------
 // Files it refuses, with their messages.
 
-TEST(BmpExtendedReaderTest, RefusesWhatItCannotRead) {
-  auto with = [](auto change) {
-    BmpSpec spec = Spec(40, 24, kBiRgb, Pack(24, kColours));
-    change(spec);
-    return BuildBmp(spec);
-  };
-  auto bit_fields = [](std::uint16_t bits, std::uint32_t red, std::uint32_t green,
-                       std::uint32_t blue) {
-    return BuildBmp(Spec(40, bits, kBiBitFields, Pack(bits, {{0}}), {}, Masks3(red, green, blue)));
-  };
-  const Bytes valid = with([](BmpSpec&) {});
+// A 2x2 24-bit file behind a 40-byte header, as `change` leaves it.
+template <typename Change>
+Bytes With(Change change) {
+  BmpSpec spec = Spec(40, 24, kBiRgb, Pack(24, kColours));
+  change(spec);
+  return BuildBmp(spec);
+}
+
+Bytes BitFields(std::uint16_t bits, std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+  return BuildBmp(Spec(40, bits, kBiBitFields, Pack(bits, {{0}}), {}, Masks3(red, green, blue)));
+}
+
+struct RefusalCase {
+  const char* name;
+  Bytes bytes;
+  std::string message;
+};
+
+TEST(BmpReaderVariants, RefusesWhatItCannotRead) {
+  const Bytes valid = With([](BmpSpec&) {});
   Bytes not_bmp = valid;
   not_bmp[1] = 'A';
-  const Bytes masks_cut = bit_fields(16, 0xF800, 0x07E0, 0x001F);
+  const Bytes masks_cut = BitFields(16, 0xF800, 0x07E0, 0x001F);
+  const Bytes core = With([](BmpSpec& s) { s.header_size = 12; });
 
-  struct Case {
-    const char* name;
-    Bytes bytes;
-    std::string message;
-  };
-  const Case cases[] = {
+  const RefusalCase cases[] = {
       {"empty", {}, "Not a bitmap file"},
       {"wrong signature", not_bmp, "Not a bitmap file"},
       {"file header only", Bytes(valid.begin(), valid.begin() + 14), "Bitmap header is cut short"},
@@ -516,100 +515,119 @@ TEST(BmpExtendedReaderTest, RefusesWhatItCannotRead) {
        "Bitmap header is cut short"},
       {"masks after the header cut", Bytes(masks_cut.begin(), masks_cut.begin() + 14 + 40 + 11),
        "Bitmap header is cut short"},
-      {"OS/2 core header", with([](BmpSpec& s) { s.header_size = 12; }),
-       "Unsupported bitmap header size 12"},
-      {"64-byte header", with([](BmpSpec& s) { s.header_size = 64; }),
-       "Unsupported bitmap header size 64"},
-      {"JPEG", with([](BmpSpec& s) {
+      // Just outside the sizes taken: 12, 16 to 64, 108 and 124 bytes.
+      {"8-byte header", With([](BmpSpec& s) { s.header_size = 8; }),
+       "Unsupported bitmap header size 8"},
+      {"68-byte header", With([](BmpSpec& s) { s.header_size = 68; }),
+       "Unsupported bitmap header size 68"},
+      {"16 bits behind an OS/2 2.x header", With([](BmpSpec& s) {
+         s.header_size = 64;
+         s.bits = 16;
+       }),
+       "Unsupported bit depth 16"},
+      {"7 bits behind an OS/2 1.x header", With([](BmpSpec& s) {
+         s.header_size = 12;
+         s.bits = 7;
+       }),
+       "Unsupported bit depth 7"},
+      {"OS/2 1.x header cut", Bytes(core.begin(), core.begin() + 14 + 11),
+       "Bitmap header is cut short"},
+      {"array header alone", Bytes{'B', 'A', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       "Not a bitmap file"},
+      {"JPEG", With([](BmpSpec& s) {
          s.compression = 4;
          s.bits = 0;
        }),
        "Embedded JPEG data in bitmaps is not supported"},
-      {"PNG", with([](BmpSpec& s) {
+      {"PNG", With([](BmpSpec& s) {
          s.compression = 5;
          s.bits = 0;
        }),
        "Embedded PNG data in bitmaps is not supported"},
-      {"alpha bit fields", with([](BmpSpec& s) { s.compression = 6; }),
+      {"alpha bit fields", With([](BmpSpec& s) { s.compression = 6; }),
        "Unsupported bitmap compression 6"},
-      {"zero width", with([](BmpSpec& s) { s.width = 0; }), "Invalid bitmap width 0"},
-      {"negative width", with([](BmpSpec& s) { s.width = -5; }), "Invalid bitmap width -5"},
-      {"zero height", with([](BmpSpec& s) { s.height = 0; }), "Invalid bitmap height 0"},
+      {"zero width", With([](BmpSpec& s) { s.width = 0; }), "Invalid bitmap width 0"},
+      {"negative width", With([](BmpSpec& s) { s.width = -5; }), "Invalid bitmap width -5"},
+      {"zero height", With([](BmpSpec& s) { s.height = 0; }), "Invalid bitmap height 0"},
       {"lowest height",
-       with([](BmpSpec& s) { s.height = std::numeric_limits<std::int32_t>::min(); }),
+       With([](BmpSpec& s) { s.height = std::numeric_limits<std::int32_t>::min(); }),
        "Invalid bitmap height -2147483648"},
-      {"two planes", with([](BmpSpec& s) { s.planes = 2; }),
+      {"two planes", With([](BmpSpec& s) { s.planes = 2; }),
        "Unsupported number of colour planes 2"},
-      {"7 bits", with([](BmpSpec& s) { s.bits = 7; }), "Unsupported bit depth 7"},
-      {"RLE8 at 4 bits", with([](BmpSpec& s) {
+      {"7 bits", With([](BmpSpec& s) { s.bits = 7; }), "Unsupported bit depth 7"},
+      {"RLE8 at 4 bits", With([](BmpSpec& s) {
          s.bits = 4;
          s.compression = kBiRle8;
        }),
        "RLE8 compression needs 8 bits per pixel"},
-      {"RLE4 at 8 bits", with([](BmpSpec& s) {
+      {"RLE4 at 8 bits", With([](BmpSpec& s) {
          s.bits = 8;
          s.compression = kBiRle4;
        }),
        "RLE4 compression needs 4 bits per pixel"},
-      {"bit fields at 24 bits", with([](BmpSpec& s) { s.compression = kBiBitFields; }),
+      {"bit fields at 24 bits", With([](BmpSpec& s) { s.compression = kBiBitFields; }),
        "Bit field compression needs 16 or 32 bits per pixel"},
-      {"top-down RLE8", with([](BmpSpec& s) {
-         s.bits = 8;
-         s.compression = kBiRle8;
-         s.height = -2;
-       }),
-       "Run-length compressed bitmaps cannot be stored top down"},
-      {"empty mask", bit_fields(16, 0xF800, 0, 0x001F), "Bit mask is empty"},
-      {"overlapping masks", bit_fields(32, 0xFF0000, 0x01FF00, 0xFF), "Bit masks overlap"},
-      {"non-contiguous mask", bit_fields(16, 0xF800, 0x07E0, 0x0015), "Bit mask is not contiguous"},
-      {"mask past 16 bits", bit_fields(16, 0x1F0000, 0x07E0, 0x001F),
+  };
+  for (const RefusalCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(MessageOf(test.bytes), test.message);
+  }
+}
+
+TEST(BmpReaderVariants, RefusesBadMasksAndPicturesTooLargeForAnImage) {
+  const RefusalCase cases[] = {
+      {"empty mask", BitFields(16, 0xF800, 0, 0x001F), "Bit mask is empty"},
+      {"overlapping masks", BitFields(32, 0xFF0000, 0x01FF00, 0xFF), "Bit masks overlap"},
+      {"non-contiguous mask", BitFields(16, 0xF800, 0x07E0, 0x0015), "Bit mask is not contiguous"},
+      {"mask past 16 bits", BitFields(16, 0x1F0000, 0x07E0, 0x001F),
        "Bit mask exceeds the pixel size"},
-      {"huge", with([](BmpSpec& s) {
+      {"huge", With([](BmpSpec& s) {
          s.width = 50000;
          s.height = 50000;
        }),
        "Bitmap too large"},
-      {"widest 32-bit row", with([](BmpSpec& s) {
+      {"widest 32-bit row", With([](BmpSpec& s) {
          s.width = std::numeric_limits<std::int32_t>::max();
          s.bits = 32;
        }),
        "Bitmap too large"},
-      // Padded 8-bit rows of 65536 bytes: 32768 rows are 2^31 bytes, one more is too many.
-      {"one row over 2^31 bytes", with([](BmpSpec& s) {
+      // Padded 8-bit rows of 65536 bytes: 32768 rows are 2^31 bytes, already
+      // a byte more than an image holds.
+      {"one row over 2^31 bytes", With([](BmpSpec& s) {
          s.bits = 8;
          s.width = 65536;
          s.height = -32769;
        }),
        "Bitmap too large"},
   };
-  for (const Case& test : cases) {
+  for (const RefusalCase& test : cases) {
     SCOPED_TRACE(test.name);
     EXPECT_EQ(MessageOf(test.bytes), test.message);
   }
 }
 
-// The largest pictures it accepts: the header is read; the missing data
-// leaves nothing to decode.
-TEST(BmpExtendedReaderTest, AcceptsPicturesUpToTheSizeLimit) {
+// The largest pictures: the header tells of them; reading takes what an
+// image holds, and the missing data leaves nothing to decode.
+TEST(BmpReaderVariants, AcceptsPicturesUpToTheSizeLimit) {
   BmpSpec at_limit = Spec(40, 8, kBiRgb, {});
   at_limit.width = 65536;
   at_limit.height = -32768;
   const Bytes at_limit_bytes = BuildBmp(at_limit);
-  EXPECT_EQ(ReadExtendedBmpHeader(at_limit_bytes.data(), at_limit_bytes.size()).height, 32768);
+  EXPECT_EQ(ParseBmpHeader(at_limit_bytes).height, 32768);
+  EXPECT_EQ(MessageOf(at_limit_bytes), "Bitmap too large");
 
   BmpSpec wide_mono = Spec(40, 1, kBiRgb, {});
   wide_mono.width = std::numeric_limits<std::int32_t>::max();
   wide_mono.height = 1;
   const Bytes wide_mono_bytes = BuildBmp(wide_mono);
-  const ExtendedBmpHeader header =
-      ReadExtendedBmpHeader(wide_mono_bytes.data(), wide_mono_bytes.size());
-  EXPECT_EQ(header.stride, std::uint64_t{1} << 28);
-  int rows = 0;
-  DecodeExtendedBmp(wide_mono_bytes.data(), wide_mono_bytes.size(), header, [&](int) {
-    ++rows;
-    return nullptr;
-  });
-  EXPECT_EQ(rows, 0);
+  EXPECT_EQ(ParseBmpHeader(wide_mono_bytes).stride, std::uint64_t{1} << 28);
+  // 2^28 bytes of pixels, never touched but where they are looked at.
+  MemoryStream stream(wide_mono_bytes);
+  Image image;
+  ReadBmp(stream, image, {}, kNoLimit);
+  EXPECT_EQ(image.width(), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(image.GetPixelIndex(0, 0), 0);
+  EXPECT_EQ(image.GetPixelIndex(image.width() - 1, 0), 0);
 }
 
 }  // namespace

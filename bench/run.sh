@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # Runs every benchmark program of BUILD_DIR; the resize benchmark is then
-# set beside the same resizes done by Pillow.
+# set beside the same resizes done by Pillow, and the site files of one
+# photograph beside Pillow making them.
 set -euo pipefail
 build_dir=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
 shopt -s nullglob
 
 resize_json=$(mktemp)
-trap 'rm -f "$resize_json"' EXIT
+maker_json=$(mktemp)
+trap 'rm -f "$resize_json" "$maker_json"' EXIT
 
 for program in "$build_dir"/bench/*_bench; do
-  if [[ $(basename "$program") == resize_bench ]]; then
-    "$program" --benchmark_out="$resize_json" --benchmark_out_format=json
-  else
-    "$program"
-  fi
+  case $(basename "$program") in
+    resize_bench) "$program" --benchmark_out="$resize_json" --benchmark_out_format=json ;;
+    picture_maker_bench) "$program" --benchmark_out="$maker_json" --benchmark_out_format=json ;;
+    *) "$program" ;;
+  esac
 done
 
 # Debian's python3-pil belongs to the system interpreter, which another
@@ -28,8 +30,15 @@ for candidate in python3 /usr/bin/python3; do
 done
 if [[ -z $python ]]; then
   echo "Pillow is not installed (python3-pil): no comparison." >&2
-elif [[ -s $resize_json ]]; then
-  "$python" "$here/compare_pillow.py" "$resize_json"
+else
+  if [[ -s $resize_json ]]; then
+    "$python" "$here/compare_pillow.py" "$resize_json"
+  fi
+  # The photograph that picture_maker_bench made (or was given).
+  photo=${CORVELLE_BENCH_PHOTO:-${TMPDIR:-/tmp}/corvelle-bench-photo-12mp.jpg}
+  if [[ -s $maker_json && -f $photo ]]; then
+    "$python" "$here/site_files_pillow.py" "$photo" "$maker_json"
+  fi
 fi
 
 # A second album run over an unchanged tree, with and without --incremental.

@@ -2,18 +2,11 @@
 
 #include <algorithm>
 
+#include "codecs/exif_tags.h"
+
 namespace corvelle {
 
 namespace {
-
-constexpr std::uint16_t kMakeTag = 0x010F;
-constexpr std::uint16_t kModelTag = 0x0110;
-constexpr std::uint16_t kExposureTimeTag = 0x829A;
-constexpr std::uint16_t kFNumberTag = 0x829D;
-constexpr std::uint16_t kIsoTag = 0x8827;
-constexpr std::uint16_t kTakenTag = 0x9003;
-constexpr std::uint16_t kDigitisedTag = 0x9004;
-constexpr std::uint16_t kFocalLengthTag = 0x920A;
 
 constexpr ExifDirectories kAll = ExifDirectories::kAll;
 

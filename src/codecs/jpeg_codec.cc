@@ -4,7 +4,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <vector>
 
 #include "codecs/exif_orientation.h"
 #include "codecs/jpeg_adapters.h"
@@ -93,6 +92,7 @@ ReadResult JpegCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
     facts.size = {static_cast<int>(info.image_width), static_cast<int>(info.image_height)};
     facts.format = gray ? ImageFormat::kGray8 : ImageFormat::kRgb24;
     facts.orientation = ExifOrientation(header.exif.data(), header.exif.size());
+    facts.exif.assign(header.exif.begin(), header.exif.end());
     // libjpeg converts YCbCr and RGB straight into the image's blue, green,
     // red; CMYK and YCCK it refuses.
     info.out_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
@@ -148,6 +148,7 @@ ReadResult JpegCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
 }
 
 void JpegCodec::Write(const Image& image, Stream& stream, const ProgressEvent& progress) const {
+  if (options_.exif.size() > kLargestExifBlock) throw JpegError("Exif block too large");
   int last_percent = ReportProgress(&image, 0, 0, 100, kNoPercent, progress);
   int components;
   J_COLOR_SPACE colour_space;
@@ -157,8 +158,10 @@ void JpegCodec::Write(const Image& image, Stream& stream, const ProgressEvent& p
       colour_space = JCS_GRAYSCALE;
       break;
     case ImageFormat::kRgb24:
+      // libjpeg takes the image's blue, green, red rows as they are, and
+      // converts them exactly as it would red, green, blue ones.
       components = 3;
-      colour_space = JCS_RGB;
+      colour_space = JCS_EXT_BGR;
       break;
     default:
       throw JpegError("JPEG image must be gray scale or true color");
@@ -167,9 +170,6 @@ void JpegCodec::Write(const Image& image, Stream& stream, const ProgressEvent& p
   const int width = image.width();
   const int height = image.height();
   {
-    // One row at a time goes through this buffer, so that the red/blue swap
-    // leaves the image as it is.
-    std::vector<JSAMPLE> row_buffer(static_cast<std::size_t>(width) * components);
     JpegCompression jpeg;
     jpeg_compress_struct& info = jpeg.info();
     jpeg.Run([&] {
@@ -188,13 +188,17 @@ void JpegCodec::Write(const Image& image, Stream& stream, const ProgressEvent& p
       if (options_.progressive) jpeg_simple_progression(&info);
       info.optimize_coding = options_.optimise_coding ? TRUE : FALSE;
       jpeg_start_compress(&info, TRUE);
+      // After the JFIF header, which jpeg_start_compress wrote.
+      if (!options_.exif.empty()) {
+        jpeg_write_marker(&info, kExifMarker, options_.exif.data(),
+                          static_cast<unsigned>(options_.exif.size()));
+      }
     });
 
-    JSAMPROW row = row_buffer.data();
     for (int y = 0; y < height; ++y) {
       last_percent = ReportProgress(&image, y, 0, height - 1, last_percent, progress);
-      std::memcpy(row, image.ScanLine(y), row_buffer.size());
-      if (colour_space == JCS_RGB) SwapRedBlue(row, width * 3);
+      // libjpeg only reads the rows it is given.
+      JSAMPROW row = const_cast<JSAMPROW>(image.ScanLine(y));
       jpeg.Run([&] { jpeg_write_scanlines(&info, &row, 1); });
     }
     jpeg.Run([&] { jpeg_finish_compress(&info); });

@@ -1,11 +1,15 @@
 // JpegCodec: reads and writes JPEG files through libjpeg. It decodes any
 // JPEG that libjpeg turns into gray or RGB into a Gray8 or Rgb24 image,
 // whole or at a reduced scale, and writes Gray8 and Rgb24 images as JFIF
-// files. Of the metadata it reads only the Exif orientation and writes none.
+// files. Of the metadata it reads the Exif orientation and hands on the
+// Exif block as stored; it writes an Exif block only when given one whole.
 // It is not a general JPEG toolkit: no other scaling, no CMYK.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "image/codec.h"
 #include "image/errors.h"
@@ -27,7 +31,14 @@ struct JpegOptions {
   int quality = 80;              // libjpeg takes 0 and below as 1, above 100 as 100
   bool progressive = false;      // libjpeg's standard progressive scans
   bool optimise_coding = false;  // optimal Huffman tables
+  // An Exif block ("Exif", two zero bytes, TIFF data; see
+  // codecs/exif_date_block.h) written as an APP1 segment right after the
+  // JFIF header; none when empty. At most kLargestExifBlock bytes.
+  std::vector<std::uint8_t> exif = {};
 };
+
+// The most bytes a segment holds besides its length.
+inline constexpr std::size_t kLargestExifBlock = 0xFFFF - 2;
 
 class JpegCodec : public Codec {
  public:
@@ -62,7 +73,9 @@ class JpegCodec : public Codec {
   std::optional<ImageHeader> ReadHeader(Stream& stream) const override;
   // Writes the image as a JFIF file at the stream's position, with the
   // image's resolution in dots per inch and the options of this codec.
-  // Progress as for Read.
+  // Without an Exif block the bytes are libjpeg's own for those settings.
+  // An Exif block above kLargestExifBlock fails with JpegError "Exif block
+  // too large" before anything is written. Progress as for Read.
   void Write(const Image& image, Stream& stream, const ProgressEvent& progress) const override;
 
  private:

@@ -9,9 +9,6 @@ namespace corvelle {
 
 namespace {
 
-// Exif data travels in an APP1 segment.
-constexpr int kExifMarker = JPEG_APP0 + 1;
-
 // The first Exif block among the segments that libjpeg kept so far.
 std::span<const std::uint8_t> FirstExifBlock(const jpeg_decompress_struct& info) {
   static constexpr JOCTET kExifName[] = {'E', 'x', 'i', 'f', 0, 0};

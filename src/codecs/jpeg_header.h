@@ -19,6 +19,9 @@ namespace corvelle {
 
 class Stream;
 
+// Exif data travels in an APP1 segment.
+inline constexpr int kExifMarker = JPEG_APP0 + 1;
+
 struct JpegHeader {
   // libjpeg read the header up to the first scan, and decoding may start.
   // Otherwise the session holds libjpeg's failure (or the stream's).

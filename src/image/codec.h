@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "image/image.h"
 #include "image/orientation.h"
@@ -38,6 +39,11 @@ struct ReadResult {
   // The image holds the picture at eighths/8 of its size, each side rounded
   // up: 8 for the whole picture.
   int eighths = 8;
+  // The picture's Exif block as its file stores it ("Exif", two zero bytes,
+  // then TIFF data, as a JPEG's APP1 segment holds it), for the facts that
+  // the codecs read from it; empty when there is none or the format keeps
+  // none.
+  std::vector<std::uint8_t> exif = {};
 };
 
 // How a picture is to be read.

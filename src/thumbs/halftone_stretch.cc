@@ -59,6 +59,35 @@ AxisWeights MeasurePlainAxis(int source_length, int target_length) {
   return MeasureAxis(source_length, target_length, target_length, source_length);
 }
 
+// The same weights with as many for every target pixel (the most any one
+// has), the missing ones 0, so that the loop over them runs alike for
+// every pixel and its branch is foreseen. A pixel near the end whose
+// padded run would pass the last source pixel starts earlier instead, its
+// zeros in front.
+struct EvenWeights {
+  std::size_t taps = 0;
+  std::vector<int> first;
+  std::vector<std::uint32_t> weight;  // target i's: [i taps, (i + 1) taps)
+};
+
+EvenWeights Even(const AxisWeights& axis, int source_length) {
+  EvenWeights even;
+  const std::size_t targets = axis.first.size();
+  for (std::size_t i = 0; i < targets; ++i)
+    even.taps = std::max(even.taps, axis.offset[i + 1] - axis.offset[i]);
+  even.first.resize(targets);
+  even.weight.assign(targets * even.taps, 0);
+  for (std::size_t i = 0; i < targets; ++i) {
+    const std::size_t count = axis.offset[i + 1] - axis.offset[i];
+    const int first = std::min(axis.first[i], source_length - static_cast<int>(even.taps));
+    const auto lead = static_cast<std::size_t>(axis.first[i] - first);
+    even.first[i] = first;
+    std::copy_n(axis.weight.begin() + static_cast<std::ptrdiff_t>(axis.offset[i]), count,
+                even.weight.begin() + static_cast<std::ptrdiff_t>(i * even.taps + lead));
+  }
+  return even;
+}
+
 // The high 64 bits of the 128-bit product a x b: with the compiler's 128-bit
 // integers where it has them, otherwise from the four 32 x 32-bit partial
 // products. Defining CORVELLE_PORTABLE_PIXEL_CODE picks the latter anywhere.
@@ -132,7 +161,11 @@ constexpr std::size_t kBlock = 16;
 template <typename Acc>
 void CopyRow(Acc* CORVELLE_RESTRICT sums, const std::uint8_t* CORVELLE_RESTRICT row,
              std::size_t length) {
-  for (std::size_t x = 0; x < length; ++x) sums[x] = row[x];
+  std::size_t x = 0;
+  for (; x + kBlock <= length; x += kBlock) {
+    for (std::size_t k = 0; k < kBlock; ++k) sums[x + k] = row[x + k];
+  }
+  for (; x < length; ++x) sums[x] = row[x];
 }
 
 template <typename Acc>
@@ -214,6 +247,59 @@ void SumRows(const Image& source, const AxisWeights& down, int k, Acc* sums,
 // every source column), then across that sum for every target column. Acc
 // holds a column sum (at most 255 times the vertical total), Sum a pixel's
 // whole weighted sum (at most 255 times both totals).
+// One target row from the column sums of its source rows: every pixel the
+// weighted sum across its source columns, divided. kTaps is the number of
+// weights per pixel where it is fixed at compile time (so that the loop
+// over them unrolls), 0 where it is taken from `even`.
+template <std::size_t kTaps, typename Acc, typename Sum>
+void SumAcross(const Acc* sums, const EvenWeights& even, const RoundingDivider& shared_divide,
+               std::uint8_t* out) {
+  // A copy of its own, which the stores to `out` (bytes, which may alias
+  // anything) cannot touch, so that it stays in registers.
+  const RoundingDivider divide = shared_divide;
+  const std::size_t taps = kTaps != 0 ? kTaps : even.taps;
+  const std::uint32_t* weight = even.weight.data();
+  for (const int first : even.first) {
+    const Acc* column = sums + 3 * static_cast<std::size_t>(first);
+    Sum blue = 0;
+    Sum green = 0;
+    Sum red = 0;
+    for (std::size_t t = 0; t < taps; ++t, column += 3) {
+      const Sum w = weight[t];
+      blue += w * column[0];
+      green += w * column[1];
+      red += w * column[2];
+    }
+    weight += taps;
+    out[0] = divide(blue);
+    out[1] = divide(green);
+    out[2] = divide(red);
+    out += 3;
+  }
+}
+
+template <typename Acc, typename Sum>
+using AcrossRow = void (*)(const Acc*, const EvenWeights&, const RoundingDivider&,
+                           std::uint8_t*);
+
+// The fixed counts that a shrink by less than 3 (such as a web copy's)
+// and every enlargement have.
+template <typename Acc, typename Sum>
+AcrossRow<Acc, Sum> ChooseAcross(std::size_t taps) {
+  switch (taps) {
+    case 1:
+      return SumAcross<1, Acc, Sum>;
+    case 2:
+      return SumAcross<2, Acc, Sum>;
+    case 3:
+      return SumAcross<3, Acc, Sum>;
+    case 4:
+      return SumAcross<4, Acc, Sum>;
+    default:
+      return SumAcross<0, Acc, Sum>;
+  }
+}
+
 template <typename Acc, typename Sum>
 void StretchRows(const Image& source, Image& dest, const AxisWeights& across,
                  const AxisWeights& down) {
@@ -222,31 +308,14 @@ void StretchRows(const Image& source, Image& dest, const AxisWeights& across,
   const std::size_t row_length = 3 * static_cast<std::size_t>(source.width());
   const bool direct = dest.format() == ImageFormat::kRgb24;
   const RoundingDivider divide(across.total * down.total);
+  const EvenWeights even = Even(across, source.width());
+  const AcrossRow<Acc, Sum> sum_across = ChooseAcross<Acc, Sum>(even.taps);
 
   std::vector<Acc> sums(row_length);
   std::vector<std::uint8_t> colours(direct ? 0 : 3 * static_cast<std::size_t>(dest_width));
   for (int k = 0; k < dest_height; ++k) {
     SumRows(source, down, k, sums.data(), row_length);
-
-    std::uint8_t* out = direct ? dest.ScanLine(k) : colours.data();
-    for (int i = 0; i < dest_width; ++i) {
-      const std::size_t w_begin = across.offset[static_cast<std::size_t>(i)];
-      const std::size_t w_end = across.offset[static_cast<std::size_t>(i) + 1];
-      const Acc* column = sums.data() + 3 * static_cast<std::size_t>(across.first[i]);
-      Sum blue = 0;
-      Sum green = 0;
-      Sum red = 0;
-      for (std::size_t t = w_begin; t < w_end; ++t, column += 3) {
-        const Sum w = across.weight[t];
-        blue += w * column[0];
-        green += w * column[1];
-        red += w * column[2];
-      }
-      std::uint8_t* pixel = out + 3 * static_cast<std::size_t>(i);
-      pixel[0] = divide(blue);
-      pixel[1] = divide(green);
-      pixel[2] = divide(red);
-    }
+    sum_across(sums.data(), even, divide, direct ? dest.ScanLine(k) : colours.data());
     if (!direct) {
       for (int i = 0; i < dest_width; ++i) {
         const std::uint8_t* pixel = colours.data() + 3 * static_cast<std::size_t>(i);
@@ -258,10 +327,15 @@ void StretchRows(const Image& source, Image& dest, const AxisWeights& across,
 
 // Picks the narrowest sums that cannot overflow: 32 bits for the whole sum
 // of a pixel (with room for the rounding term) for all usual sizes, and for
-// the column sums for every source of fewer than 16 million rows.
+// the column sums for every source of fewer than 16 million rows; 16 bits
+// for the column sums where the rows of one target row weigh at most 257,
+// which halves the work of summing rows.
 void Stretch(const Image& source, Image& dest, const AxisWeights& across, const AxisWeights& down) {
   constexpr std::uint64_t kNarrow = std::numeric_limits<std::uint32_t>::max();
-  if (511 * across.total * down.total <= kNarrow) {
+  constexpr std::uint64_t kNarrowest = std::numeric_limits<std::uint16_t>::max();
+  if (511 * across.total * down.total <= kNarrow && 255 * down.total <= kNarrowest) {
+    StretchRows<std::uint16_t, std::uint32_t>(source, dest, across, down);
+  } else if (511 * across.total * down.total <= kNarrow) {
     StretchRows<std::uint32_t, std::uint32_t>(source, dest, across, down);
   } else if (255 * down.total <= kNarrow) {
     StretchRows<std::uint32_t, std::uint64_t>(source, dest, across, down);

@@ -1,41 +1,20 @@
 #include "thumbs/thumbnail_creator.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <optional>
 
-#include "image/draw.h"
 #include "image/errors.h"
 #include "image/image.h"
-#include "image/integer_math.h"
-#include "image/orientation.h"
 #include "image/registry.h"
-#include "image/rounding.h"
 #include "image/save_replacing.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
+#include "thumbs/fitting.h"
+#include "thumbs/making_steps.h"
 
 namespace corvelle {
-
-namespace {
-
-// A fitted side: the product in extended precision, halves rounded to even.
-int ScaledSide(int side, float ratio) {
-  std::int64_t scaled =
-      RoundHalfEven(static_cast<long double>(side) * static_cast<long double>(ratio));
-  return static_cast<int>(std::clamp<std::int64_t>(scaled, INT_MIN, INT_MAX));
-}
-
-// A short side is made even, so that the picture centres without a
-// one-pixel lean; a side that fills the box, or a single pixel, stays.
-int EvenShortSide(int side, int box) {
-  return (side < box && IsOdd(side) && side > 1) ? side - 1 : side;
-}
-
-}  // namespace
 
 std::vector<std::string> FindPictures(const std::string& mask) {
   const std::string folder = FolderPart(mask);
@@ -107,41 +86,18 @@ bool ThumbnailCreator::MakeThumbnail(const std::string& picture, const std::stri
   if (picture_identity && picture_identity == IdentityOf(thumbnail))
     throw ImageError("The thumbnail would replace its picture, " + picture);
 
-  ReadOptions options;
-  options.max_pixels = max_pixels_;
-  if (!exact_ && !resizer_.filtered()) {
-    options.target_size = [this](const ReadResult& facts) { return ReducedReadSize(facts); };
-  }
-  ReadResult facts;
-  try {
-    facts = reader->ReadPictureFile(picture, picture_, options);
-  } catch (const std::exception& error) {
-    if (on_skip_) on_skip_(picture, error.what());
-    return false;
-  } catch (...) {
-    if (on_skip_) on_skip_(picture, "unknown error");
-    return false;
-  }
+  // The filtered kernels always read the whole picture.
+  std::function<PictureSize(const ReadResult&)> reduced_size;
+  if (!resizer_.filtered())
+    reduced_size = [this](const ReadResult& facts) { return ReducedReadSize(facts); };
+  const std::optional<ReadResult> facts = ReadOrSkip(*reader, picture, picture_, reduced_size);
+  if (!facts) return false;
 
-  // Scaled in its stored orientation and turned afterwards: turning the
-  // small picture costs less, and the averaging gives the same pixels
-  // either way.
-  const Image* shown = &picture_;
-  if (std::optional<PictureSize> size = ScaledSize(facts)) {
-    resizer_.SetSize(size->width, size->height);
-    if (facts.eighths < 8) {
-      resizer_.ApplyOnDestReduced(picture_, scaled_, facts.size.width, facts.size.height,
-                                  facts.eighths);
-    } else {
-      resizer_.ApplyOnDest(picture_, scaled_);
-    }
-    shown = &scaled_;
-  }
-  if (facts.orientation != Orientation::kUpright) {
-    OrientImage(*shown, upright_, facts.orientation);
-    shown = &upright_;
-  }
-  Compose(*shown, thumbnail_);
+  const std::optional<PictureSize> size = FittedSize(*facts);
+  const Image& shown = ScaleUpright(resizer_, picture_, *facts, size, scaled_, upright_);
+  ComposeInBox(shown, {width_, height_}, CentredOffset(width_, shown.width()),
+               CentredOffset(height_, shown.height()), background_colour(), shown.format(),
+               thumbnail_);
   // The thumbnail is put in place whole, as a new file: a failure leaves
   // the old one, and a link at its name is replaced, never written through.
   // Thumbnails are made anew by every run, so they are not flushed one by
@@ -168,8 +124,8 @@ bool ThumbnailCreator::ThumbnailIsCurrent(const std::string& picture,
   // whether it is fitted, the thumbnail is not taken as current.
   ReadResult stored{{source->width, source->height}, source->format, Orientation::kUpright};
   ReadResult turned{{source->height, source->width}, source->format, Orientation::kUpright};
-  const bool fitted = ScaledSize(stored).has_value();
-  if (resizer_.force_format() && fitted != ScaledSize(turned).has_value()) return false;
+  const bool fitted = FittedSize(stored).has_value();
+  if (resizer_.force_format() && fitted != FittedSize(turned).has_value()) return false;
   const ImageFormat format =
       fitted && resizer_.force_format() ? resizer_.target_format() : source->format;
   return thumb->width == width_ && thumb->height == height_ && thumb->format == format;
@@ -180,10 +136,10 @@ std::string ThumbnailCreator::ShapeKey() const {
   constexpr int kWayOfMaking = 1;
   std::string key = "v" + std::to_string(kWayOfMaking);
   key += ";box=" + std::to_string(width_) + "x" + std::to_string(height_);
-  key += ";enlarge=" + std::to_string(enlarge_);
-  key += ";background=" + std::to_string(background_colour_);
-  key += ";exact=" + std::to_string(exact_);
-  key += ";max=" + std::to_string(max_pixels_);
+  key += ";enlarge=" + std::to_string(enlarge());
+  key += ";background=" + std::to_string(background_colour());
+  key += ";exact=" + std::to_string(exact());
+  key += ";max=" + std::to_string(max_pixels());
   key += ";filtered=" + std::to_string(resizer_.filtered());
   key += ";filter=" + std::to_string(static_cast<int>(resizer_.filter()));
   key += ";force=" + std::to_string(resizer_.force_format());
@@ -191,22 +147,8 @@ std::string ThumbnailCreator::ShapeKey() const {
   return key;
 }
 
-// The picture is fitted as it is shown, upright. It is scaled by the ratio
-// of its longer side: landscape pictures by the width, portrait and square
-// ones by the height. In a box that is not square the other side may then
-// overflow the box; composing crops it.
-std::optional<PictureSize> ThumbnailCreator::ScaledSize(const ReadResult& facts) const {
-  const bool swaps = SwapsSides(facts.orientation);
-  const int width = swaps ? facts.size.height : facts.size.width;
-  const int height = swaps ? facts.size.width : facts.size.height;
-  if (width < width_ && height < height_ && !enlarge_) return std::nullopt;
-  const float ratio = width > height
-                          ? static_cast<float>(static_cast<long double>(width_) / width)
-                          : static_cast<float>(static_cast<long double>(height_) / height);
-  const int fitted_width = EvenShortSide(ScaledSide(width, ratio), width_);
-  const int fitted_height = EvenShortSide(ScaledSide(height, ratio), height_);
-  return swaps ? PictureSize{fitted_height, fitted_width}
-               : PictureSize{fitted_width, fitted_height};
+std::optional<PictureSize> ThumbnailCreator::FittedSize(const ReadResult& facts) const {
+  return BoxFitSize(UprightSize(facts.size, facts.orientation), {width_, height_}, enlarge());
 }
 
 PictureSize ThumbnailCreator::ReducedReadSize(const ReadResult& facts) const {
@@ -214,17 +156,8 @@ PictureSize ThumbnailCreator::ReducedReadSize(const ReadResult& facts) const {
       StretchMode::kHalftone) {
     return {};
   }
-  return ScaledSize(facts).value_or(PictureSize{});
-}
-
-void ThumbnailCreator::Compose(const Image& source, Image& dest) const {
-  dest.NewImage(width_, height_, source.format(), &source.palette(),
-                static_cast<std::uint16_t>(source.XDpi()),
-                static_cast<std::uint16_t>(source.YDpi()));
-  dest.Fill(background_colour_);
-  // Integer division truncates toward zero, so an overflowing side loses one
-  // row or column more at its far end.
-  Canvas(dest).Draw((width_ - source.width()) / 2, (height_ - source.height()) / 2, source);
+  const std::optional<PictureSize> size = FittedSize(facts);
+  return size ? StoredSize(*size, facts.orientation) : PictureSize{};
 }
 
 // Every report reaches the callback: no previous percent is kept.

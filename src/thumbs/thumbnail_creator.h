@@ -35,6 +35,7 @@
 #include "image/image.h"
 #include "image/image_format.h"
 #include "image/progress.h"
+#include "thumbs/making_settings.h"
 #include "thumbs/resize_transform.h"
 #include "thumbs/thumbnail_names.h"
 
@@ -48,14 +49,14 @@ namespace corvelle {
 // nothing.
 std::vector<std::string> FindPictures(const std::string& mask);
 
-class ThumbnailCreator {
+class ThumbnailCreator : public MakingSettings {
  public:
   // Names a thumbnail instead of the default rule; a plain function, so it
   // carries no object.
   using ThumbNameEvent = void (*)(const std::string& file_name, std::string& thumb_name);
   // Told each picture that is skipped because it cannot be read, with the
   // reason (the reader's message).
-  using SkipEvent = std::function<void(const std::string& file_name, const std::string& reason)>;
+  using SkipEvent = PictureSkipEvent;
 
   ThumbnailCreator() = default;
   virtual ~ThumbnailCreator() = default;
@@ -67,29 +68,16 @@ class ThumbnailCreator {
   void set_width(int width) { width_ = width; }
   int height() const { return height_; }
   void set_height(int height) { height_ = height; }
-  // Also scale up pictures smaller than the box on both sides; off unless set.
-  bool enlarge() const { return enlarge_; }
-  void set_enlarge(bool enlarge) { enlarge_ = enlarge; }
   // Placed between a picture's base name and its extension; "_thumb" unless
   // set.
   const std::string& suffix() const { return suffix_; }
   void set_suffix(std::string suffix) { suffix_ = std::move(suffix); }
-  // Read every picture whole, as the scaling was before pictures could be
-  // read reduced; off unless set.
-  bool exact() const { return exact_; }
-  void set_exact(bool exact) { exact_ = exact; }
-  // Pictures that declare more pixels are not read (see ReadOptions) and
-  // are skipped; kDefaultMaxPixels unless set.
-  std::int64_t max_pixels() const { return max_pixels_; }
-  void set_max_pixels(std::int64_t max_pixels) { max_pixels_ = max_pixels; }
-  // Fills the box around the picture; white unless set.
-  ColourRGB background_colour() const { return background_colour_; }
-  void set_background_colour(ColourRGB colour) { background_colour_ = colour; }
+  // Enlarge, exact, the pixel limit, the background colour and the skip
+  // handler are MakingSettings'.
 
   // Optional handlers; see the types above and ProgressEvent.
   void set_on_thumb_name(ThumbNameEvent handler) { on_thumb_name_ = handler; }
   void set_on_progress(ProgressEvent handler) { on_progress_ = std::move(handler); }
-  void set_on_skip(SkipEvent handler) { on_skip_ = std::move(handler); }
 
   // The transform that scales each fitted picture.
   ResizeTransform& resizer() { return resizer_; }
@@ -148,28 +136,23 @@ class ThumbnailCreator {
   void Execute();
 
  private:
-  // The size a picture with these facts is scaled to, in its stored
-  // orientation; none when it is only centred.
-  std::optional<PictureSize> ScaledSize(const ReadResult& facts) const;
-  // The size read for `facts`: the scaled size where the averaging stretch
-  // would shrink the whole picture, else 0 x 0 (the whole picture).
+  // The size a picture with these facts is scaled to, as it is shown; none
+  // when it is only centred.
+  std::optional<PictureSize> FittedSize(const ReadResult& facts) const;
+  // The size read for `facts`: the scaled size (in the stored orientation)
+  // where the averaging stretch would shrink the whole picture, else 0 x 0
+  // (the whole picture).
   PictureSize ReducedReadSize(const ReadResult& facts) const;
-  void Compose(const Image& source, Image& dest) const;
   void Report(int value, int count) const;
 
   int width_ = 60;
   int height_ = 60;
-  bool enlarge_ = false;
   std::vector<std::string> files_;
   ThumbNameEvent on_thumb_name_ = nullptr;
   std::string suffix_{kThumbnailSuffix};
   ProgressEvent on_progress_;
-  ColourRGB background_colour_ = 0xFFFFFF;
   ResizeTransform resizer_;
-  SkipEvent on_skip_;
   std::string output_folder_;
-  bool exact_ = false;
-  std::int64_t max_pixels_ = kDefaultMaxPixels;
 
   // The working images, kept so that their memory serves picture after
   // picture: the picture as read, scaled, turned upright, and composed.

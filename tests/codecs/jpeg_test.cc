@@ -5,11 +5,15 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <libexif/exif-data.h>
 
+#include "codecs/exif_date_block.h"
+#include "codecs/exif_facts.h"
 #include "codecs/jpeg_codec.h"
 #include "image/registry.h"
 #include "image/stream.h"
@@ -71,6 +75,7 @@ struct Encoding {
   int x_density = 1;
   int y_density = 1;
   bool exif = false;  // an Exif APP1 segment instead of the JFIF header
+  Bytes app1 = {};    // an APP1 segment of these contents after the header
 };
 
 Bytes Encode(const Samples& samples, const Encoding& encoding = {}) {
@@ -103,6 +108,10 @@ Bytes Encode(const Samples& samples, const Encoding& encoding = {}) {
     static const JOCTET kExif[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8,
                                    0,   0,   0,   0,   0, 0};
     jpeg_write_marker(&info, JPEG_APP0 + 1, kExif, sizeof kExif);
+  }
+  if (!encoding.app1.empty()) {
+    jpeg_write_marker(&info, JPEG_APP0 + 1, encoding.app1.data(),
+                      static_cast<unsigned>(encoding.app1.size()));
   }
   const int row_size = samples.width * samples.components;
   while (info.next_scanline < info.image_height) {
@@ -826,6 +835,90 @@ TEST(JpegCodec, ReadsTheExifOrientationAndNothingElseChanges) {
                 tag >= 1 && tag <= 8 ? static_cast<Orientation>(tag) : Orientation::kUpright);
       EXPECT_EQ(SamplesOf(image), SamplesOf(plain));
     }
+  }
+}
+
+// Exif blocks: handed on by reads, written by writes
+
+TEST(JpegCodec, AReadHandsOnTheExifBlockAsStored) {
+  const Bytes jpeg = Encode(Pattern(24, 16, 3));
+  Image image;
+  EXPECT_TRUE(LoadPicture(image, jpeg, {}).exif.empty());
+  const Bytes block = test::OrientationExif(6);
+  EXPECT_EQ(LoadPicture(image, test::WithExif(jpeg, block), {}).exif, block);
+}
+
+// The block goes right after the JFIF header, as libjpeg's own marker call
+// puts it, and changes nothing else of the file.
+TEST(JpegCodec, WritesAnExifBlockAfterTheJfifHeader) {
+  const Samples samples = Pattern(45, 30, 3);
+  Image image;
+  SetSamples(image, samples, 72, 72);
+  const Bytes block = DateExifBlock("2024:05:06 07:08:09");
+  const Bytes written = Save(image, {}, JpegCodec({.quality = 85, .exif = block}));
+  EXPECT_EQ(written, Encode(samples, {.quality = 85,
+                                      .density_unit = 1,
+                                      .x_density = 72,
+                                      .y_density = 72,
+                                      .app1 = block}));
+
+  Image loaded;
+  const ReadResult facts = LoadPicture(loaded, written, {});
+  EXPECT_EQ(facts.exif, block);
+  EXPECT_EQ(facts.orientation, Orientation::kUpright);
+  EXPECT_EQ(ReadExifFacts(facts.exif).taken, "2024:05:06 07:08:09");
+}
+
+TEST(JpegCodec, RefusesAnExifBlockTooLargeForASegmentBeforeWriting) {
+  Image image;
+  SetSamples(image, Pattern(8, 8, 3), 96, 96);
+  Bytes block = DateExifBlock("2024:05:06 07:08:09");
+  block.resize(kLargestExifBlock);  // padding after the TIFF data
+  EXPECT_FALSE(Save(image, {}, JpegCodec({.exif = block})).empty());
+  block.push_back(0);
+  MemoryStream stream;
+  EXPECT_EQ(test::ErrorOf<JpegError>([&] { JpegCodec({.exif = block}).Write(image, stream, {}); }),
+            "Exif block too large");
+  EXPECT_TRUE(stream.Data().empty());
+}
+
+// Every entry of an Exif block as libexif reads it, adding and dropping
+// nothing: (directory, tag, value as text).
+using ExifEntries = std::vector<std::tuple<int, int, std::string>>;
+ExifEntries EntriesOf(const Bytes& block) {
+  ExifData* data = exif_data_new();
+  exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  exif_data_unset_option(data, EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
+  exif_data_load_data(data, block.data(), static_cast<unsigned>(block.size()));
+  ExifEntries entries;
+  for (int ifd = 0; ifd < EXIF_IFD_COUNT; ++ifd) {
+    const ExifContent* content = data->ifd[ifd];
+    for (unsigned i = 0; i < content->count; ++i) {
+      const ExifEntry* entry = content->entries[i];
+      entries.emplace_back(ifd, entry->tag,
+                           std::string(reinterpret_cast<const char*>(entry->data), entry->size));
+    }
+  }
+  EXPECT_EQ(data->size, 0u) << "a thumbnail";
+  EXPECT_EQ(exif_data_get_byte_order(data), EXIF_BYTE_ORDER_INTEL);
+  exif_data_unref(data);
+  return entries;
+}
+
+TEST(ExifDateBlock, HoldsTheTwoDatesAndNothingElse) {
+  const std::string date = "2024:05:06 07:08:09";
+  const std::string value = date + '\0';
+  EXPECT_EQ(EntriesOf(DateExifBlock(date)),
+            (ExifEntries{{EXIF_IFD_0, 0x0132, value}, {EXIF_IFD_EXIF, 0x9003, value}}));
+}
+
+TEST(ExifDateBlock, TakesOnlyDatesInExifsForm) {
+  EXPECT_FALSE(DateExifBlock("1999:12:31 23:59:59").empty());
+  for (const char* date : {"", "2024:05:06", "2024-05-06 07:08:09", "2024:05:06 07:08:09 ",
+                           " 2024:05:06 07:08:0", "2024:05:06 07:08:0x", "2024:05:06\t07:08:09"}) {
+    SCOPED_TRACE(date);
+    EXPECT_FALSE(IsExifDate(date));
+    EXPECT_TRUE(DateExifBlock(date).empty());
   }
 }
 

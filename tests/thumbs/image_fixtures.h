@@ -1,11 +1,14 @@
-// Small builders and readers for the pictures that the resize tests use.
+// Small builders and readers for the pictures that the resize and thumbnail
+// tests use.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
 #include <vector>
 
+#include "image/draw.h"
 #include "image/image.h"
 
 namespace corvelle::fixtures {
@@ -84,6 +87,20 @@ inline int NearestEntry(const Palette& palette, ColourRGB colour) {
     }
   }
   return best;
+}
+
+// The smallest rectangle holding every pixel that is not white.
+inline Rect PictureBounds(const Image& image) {
+  Rect bounds{image.width(), image.height(), 0, 0};
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.GetPixelColour(x, y) != 0xFFFFFF) {
+        bounds.left = std::min(bounds.left, x);
+        bounds.top = std::min(bounds.top, y);
+        bounds.right = std::max(bounds.right, x + 1);
+        bounds.bottom = std::max(bounds.bottom, y + 1);
+      }
+  return bounds;
 }
 
 }  // namespace corvelle::fixtures

@@ -26,6 +26,7 @@
 #include "support/files.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
+#include "thumbs/image_fixtures.h"
 
 namespace corvelle {
 namespace {
@@ -43,19 +44,7 @@ using test::Touch;
 using test::WriteFile;
 using test::WritePicture;
 
-// The smallest rectangle holding every pixel that is not white.
-Rect PictureBounds(const Image& image) {
-  Rect bounds{image.width(), image.height(), 0, 0};
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      if (image.GetPixelColour(x, y) != kWhite) {
-        bounds.left = std::min(bounds.left, x);
-        bounds.top = std::min(bounds.top, y);
-        bounds.right = std::max(bounds.right, x + 1);
-        bounds.bottom = std::max(bounds.bottom, y + 1);
-      }
-  return bounds;
-}
+using fixtures::PictureBounds;
 
 std::string Describe(const Rect& r) {
   return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ") " +

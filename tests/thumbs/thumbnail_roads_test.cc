@@ -20,6 +20,7 @@
 #include "support/pictures.h"
 #include "support/temp_dir.h"
 #include "thumbs/thumbnail_creator.h"
+#include "thumbs/turned_photos.h"
 
 namespace corvelle {
 namespace {
@@ -167,24 +168,19 @@ TEST(ThumbnailRoads, EveryOtherPictureTakesTheExactRoad) {
 // does: a landscape picture, fitted to the box by its upright size.
 TEST(ThumbnailRoads, TurnsEveryOrientationUpright) {
   TempDir dir;
-  for (int tag = 1; tag <= 8; ++tag) {
-    const std::string photo = dir / ("photo" + std::to_string(tag) + ".jpg");
-    test::WriteMarkedPhoto(photo, static_cast<Orientation>(tag));
-    for (const bool exact : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "orientation " << tag << (exact ? ", exact" : ""));
-      const auto thumb = Thumbnail(dir, photo, {.exact = exact});
-      // 160 x 80 fits the 60 x 60 box as 60 x 30, from row 15 on.
-      EXPECT_EQ(thumb->GetPixelColour(30, 13), 0xFFFFFFu);
-      EXPECT_EQ(thumb->GetPixelColour(30, 46), 0xFFFFFFu);
-      for (int quarter = 0; quarter < 4; ++quarter) {
-        const int x = quarter % 2 == 0 ? 12 : 48;
-        const int y = quarter < 2 ? 20 : 40;
-        const ColourRGB colour = thumb->GetPixelColour(x, y);
-        EXPECT_TRUE(test::ColourNear(colour, test::kMarkedQuarters[quarter / 2][quarter % 2]))
-            << "quarter " << quarter << ": " << std::hex << colour;
-      }
+  test::ForEachTurnedPhoto(dir, [&](const std::string& photo, bool exact) {
+    const auto thumb = Thumbnail(dir, photo, {.exact = exact});
+    // 160 x 80 fits the 60 x 60 box as 60 x 30, from row 15 on.
+    EXPECT_EQ(thumb->GetPixelColour(30, 13), 0xFFFFFFu);
+    EXPECT_EQ(thumb->GetPixelColour(30, 46), 0xFFFFFFu);
+    for (int quarter = 0; quarter < 4; ++quarter) {
+      const int x = quarter % 2 == 0 ? 12 : 48;
+      const int y = quarter < 2 ? 20 : 40;
+      const ColourRGB colour = thumb->GetPixelColour(x, y);
+      EXPECT_TRUE(test::ColourNear(colour, test::kMarkedQuarters[quarter / 2][quarter % 2]))
+          << "quarter " << quarter << ": " << std::hex << colour;
     }
-  }
+  });
 }
 
 // The tag turns the picture and changes nothing else: a picture without it,

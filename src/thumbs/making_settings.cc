@@ -1,0 +1,23 @@
+#include "thumbs/making_settings.h"
+
+#include <exception>
+
+namespace corvelle {
+
+std::optional<ReadResult> MakingSettings::ReadOrSkip(
+    const Codec& reader, const std::string& picture, Image& image,
+    std::function<PictureSize(const ReadResult&)> reduced_size) const {
+  ReadOptions options;
+  options.max_pixels = max_pixels_;
+  if (!exact_) options.target_size = std::move(reduced_size);
+  try {
+    return reader.ReadPictureFile(picture, image, options);
+  } catch (const std::exception& error) {
+    if (on_skip_) on_skip_(picture, error.what());
+  } catch (...) {
+    if (on_skip_) on_skip_(picture, "unknown error");
+  }
+  return std::nullopt;
+}
+
+}  // namespace corvelle

@@ -10,6 +10,8 @@
 #include "app/album_tags.h"
 #include "app/html_text.h"
 #include "app/integer_text.h"
+#include "app/picture_step.h"
+#include "app/site.h"
 #include "app/thumbnail_step.h"
 #include "platform/directory.h"
 #include "platform/file.h"
@@ -40,6 +42,52 @@ void WriteStringToFile(const std::string& path, std::string_view text) {
 
 namespace {
 
+// What the templates ask for beyond the classic album: thumbnails at twice
+// the box (a "hidpi" parameter) and folder covers (FOLDERS "covers"). A
+// template that cannot be read asks for nothing here; the run reports it
+// where it reads it.
+struct TemplateNeeds {
+  bool hidpi = false;
+  bool covers = false;
+};
+
+TemplateNeeds ScanTemplates(const AlbumSettings& settings) {
+  TemplateNeeds needs;
+  PageProducer scanner;
+  scanner.set_tag_handler([&needs](PageProducer&, const std::string& tag,
+                                   const std::vector<std::string>& params, std::string&) {
+    for (const std::string& param : params) {
+      if (param == "hidpi" && (tag == "THUMBSTABLE" || tag == "FOLDERS")) needs.hidpi = true;
+      if (param == "covers" && tag == "FOLDERS") needs.covers = true;
+    }
+  });
+  for (const std::string* file : {&settings.index_template, &settings.picture_template}) {
+    scanner.set_template_file(*file);
+    try {
+      scanner.ExpandTemplate();
+    } catch (const Error&) {
+    }
+  }
+  return needs;
+}
+
+// The walk of a run with `settings`.
+WalkRules RulesFor(const AlbumSettings& settings) {
+  WalkRules rules;
+  if (!settings.site()) rules = InPlaceRules(settings.root_folder);
+  const TemplateNeeds needs = ScanTemplates(settings);
+  rules.site = settings.site();
+  rules.order = settings.order;
+  rules.thumbs2x = needs.hidpi && !settings.skip_thumbs;
+  rules.web_copies = settings.web_size > 0 && !settings.skip_thumbs;
+  rules.covers = needs.covers;
+  if (settings.site()) {
+    rules.root = settings.root_folder;
+    rules.output = settings.output_folder;
+  }
+  return rules;
+}
+
 AlbumRunOptions TellingSkipped(SkippedPictureEvent on_skipped) {
   AlbumRunOptions options;
   options.on_skipped = std::move(on_skipped);
@@ -62,16 +110,27 @@ AlbumRunSummary AlbumGenerator::Run(const AlbumSettings& settings) {
     throw Error(kInvalidNumbersMessage);
   if (!DirectoryExists(settings.root_folder))
     throw Error("Directory does not exist, " + settings.root_folder);
+  if (settings.site()) PrepareOutputFolder(settings);
   settings_ = settings;
-  rules_ = InPlaceRules(settings_.root_folder);
+  rules_ = RulesFor(settings_);
+  record_root_ = settings_.site() ? settings_.output_folder : settings_.root_folder;
   creators_ = std::make_unique<CreatorShelf>(
       [this](ThumbnailCreator& creator) { SetUpAlbumCreator(creator, settings_); });
-  // The creators' working images are let go when the run ends, however it
+  if (MakesPictureFiles(settings_, rules_)) {
+    makers_ = std::make_unique<MakerShelf>(
+        [this](PictureMaker& maker) { SetUpAlbumMaker(maker, settings_); });
+  }
+  // The workers' working images are let go when the run ends, however it
   // ends.
-  struct ReleaseCreators {
+  struct ReleaseWorkers {
     std::unique_ptr<CreatorShelf>& creators;
-    ~ReleaseCreators() { creators.reset(); }
-  } release{creators_};
+    std::unique_ptr<MakerShelf>& makers;
+    ~ReleaseWorkers() {
+      creators.reset();
+      makers.reset();
+    }
+  } release{creators_, makers_};
+  skipped_.clear();
   summary_ = {};
   pictures_done_ = 0;
   StartRecord();
@@ -101,6 +160,7 @@ void AlbumGenerator::RunOnThisThread() {
                    [this](const std::string& folder, const std::shared_ptr<const FolderInfo>& info) {
                      ReportProgress(folder);
                      TidyFolder(folder, *info);
+                     MakeTargetFolder(*info);
                      if (!settings_.skip_thumbs) MakeThumbnails(folder, *info);
                      WriteFolderPages(folder, *info);
                      return true;
@@ -136,12 +196,20 @@ std::string AlbumGenerator::RelativePath(const std::string& folder, const std::s
   return relative.empty() ? name : relative + "/" + name;
 }
 
+void AlbumGenerator::MakeTargetFolder(const FolderInfo& info) {
+  if (!settings_.site()) return;
+  MakeFolders(info.target);
+  if (!record_) return;
+  const std::string relative = RelativePath(info.path);
+  if (!relative.empty()) record_->Put(relative, MadeFile{MadeFileKind::kFolder, {}, 0, {}, {}, {}});
+}
+
 void AlbumGenerator::StartRecord() {
   previous_record_.reset();
   record_.reset();
-  if (!settings_.incremental && !settings_.prune) return;
+  if (!settings_.incremental && !settings_.prune && !settings_.site()) return;
   previous_record_ = std::make_unique<Manifest>(
-      Manifest::Load(JoinPath(settings_.root_folder, std::string(Manifest::kFileName))));
+      Manifest::Load(JoinPath(record_root_, std::string(Manifest::kFileName))));
   record_ = std::make_unique<Manifest>();
 }
 
@@ -150,23 +218,44 @@ void AlbumGenerator::FinishRecord(bool complete) {
   // The last run's files that this run did not write are pruned when the
   // whole tree was walked (their pictures and folders are gone); otherwise
   // they stay on record while they exist, for a later run to prune.
+  // Folders go last, the deepest first, once the files in them are gone.
+  std::vector<std::string> folders;
   for (const auto& [path, file] : previous_record_->files()) {
     if (record_->Find(path)) continue;
+    const std::string full = JoinPath(record_root_, path);
     if (complete && settings_.prune) {
-      PruneFile(path, file);
-    } else if (StampOf(JoinPath(settings_.root_folder, path), false)) {
+      if (file.kind == MadeFileKind::kFolder) {
+        folders.push_back(path);
+      } else {
+        PruneFile(path, file);
+      }
+    } else if (file.kind == MadeFileKind::kFolder ? DirectoryExists(full)
+                                                  : StampOf(full, false) || IsSymbolicLink(full)) {
       record_->Put(path, file);
     }
   }
-  record_->Save(JoinPath(settings_.root_folder, std::string(Manifest::kFileName)));
+  std::sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
+    return a.size() > b.size();
+  });
+  for (const std::string& folder : folders) {
+    const std::string full = JoinPath(record_root_, folder);
+    if (!RemoveEmptyFolder(full) && DirectoryExists(full))
+      record_->Put(folder, previous_record_->files().at(folder));
+  }
+  record_->Save(JoinPath(record_root_, std::string(Manifest::kFileName)));
 }
 
 void AlbumGenerator::PruneFile(const std::string& relative_path, const MadeFile& file) {
-  const std::string path = JoinPath(settings_.root_folder, relative_path);
+  const std::string path = JoinPath(record_root_, relative_path);
   // Only a file whose folder lies in the tree: a folder since replaced by a
   // link to another place is not reached through.
   const std::optional<std::string> folder = RealPath(FolderPart(path));
-  if (!folder || !IsWithinFolder(*folder, rules_.inside)) return;
+  const std::string inside = RealPath(record_root_).value_or(record_root_);
+  if (!folder || !IsWithinFolder(*folder, inside)) return;
+  if (file.shape == "original:symlink") {
+    if (IsSymbolicLink(path) && DeleteFileIfPossible(path)) ++summary_.removed;
+    return;
+  }
   const std::optional<FileStamp> stamp = StampOf(path, false);
   if (!stamp) return;
   if (*stamp != file.stamp && FileContentHash(path) != file.hash) {
@@ -181,18 +270,49 @@ void AlbumGenerator::MakeThumbnails(const std::string& folder, const FolderInfo&
   const SkippedPictureEvent tell = [this](const std::string& picture, const std::string& reason) {
     TellSkipped(picture, reason);
   };
-  const CreatorShelf::Loan creator = creators_->Borrow();
   const ThumbnailRecords records{previous_record_.get(), record_.get(), RelativePath(folder)};
   for (std::size_t i = 0; i < info.pictures.size(); ++i) {
-    if (RemakeThumbnail(*creator, folder, info.pictures[i], info.thumbs[i], settings_, tell,
-                        records))
-      ++summary_.thumbnails;
+    if (MakeFilesOfPicture(info, i, tell, records)) ++summary_.thumbnails;
     ++pictures_done_;
     ReportProgress(folder);
   }
 }
 
-void AlbumGenerator::WriteFolderPages(const std::string& folder, const FolderInfo& info) {
+bool AlbumGenerator::MakeFilesOfPicture(const FolderInfo& info, std::size_t i,
+                                        const SkippedPictureEvent& on_skipped,
+                                        const ThumbnailRecords& records) {
+  if (makers_) {
+    const MakerShelf::Loan maker = makers_->Borrow();
+    return MakePictureFiles(*maker, info, i, settings_, on_skipped, records);
+  }
+  const CreatorShelf::Loan creator = creators_->Borrow();
+  return RemakeThumbnail(*creator, info.path, info.pictures[i], info.thumbs[i], settings_,
+                         on_skipped, records);
+}
+
+FolderInfo AlbumGenerator::ReadablePictures(const FolderInfo& info) const {
+  FolderInfo shown = info;
+  shown.pictures.clear();
+  shown.thumbs.clear();
+  shown.pages.clear();
+  shown.thumbs2x.clear();
+  shown.web_copies.clear();
+  for (std::size_t i = 0; i < info.pictures.size(); ++i) {
+    if (skipped_.count(JoinPath(info.path, info.pictures[i]))) continue;
+    shown.pictures.push_back(info.pictures[i]);
+    shown.thumbs.push_back(info.thumbs[i]);
+    shown.pages.push_back(info.pages[i]);
+    shown.thumbs2x.push_back(info.thumbs2x[i]);
+    shown.web_copies.push_back(info.web_copies[i]);
+  }
+  return shown;
+}
+
+void AlbumGenerator::WriteFolderPages(const std::string& folder, const FolderInfo& listed) {
+  // A site shows no picture that could not be read: no tile, no page.
+  std::optional<FolderInfo> readable;
+  if (settings_.site() && !settings_.skip_thumbs) readable = ReadablePictures(listed);
+  const FolderInfo& info = readable ? *readable : listed;
   // Once the pages are written, or an error ends them, the folder's scan
   // result is no longer current.
   struct CurrentScope {
@@ -203,7 +323,7 @@ void AlbumGenerator::WriteFolderPages(const std::string& folder, const FolderInf
 
   page_producer_.set_template_file(settings_.index_template);
   writing_index_ = true;
-  WritePage(folder, kIndexPageName, page_producer_.ExpandTemplate());
+  WritePage(info, kIndexPageName, page_producer_.ExpandTemplate());
 
   page_producer_.set_template_file(settings_.picture_template);
   writing_index_ = false;
@@ -214,18 +334,19 @@ void AlbumGenerator::WriteFolderPages(const std::string& folder, const FolderInf
   std::map<std::string, std::string> written = {{kIndexPageName, ""}};
   for (std::size_t i = 0; i < n; ++i) {
     current_picture_ = pictures[i];
-    previous_page_ = i == 0 ? kNoPageLink : PageName(pictures[i - 1]);
-    next_page_ = i + 1 >= n ? kNoPageLink : PageName(pictures[i + 1]);
-    const std::string page = PageName(pictures[i]);
-    WritePage(folder, page, page_producer_.ExpandTemplate());
+    picture_index_ = i;
+    previous_page_ = i == 0 ? kNoPageLink : info.pages[i - 1];
+    next_page_ = i + 1 >= n ? kNoPageLink : info.pages[i + 1];
+    const std::string& page = info.pages[i];
+    WritePage(info, page, page_producer_.ExpandTemplate());
     auto [entry, first] = written.try_emplace(page, pictures[i]);
     if (!first) {
       if (options_.on_page_written_twice)
-        options_.on_page_written_twice(JoinPath(folder, page), pictures[i], entry->second);
+        options_.on_page_written_twice(JoinPath(info.target, page), pictures[i], entry->second);
       entry->second = pictures[i];
     }
     if (settings_.skip_thumbs) {
-      KeepThumbnailRecord(folder, info.thumbs[i]);
+      KeepThumbnailRecord(folder, info, i);
       ++pictures_done_;
       ReportProgress(folder);
     }
@@ -233,16 +354,20 @@ void AlbumGenerator::WriteFolderPages(const std::string& folder, const FolderInf
   ++summary_.folders;
 }
 
-void AlbumGenerator::KeepThumbnailRecord(const std::string& folder, const std::string& thumb) {
+void AlbumGenerator::KeepThumbnailRecord(const std::string& folder, const FolderInfo& info,
+                                         std::size_t i) {
   if (!record_) return;
-  const std::string relative = RelativePath(folder, thumb);
-  if (const MadeFile* made = previous_record_->Find(relative)) record_->Put(relative, *made);
+  for (const std::string* name : {&info.thumbs[i], &info.thumbs2x[i], &info.web_copies[i], &info.pictures[i]}) {
+    if (name->empty()) continue;
+    const std::string relative = RelativePath(folder, *name);
+    if (const MadeFile* made = previous_record_->Find(relative)) record_->Put(relative, *made);
+  }
 }
 
-void AlbumGenerator::WritePage(const std::string& folder, const std::string& name,
+void AlbumGenerator::WritePage(const FolderInfo& info, const std::string& name,
                                const std::string& text) {
-  const std::string path = JoinPath(folder, name);
-  const std::string relative = record_ ? RelativePath(folder, name) : std::string();
+  const std::string path = JoinPath(info.target, name);
+  const std::string relative = record_ ? RelativePath(info.path, name) : std::string();
   const std::uint64_t hash = record_ ? ContentHash(text) : 0;
   if (settings_.incremental && record_) {
     const MadeFile* made = previous_record_->Find(relative);
@@ -261,6 +386,7 @@ void AlbumGenerator::WritePage(const std::string& folder, const std::string& nam
 
 void AlbumGenerator::TellSkipped(const std::string& picture, const std::string& reason) {
   ++summary_.skipped;
+  if (settings_.site()) skipped_.insert(picture);
   if (options_.on_skipped) options_.on_skipped(picture, reason);
 }
 
@@ -271,7 +397,7 @@ void AlbumGenerator::ReportProgress(const std::string& folder) {
 void AlbumGenerator::AnswerTag(const std::string& tag, const std::vector<std::string>& params,
                                std::string& replacement) const {
   const AlbumPage page{current_folder_, writing_index_, current_picture_, previous_page_,
-                       next_page_};
+                       next_page_, picture_index_};
   AnswerAlbumTag(settings_, page, tag, params, replacement);
 }
 

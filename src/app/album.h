@@ -13,7 +13,9 @@
 #pragma once
 
 #include <functional>
+#include <cstddef>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,8 +25,11 @@
 #include "app/manifest.h"
 #include "app/page_producer.h"
 #include "thumbs/creator_shelf.h"
+#include "thumbs/picture_maker.h"
 
 namespace corvelle {
+
+struct ThumbnailRecords;
 
 // The scan result of one folder, every list in listing order. thumbs[i] is
 // the thumbnail name of pictures[i].
@@ -35,6 +40,18 @@ struct FolderInfo {
   std::vector<std::string> folders;
   std::vector<std::string> pictures;
   std::vector<std::string> thumbs;
+  // The other files of pictures[i], bare names: its page, its thumbnail at
+  // twice the box and its web copy (each empty where none is made).
+  std::vector<std::string> pages;
+  std::vector<std::string> thumbs2x;
+  std::vector<std::string> web_copies;
+  // For folders[i], the link to the thumbnail that shows it (empty when it
+  // has none, or covers are not asked for) and its 2x one.
+  std::vector<std::string> covers;
+  std::vector<std::string> covers2x;
+  // Where the folder's files are written: `path` itself in place, the
+  // matching folder of the output folder for a site.
+  std::string target;
   // Entries that the album leaves out, with why, in listing order: pictures
   // whose thumbnail or page name the file system would refuse as too long,
   // and links to folders outside the album's tree.
@@ -53,7 +70,19 @@ struct FolderInfo {
 // have its pages written there): `inside` is the real path of the tree's
 // root, or empty to follow every link.
 struct WalkRules {
-  std::string inside;
+  std::string inside = {};
+  // A site's walk: names that begin with a dot are left out.
+  bool site = false;
+  PictureOrder order = PictureOrder::kName;
+  // Which files are named for each picture besides its page and thumbnail,
+  // and whether each subfolder is given a cover.
+  bool thumbs2x = false;
+  bool web_copies = false;
+  bool covers = false;
+  // A site's root as the run addresses it, and its output folder; both
+  // empty in place.
+  std::string root = {};
+  std::string output = {};
 };
 
 // Told each picture whose thumbnail could not be made (a picture that cannot
@@ -145,15 +174,25 @@ class AlbumGenerator {
   void RunOnWorkers(int jobs);
   // Makes the thumbnails of `folder` one after the other.
   void MakeThumbnails(const std::string& folder, const FolderInfo& info);
+  // Makes the files of info.pictures[i] with a worker from the run's
+  // shelves; whether files were made.
+  bool MakeFilesOfPicture(const FolderInfo& info, std::size_t i,
+                          const SkippedPictureEvent& on_skipped,
+                          const ThumbnailRecords& records);
+  // A site's folder for `info`, made (and recorded) before its files.
+  void MakeTargetFolder(const FolderInfo& info);
+  // `info` without the pictures told skipped.
+  FolderInfo ReadablePictures(const FolderInfo& info) const;
   // Writes the index page and the picture pages of `folder`, and tells the
   // pages written twice.
   void WriteFolderPages(const std::string& folder, const FolderInfo& info);
   // Writes one page, and counts it; in an incremental run a page that the
   // record shows unchanged since it was written with `text` is left as it
   // is.
-  void WritePage(const std::string& folder, const std::string& name, const std::string& text);
-  // Keeps the last run's record of a thumbnail that this run does not make.
-  void KeepThumbnailRecord(const std::string& folder, const std::string& thumb);
+  void WritePage(const FolderInfo& info, const std::string& name, const std::string& text);
+  // Keeps the last run's record of the files of info.pictures[i], which
+  // this run does not make.
+  void KeepThumbnailRecord(const std::string& folder, const FolderInfo& info, std::size_t i);
   // What the run does in a folder before its thumbnails: tells what the
   // listing left out, and removes the temporary files that a run ended
   // between writing and renaming left there a while ago.
@@ -186,13 +225,22 @@ class AlbumGenerator {
   WalkRules rules_;
   AlbumRunSummary summary_;
   int pictures_done_ = 0;
-  // The run's thumbnail creators, set up for settings_ when it starts.
+  // The run's thumbnail creators and picture makers (null when the run
+  // makes no more than classic thumbnails), set up for settings_ when it
+  // starts.
   std::unique_ptr<CreatorShelf> creators_;
+  std::unique_ptr<MakerShelf> makers_;
+  // Where the record is kept: the root in place, the output folder for a
+  // site.
+  std::string record_root_;
+  // A site's pictures told skipped in this run, by path.
+  std::set<std::string> skipped_;
   PageProducer page_producer_;
   const FolderInfo* current_folder_ = nullptr;
   std::string current_picture_;
   std::string previous_page_;
   std::string next_page_;
+  std::size_t picture_index_ = 0;
   bool writing_index_ = false;  // the folder's index page, else a picture page
 };
 

@@ -13,6 +13,7 @@
 
 #include "app/album.h"
 #include "app/folder_walk.h"
+#include "app/picture_step.h"
 #include "app/thumbnail_pool.h"
 #include "app/thumbnail_step.h"
 #include "platform/paths.h"
@@ -84,6 +85,7 @@ void AlbumGenerator::RunOnWorkers(int jobs) {
   const AlbumSettings& settings = settings_;
   const WalkRules& rules = rules_;
   CreatorShelf& creators = *creators_;
+  MakerShelf* makers = makers_.get();
   const Manifest* previous_record = previous_record_.get();
   Manifest* record = record_.get();
   // The scan walks the tree ahead of the pages and hands each picture to
@@ -93,16 +95,23 @@ void AlbumGenerator::RunOnWorkers(int jobs) {
       WalkAlbumFolders(settings.root_folder, rules, [&](const std::string& folder,
                                                         const std::shared_ptr<const FolderInfo>& info) {
         if (!scanned.Push({folder, info, nullptr})) return false;
+        // A site's folder is made before the workers write into it.
+        MakeTargetFolder(*info);
         const ThumbnailRecords records{previous_record, record, RelativePath(folder)};
         for (std::size_t i = 0; i < info->pictures.size(); ++i) {
-          const std::string& picture = info->pictures[i];
-          const std::string& thumb = info->thumbs[i];
-          auto task = [folder, picture, thumb, records, &settings,
-                       &creators](const ThumbnailPool::SkipEvent& on_skip) {
+          auto task = [info, i, records, &settings, &creators,
+                       makers](const ThumbnailPool::SkipEvent& on_skip) {
+            if (makers) {
+              const MakerShelf::Loan maker = makers->Borrow();
+              return MakePictureFiles(*maker, *info, i, settings, on_skip, records);
+            }
             const CreatorShelf::Loan creator = creators.Borrow();
-            return RemakeThumbnail(*creator, folder, picture, thumb, settings, on_skip, records);
+            return RemakeThumbnail(*creator, info->path, info->pictures[i], info->thumbs[i],
+                                   settings, on_skip, records);
           };
-          if (!pool.Submit(task, ThumbnailFileKey(JoinPath(folder, thumb)))) return false;
+          const std::string key = makers ? PictureFilesKey(*info, i)
+                                         : ThumbnailFileKey(JoinPath(folder, info->thumbs[i]));
+          if (!pool.Submit(task, key)) return false;
         }
         return true;
       });

@@ -12,7 +12,24 @@
 #include <cstdint>
 #include <string>
 
+#include "thumbs/fitting.h"
+
 namespace corvelle {
+
+// What a site holds of each original picture.
+enum class AlbumOriginals {
+  kLink,     // a hard link where the two trees share a file system, else a copy
+  kCopy,     // a copy
+  kSymlink,  // a symbolic link to the picture
+  kNone,     // nothing: pages show the web copy only
+};
+
+// The order of each folder's pictures.
+enum class PictureOrder {
+  kName,     // as the folder is listed
+  kNatural,  // digits compared as numbers, letters without regard to case
+  kDate,     // by the date taken (else modified), ties by name
+};
 
 struct AlbumSettings {
   std::string root_folder;       // the folder whose tree becomes the album
@@ -33,6 +50,21 @@ struct AlbumSettings {
   // and folders that are gone, while they are still as written; not stored
   // between runs.
   bool prune = false;
+
+  // A site: the album written into this folder, the tree only read; empty
+  // for an album written into the tree itself.
+  std::string output_folder = {};
+  AlbumOriginals originals = AlbumOriginals::kLink;  // site only
+  // Write into an output folder that holds files of others.
+  bool force = false;
+  // Each picture's web copy: its longer side at most this many pixels, 0
+  // for none; a JPEG file of this quality.
+  int web_size = 0;
+  int web_quality = 85;
+  ThumbnailFit fit = ThumbnailFit::kBox;
+  PictureOrder order = PictureOrder::kName;
+
+  bool site() const { return !output_folder.empty(); }
 
   bool operator==(const AlbumSettings&) const = default;
 };

@@ -7,6 +7,7 @@
 #include "app/html_text.h"
 #include "app/integer_text.h"
 #include "app/picture_facts.h"
+#include "image/registry.h"
 #include "platform/paths.h"
 
 namespace corvelle {
@@ -42,6 +43,46 @@ std::string BuildTable(int columns, const std::vector<std::string>& cells) {
   return table;
 }
 
+bool HasParam(const std::vector<std::string>& params, std::string_view name) {
+  return std::find(params.begin(), params.end(), name) != params.end();
+}
+
+// ` srcset="LINK 2x"` for a 2x file, or nothing.
+std::string SourceSet(const std::string& file_2x, bool hidpi) {
+  if (!hidpi || file_2x.empty()) return {};
+  return " srcset=\"" + LinkTarget(file_2x) + " 2x\"";
+}
+
+// The box's size and loading="lazy", so that the layout holds while the
+// images load.
+std::string LazyAttributes(const AlbumSettings& settings) {
+  return " width=\"" + std::to_string(IntegerValue(settings.width).value_or(0)) + "\" height=\"" +
+         std::to_string(IntegerValue(settings.height).value_or(0)) + "\" loading=\"lazy\"";
+}
+
+// Each subfolder linking its index page with the thumbnail of its cover
+// picture above its name (its name alone when it has none), in the run's
+// columns.
+std::string CoversTable(const AlbumSettings& settings, const FolderInfo& folder,
+                        const std::vector<std::string>& params) {
+  const bool hidpi = HasParam(params, "hidpi");
+  const bool lazy = HasParam(params, "lazy");
+  std::vector<std::string> cells;
+  cells.reserve(folder.folders.size());
+  for (std::size_t i = 0; i < folder.folders.size(); ++i) {
+    const std::string& name = folder.folders[i];
+    std::string cell = "<a href=\"" + LinkTarget(name + "/" + kIndexPageName) + "\">";
+    if (i < folder.covers.size() && !folder.covers[i].empty()) {
+      cell += "<img src=\"" + LinkTarget(folder.covers[i]) + "\"" +
+              SourceSet(folder.covers2x[i], hidpi) + " alt=\"\"";
+      if (lazy) cell += LazyAttributes(settings);
+      cell += ">";
+    }
+    cells.push_back(cell + "<span class=\"caption\">" + HtmlText(name) + "</span></a>");
+  }
+  return BuildTable(IntegerValue(settings.columns).value_or(1), cells);
+}
+
 // One subfolder per row, each linking its index page. The link is a URL, so
 // its delimiter is "/" whatever the platform's path delimiter.
 std::string FoldersTable(const std::vector<std::string>& names) {
@@ -58,8 +99,8 @@ std::string FoldersTable(const std::vector<std::string>& names) {
 struct ThumbsTableOptions {
   bool captions = false;  // the picture's name as alt text and under the thumbnail
   bool lazy = false;      // loading="lazy", with the box size so the layout holds
-  int width = 0;
-  int height = 0;
+  bool hidpi = false;     // the 2x thumbnail for screens of twice the density
+  std::string lazy_attributes;
 };
 
 ThumbsTableOptions ThumbsOptions(const AlbumSettings& settings,
@@ -68,9 +109,9 @@ ThumbsTableOptions ThumbsOptions(const AlbumSettings& settings,
   for (const std::string& param : params) {
     if (param == "captions") options.captions = true;
     if (param == "lazy") options.lazy = true;
+    if (param == "hidpi") options.hidpi = true;
   }
-  options.width = IntegerValue(settings.width).value_or(0);
-  options.height = IntegerValue(settings.height).value_or(0);
+  if (options.lazy) options.lazy_attributes = LazyAttributes(settings);
   return options;
 }
 
@@ -81,14 +122,13 @@ std::string ThumbsTable(const FolderInfo& folder, int columns, const ThumbsTable
   std::vector<std::string> cells;
   cells.reserve(thumbs.size());
   for (std::size_t i = 0; i < std::min(thumbs.size(), pictures.size()); ++i) {
-    std::string cell = "<a href=\"" + LinkTarget(PageName(pictures[i])) + "\"><img src=\"" +
+    const std::string page = i < folder.pages.size() ? folder.pages[i] : PageName(pictures[i]);
+    std::string cell = "<a href=\"" + LinkTarget(page) + "\"><img src=\"" +
                        LinkTarget(thumbs[i]) + "\"";
+    if (i < folder.thumbs2x.size()) cell += SourceSet(folder.thumbs2x[i], options.hidpi);
     const std::string title = options.captions ? PictureTitle(pictures[i]) : std::string();
     if (options.captions) cell += " alt=\"" + title + "\"";
-    if (options.lazy) {
-      cell += " width=\"" + std::to_string(options.width) + "\" height=\"" +
-              std::to_string(options.height) + "\" loading=\"lazy\"";
-    }
+    cell += options.lazy_attributes;
     cell += ">";
     if (options.captions) cell += "<span class=\"caption\">" + title + "</span>";
     cells.push_back(cell + "</a>");
@@ -199,23 +239,80 @@ std::string PictureInfo(const PictureFacts& facts) {
   return list + "</dl>\r\n";
 }
 
+
+// The file a picture page shows of folder.pictures[i]: its web copy when
+// it has one, else the picture (none in a site without originals).
+std::string ShownFile(const AlbumSettings& settings, const FolderInfo& folder, std::size_t i) {
+  if (i >= folder.pictures.size()) return {};
+  if (i < folder.web_copies.size() && !folder.web_copies[i].empty()) return folder.web_copies[i];
+  if (settings.site() && settings.originals == AlbumOriginals::kNone) return {};
+  return folder.pictures[i];
+}
+
+// Whether `page` is the page of its folder's picture at picture_index (an
+// index page still holds the last picture page's values).
+bool IsCurrentPicture(const AlbumPage& page) {
+  return page.folder && !page.index && page.picture_index < page.folder->pictures.size() &&
+         page.folder->pictures[page.picture_index] == page.picture;
+}
+
+// The PICTURE tag: the shown file, with its size from its header
+// ("sized") and the picture's name as alt text ("alt").
+std::string PictureImage(const AlbumSettings& settings, const AlbumPage& page,
+                         const std::vector<std::string>& params) {
+  if (!IsCurrentPicture(page)) return "<img src=\"" + LinkTarget(page.picture) + "\">";
+  const std::string shown = ShownFile(settings, *page.folder, page.picture_index);
+  std::string image = "<img src=\"" + LinkTarget(shown) + "\"";
+  if (HasParam(params, "sized") && !shown.empty()) {
+    const std::string path = JoinPath(page.folder->target, shown);
+    const std::shared_ptr<const Codec> codec = FindCodec(path);
+    if (const std::optional<ImageHeader> header = codec ? codec->ReadFileHeader(path) : std::nullopt) {
+      image += " width=\"" + std::to_string(header->width) + "\" height=\"" +
+               std::to_string(header->height) + "\"";
+    }
+  }
+  if (HasParam(params, "alt")) image += " alt=\"" + PictureTitle(page.picture) + "\"";
+  return image + ">";
+}
+
 }  // namespace
 
 std::string PageName(const std::string& picture) { return WithoutExtension(picture) + ".html"; }
+
+namespace {
+
+// The bare PICTURE shows the picture itself, as it always has; a page of a
+// web copy names its parameters. So that an in-place album keeps its bytes,
+// the bare tag shows the web copy only where there is one.
+std::string BarePicture(const AlbumSettings& settings, const AlbumPage& page) {
+  if (!IsCurrentPicture(page)) return "<img src=\"" + LinkTarget(page.picture) + "\">";
+  return "<img src=\"" + LinkTarget(ShownFile(settings, *page.folder, page.picture_index)) + "\">";
+}
+
+}  // namespace
 
 void AnswerAlbumTag(const AlbumSettings& settings, const AlbumPage& page, const std::string& tag,
                     const std::vector<std::string>& params, std::string& replacement) {
   static const FolderInfo kNoFolder;
   const FolderInfo& folder = page.folder ? *page.folder : kNoFolder;
   if (tag == "FOLDERS") {
-    replacement = FoldersTable(folder.folders);
+    replacement = HasParam(params, "covers") ? CoversTable(settings, folder, params)
+                                             : FoldersTable(folder.folders);
   } else if (tag == "THUMBSTABLE") {
     replacement = ThumbsTable(folder, IntegerValue(settings.columns).value_or(1),
                               ThumbsOptions(settings, params));
   } else if (tag == "PICNAME") {
     replacement = PictureTitle(page.picture);
   } else if (tag == "PICTURE") {
-    replacement = "<img src=\"" + LinkTarget(page.picture) + "\">";
+    replacement = params.empty() ? BarePicture(settings, page) : PictureImage(settings, page, params);
+  } else if (tag == "PICTURE_NEXT") {
+    if (IsCurrentPicture(page) && page.picture_index + 1 < folder.pictures.size()) {
+      const std::string next = ShownFile(settings, folder, page.picture_index + 1);
+      if (!next.empty()) replacement = LinkTarget(next);
+    }
+  } else if (tag == "ORIGINAL") {
+    const bool none = settings.site() && settings.originals == AlbumOriginals::kNone;
+    if (page.folder && !page.index && !none) replacement = LinkTarget(page.picture);
   } else if (tag == "LINK_PREV") {
     replacement = NeighbourLink(page.previous_page);
   } else if (tag == "LINK_NEXT") {

@@ -8,6 +8,7 @@
 // lines with CR LF.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,11 +33,14 @@ struct AlbumPage {
   std::string_view picture;            // a bare name in `folder`
   std::string_view previous_page;      // a page name, or kNoPageLink
   std::string_view next_page;
+  std::size_t picture_index = 0;  // of `picture` in the folder's lists
 };
 
 // Sets `replacement` for the album's tags and leaves it untouched for any
-// other name. `params` matter to THUMBSTABLE only ("captions", "lazy"; others
-// are ignored). PICINFO reads the picture's header (never more) from disk.
+// other name. Parameters: THUMBSTABLE "captions", "lazy", "hidpi"; FOLDERS
+// "covers" (with "captions"-like names under each cover, "lazy", "hidpi");
+// PICTURE "sized", "alt"; others are ignored. PICINFO reads the picture's
+// header (never more) from disk, and PICTURE "sized" the shown file's.
 void AnswerAlbumTag(const AlbumSettings& settings, const AlbumPage& page, const std::string& tag,
                     const std::vector<std::string>& params, std::string& replacement);
 

@@ -16,6 +16,7 @@ namespace {
 constexpr std::string_view kHeader = "corvelle manifest 1";
 constexpr std::string_view kPageKind = "page";
 constexpr std::string_view kThumbnailKind = "thumbnail";
+constexpr std::string_view kFolderKind = "folder";
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -96,7 +97,9 @@ constexpr std::size_t kThumbnailFields = kPageFields + 7;
 std::string EntryLine(const std::string& path, const MadeFile& file) {
   std::array<char, 16> hash;
   const auto end = std::to_chars(hash.data(), hash.data() + hash.size(), file.hash, 16).ptr;
-  std::string line(file.kind == MadeFileKind::kPage ? kPageKind : kThumbnailKind);
+  std::string line(file.kind == MadeFileKind::kPage        ? kPageKind
+                   : file.kind == MadeFileKind::kThumbnail ? kThumbnailKind
+                                                           : kFolderKind);
   line += '\t' + Escaped(path) + '\t' + StampText(file.stamp) + '\t' +
           std::string(hash.data(), end);
   if (file.kind == MadeFileKind::kThumbnail) {
@@ -115,6 +118,8 @@ std::optional<std::pair<std::string, MadeFile>> ParseEntry(std::string_view line
     file.kind = MadeFileKind::kPage;
   } else if (fields[0] == kThumbnailKind && fields.size() == kThumbnailFields) {
     file.kind = MadeFileKind::kThumbnail;
+  } else if (fields[0] == kFolderKind && fields.size() == kPageFields) {
+    file.kind = MadeFileKind::kFolder;
   } else {
     return std::nullopt;
   }

@@ -22,13 +22,15 @@
 
 namespace corvelle {
 
-enum class MadeFileKind { kPage, kThumbnail };
+// A page; a file made from a picture (a thumbnail, a web copy, a site's
+// original); a folder a site made, which goes once it is empty.
+enum class MadeFileKind { kPage, kThumbnail, kFolder };
 
 struct MadeFile {
   MadeFileKind kind = MadeFileKind::kPage;
   FileStamp stamp;         // of the file as written
   std::uint64_t hash = 0;  // of its bytes (ContentHash)
-  // Thumbnails only: the picture's path below the root, its stamp taken
+  // Files made from a picture only: the picture's path below the root, its stamp taken
   // before it was read, and the options that shaped the thumbnail.
   std::string source;
   FileStamp source_stamp;

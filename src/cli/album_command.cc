@@ -1,5 +1,6 @@
 // corvelle-cli album: the album run over a folder tree, driven by the same
 // texts that the main window's fields hold.
+#include <map>
 #include <optional>
 #include <string>
 
@@ -61,7 +62,15 @@ struct AlbumCommandLine {
   CLI::Option* width_option = nullptr;
   CLI::Option* height_option = nullptr;
   CLI::Option* columns_option = nullptr;
+  // The site's options, whose defaults differ with and without --output.
+  CLI::Option* web_size_option = nullptr;
+  CLI::Option* fit_option = nullptr;
+  CLI::Option* sort_option = nullptr;
+  CLI::Option* prune_option = nullptr;
+  bool no_prune = false;
 };
+
+constexpr int kSiteWebSize = 1600;
 
 std::string AlbumFooter() {
   return std::string("DIR alone makes an album with the bundled templates, ") + kDefaultWidth +
@@ -70,13 +79,20 @@ std::string AlbumFooter() {
          "DIR; then --index-template, --picture-template, --width, --height and --columns must "
          "all be given as well.\n"
          "Template tags, written <#NAME> anywhere in a template (case matters):\n"
-         "  FOLDERS      a table linking each subfolder's index.html, one per row\n"
+         "  FOLDERS      a table linking each subfolder's index.html, one per row;\n"
+         "               <#FOLDERS covers> shows each with the thumbnail of its first picture\n"
+         "               (or the first found beneath it) in COLUMNS columns, also with hidpi, lazy\n"
          "  THUMBSTABLE  a table of thumbnails in COLUMNS columns, each linking its picture page;\n"
          "               <#THUMBSTABLE captions> adds each picture's name under its thumbnail\n"
          "               and as its alt text, <#THUMBSTABLE lazy> loads thumbnails as they\n"
-         "               scroll into view (loading=\"lazy\" with the W x H size)\n"
+         "               scroll into view (loading=\"lazy\" with the W x H size),\n"
+         "               <#THUMBSTABLE hidpi> adds thumbnails of twice the size for sharp\n"
+         "               screens (NAME_thumb@2x.EXT, made only when a template asks for them)\n"
          "  PICNAME      the picture's name without its extension\n"
-         "  PICTURE      an <img> element showing the picture\n"
+         "  PICTURE      an <img> element showing the picture, or its web copy when there is one;\n"
+         "               <#PICTURE sized alt> adds its width and height and its name as alt text\n"
+         "  PICTURE_NEXT the next picture's web copy (or picture), to load ahead; empty on the last\n"
+         "  ORIGINAL     the original picture's link (empty in a SITE with --originals none)\n"
          "  LINK_PREV    the previous picture's page, or # for the first picture\n"
          "  LINK_NEXT    the next picture's page, or # for the last picture\n"
          "  FOLDERNAME   the name of the folder whose page it is (the root: the last part of DIR)\n"
@@ -84,8 +100,14 @@ std::string AlbumFooter() {
          "  BREADCRUMB   links from the root folder down to this folder, in <nav class=\"albumpath\">\n"
          "  PICINFO      on picture pages: the size in pixels and, from the Exif data, date taken,\n"
          "               camera, exposure, f-number, ISO and focal length, in <dl class=\"picinfo\">\n"
-         "Both tables have the class albumtable. Thumbnails are named NAME_thumb.EXT; a JPEG "
-         "picture stored turned or mirrored (its Exif orientation) gets an upright one.\n"
+         "Both tables have the class albumtable. Thumbnails are named NAME_thumb.EXT and web "
+         "copies NAME_thumb_web.jpg; a JPEG picture stored turned or mirrored (its Exif "
+         "orientation) gets upright ones.\n"
+         "With --output SITE the album becomes a site: DIR is only read; SITE gets DIR's folders "
+         "(names beginning with a dot left out) with their pages, thumbnails, web copies and "
+         "originals; pictures that cannot be read are left out; a picture whose names would meet "
+         "another's is named NAME~2. SITE keeps a record of what was written, and a later run "
+         "removes exactly the files of pictures and folders that are gone.\n"
          "Each folder is entered once, however many links lead to it. Pages and thumbnails take "
          "the place of what stands at their name (a symbolic link is replaced, never followed) "
          "only once they are complete. A page written twice (index.jpg, or a.jpg beside a.bmp) "
@@ -93,6 +115,77 @@ std::string AlbumFooter() {
          kNumbersHelp + "\n" + RunHelp("folders, pages, thumbnails made") + "\n" +
          "Exit status: 0 and \"Done\" on success; 1 when the run fails (files written before "
          "stay); 2 when the numbers are invalid (nothing is written) or on wrong usage.";
+}
+
+// The options of a site (--output) and of the files it adds to an album.
+void AddSiteOptions(CLI::App& album, AlbumCommandLine& line) {
+  AlbumSettings& settings = line.settings;
+  album
+      .add_option("-o,--output", settings.output_folder,
+                  "Write the album into SITE, a folder outside DIR, and only read DIR: "
+                  "web copies, thumbnails, pages and the originals go there")
+      ->type_name("SITE");
+  const std::map<std::string, AlbumOriginals> originals{{"link", AlbumOriginals::kLink},
+                                                        {"copy", AlbumOriginals::kCopy},
+                                                        {"symlink", AlbumOriginals::kSymlink},
+                                                        {"none", AlbumOriginals::kNone}};
+  album
+      .add_option("--originals", settings.originals,
+                  "How SITE holds the original pictures: link (a hard link where DIR and SITE "
+                  "share a file system, else a copy), copy, symlink or none; default: link")
+      ->transform(CLI::CheckedTransformer(originals))
+      ->type_name("HOW");
+  album.add_flag("--force", settings.force,
+                 "Write into a SITE that holds files Corvelle did not write (they stay)");
+  line.web_size_option = AddIntegerOption(
+      album, "--web-size",
+      "Make a web copy of each picture, a JPEG whose longer side is at most N pixels (never "
+      "enlarged), shown on its page; 0 makes none; default: 1600 with --output, else 0",
+      0, 65535, "--web-size takes a whole number from 0 to 65535",
+      [&settings](std::int64_t value) { settings.web_size = static_cast<int>(value); });
+  line.web_size_option->type_name("N");
+  AddIntegerOption(album, "--web-quality", "JPEG quality of the web copies, 1 to 100; default: 85",
+                   1, 100, "--web-quality takes a whole number from 1 to 100",
+                   [&settings](std::int64_t value) { settings.web_quality = static_cast<int>(value); })
+      ->type_name("Q");
+  const std::map<std::string, ThumbnailFit> fits{{"box", ThumbnailFit::kBox},
+                                                 {"crop", ThumbnailFit::kCrop}};
+  line.fit_option =
+      album
+          .add_option("--fit", settings.fit,
+                      "box: the whole picture fitted into W x H on white; crop: the box filled "
+                      "with the picture's centre; default: crop with --output, else box")
+          ->transform(CLI::CheckedTransformer(fits))
+          ->type_name("box|crop");
+  const std::map<std::string, PictureOrder> orders{{"name", PictureOrder::kName},
+                                                   {"natural", PictureOrder::kNatural},
+                                                   {"date", PictureOrder::kDate}};
+  line.sort_option =
+      album
+          .add_option("--sort", settings.order,
+                      "Order of each folder's pictures: name (as listed), natural (IMG 2 before "
+                      "IMG 10) or date (taken, else modified); folders go naturally with natural "
+                      "and date; default: natural with --output, else name")
+          ->transform(CLI::CheckedTransformer(orders))
+          ->type_name("ORDER");
+}
+
+// The defaults that differ for a site, where their options are not given.
+void TakeSiteDefaults(AlbumCommandLine& line) {
+  AlbumSettings& settings = line.settings;
+  if (line.no_prune && line.prune_option->count() > 0)
+    throw UsageError("Give --prune or --no-prune, not both" + std::string(kMoreHelp));
+  if (!settings.site()) {
+    if (line.no_prune) throw UsageError("--no-prune needs --output" + std::string(kMoreHelp));
+    return;
+  }
+  if (line.web_size_option->count() == 0) settings.web_size = kSiteWebSize;
+  if (line.fit_option->count() == 0) settings.fit = ThumbnailFit::kCrop;
+  if (line.sort_option->count() == 0) settings.order = PictureOrder::kNatural;
+  if (!line.no_prune) settings.prune = true;
+  if (settings.web_size == 0 && settings.originals == AlbumOriginals::kNone)
+    throw UsageError("A site with --web-size 0 and --originals none would show no pictures" +
+                     std::string(kMoreHelp));
 }
 
 void AddAlbumOptions(CLI::App& album, AlbumCommandLine& line) {
@@ -134,9 +227,13 @@ void AddAlbumOptions(CLI::App& album, AlbumCommandLine& line) {
           ->type_name("C");
   album.add_flag("--skip-thumbs", settings.skip_thumbs,
                  "Make no thumbnails; the pages still name them");
-  album.add_flag("--prune", settings.prune,
-                 "Remove the pages and thumbnails that earlier runs with --incremental or "
-                 "--prune wrote for pictures and folders that are gone, unless changed since");
+  line.prune_option =
+      album.add_flag("--prune", settings.prune,
+                     "Remove the files that earlier runs with --incremental or --prune (or into "
+                     "SITE) wrote for pictures and folders that are gone, unless changed since; "
+                     "on with --output");
+  album.add_flag("--no-prune", line.no_prune, "With --output: keep what earlier runs wrote");
+  AddSiteOptions(album, line);
   AddRunOptions(album, line.run);
 }
 
@@ -166,6 +263,7 @@ void RunAlbumCommand(AlbumCommandLine& line) {
   CheckSizes(kInvalidNumbersMessage, {{line.width_option, settings.width},
                                       {line.height_option, settings.height},
                                       {line.columns_option, settings.columns}});
+  TakeSiteDefaults(line);
   FillInBundledTemplates(settings, line.index_option->count() > 0,
                          line.picture_option->count() > 0);
   settings.exact_thumbs = line.run.exact;
@@ -189,7 +287,9 @@ void RunAlbumCommand(AlbumCommandLine& line) {
   options.on_warning = [&screen](const std::string& warning) { screen.warnings().Add(warning); };
   if (screen.shows_progress()) {
     screen.ShowStatus("Listing " + settings.root_folder);
-    screen.StartProgress(CountAlbumPictures(settings.root_folder));
+    screen.StartProgress(settings.site()
+                             ? CountAlbumPictures(settings.root_folder, WalkRules{.site = true})
+                             : CountAlbumPictures(settings.root_folder));
     options.on_progress = [&screen](const AlbumProgress& now) {
       screen.ShowProgress(now.pictures_done, now.folder);
     };

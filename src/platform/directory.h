@@ -90,6 +90,17 @@ bool IsSymbolicLink(const std::string& path);
 // exist or cannot be resolved.
 std::optional<std::string> RealPath(const std::string& path);
 
+// Makes `path` and each missing folder above it (mkdir -p); folders that
+// exist are left as they are. Throws FileError
+// `Cannot create folder "PATH". REASON`.
+void MakeFolders(const std::string& path);
+// Removes the folder `path` when it is empty; false when it is not, or
+// cannot be removed.
+bool RemoveEmptyFolder(const std::string& path);
+// Whether `path` is a folder with no entries; false also when it cannot be
+// listed.
+bool FolderIsEmpty(const std::string& path);
+
 // The longest file name that `folder`'s file system takes, in bytes (255
 // when the system does not say).
 std::size_t LongestFileName(const std::string& folder);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <atomic>
 #include <random>
+#include <vector>
 
 #include "platform/paths.h"
 
@@ -269,6 +270,11 @@ class TemporaryFile {
     if (::fsync(fd_) != 0) Fail(errno);
   }
 
+  void SetModified(const struct timespec& modified) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, modified};
+    ::futimens(fd_, times);
+  }
+
   void RenameOver(const std::string& path) {
     int fd = fd_;
     fd_ = -1;
@@ -307,6 +313,104 @@ void ReplaceFileContents(const std::string& path, std::string_view bytes,
   temporary.WriteAll(bytes);
   if (options.flush) temporary.Flush();
   temporary.RenameOver(path);
+}
+
+namespace {
+
+// A free temporary name beside `path` that `make` creates an entry at;
+// `make` answers errno, 0 on success. The name is listed in flight until
+// the caller renames it or removes it.
+class TemporaryEntry {
+ public:
+  template <typename Make>
+  TemporaryEntry(const std::string& path, Make make) {
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      name_ = TemporaryName(path, RandomNumber());
+      listed_ = ListInFlight(name_);
+      code_ = make(name_);
+      if (code_ == 0) return;
+      UnlistInFlight(listed_);
+      listed_ = nullptr;
+      if (code_ != EEXIST) return;
+    }
+  }
+  TemporaryEntry(const TemporaryEntry&) = delete;
+  TemporaryEntry& operator=(const TemporaryEntry&) = delete;
+  ~TemporaryEntry() {
+    if (code_ == 0 && !renamed_) ::unlink(name_.c_str());
+    UnlistInFlight(listed_);
+  }
+  // errno of the last attempt to make the entry, 0 when it was made.
+  int code() const { return code_; }
+  void RenameOver(const std::string& path) {
+    if (::rename(name_.c_str(), path.c_str()) != 0) {
+      const int code = errno;
+      throw FileError(FileErrorText(code), code);
+    }
+    renamed_ = true;
+  }
+
+ private:
+  std::string name_;
+  int code_ = EEXIST;
+  bool renamed_ = false;
+  InFlightSlot* listed_ = nullptr;
+};
+
+int ErrnoOf(int result) { return result == 0 ? 0 : errno; }
+
+}  // namespace
+
+void CopyFileReplacing(const std::string& source, const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int code = errno;
+    throw FileError(FileErrorText(code), code, source);
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    throw FileError(FileErrorText(EINVAL), EINVAL, source);
+  TemporaryFile temporary(path);
+  std::vector<char> buffer(std::size_t{1} << 20);
+  while (true) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      throw FileError(FileErrorText(code), code, source);
+    }
+    if (n == 0) break;
+    temporary.WriteAll(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  }
+  temporary.SetModified(st.st_mtim);
+  temporary.RenameOver(path);
+}
+
+bool LinkFileReplacing(const std::string& source, const std::string& path) {
+  TemporaryEntry entry(path, [&source](const std::string& name) {
+    return ErrnoOf(::link(source.c_str(), name.c_str()));
+  });
+  const int code = entry.code();
+  if (code == EXDEV || code == EPERM || code == EOPNOTSUPP || code == EMLINK) return false;
+  if (code != 0) throw FileError(FileErrorText(code), code);
+  entry.RenameOver(path);
+  return true;
+}
+
+void SymbolicLinkReplacing(const std::string& target, const std::string& path) {
+  TemporaryEntry entry(path, [&target](const std::string& name) {
+    return ErrnoOf(::symlink(target.c_str(), name.c_str()));
+  });
+  if (entry.code() != 0) throw FileError(FileErrorText(entry.code()), entry.code());
+  entry.RenameOver(path);
 }
 
 bool FileHoldsExactly(const std::string& path, std::string_view bytes) {

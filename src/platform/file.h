@@ -82,6 +82,19 @@ struct ReplaceOptions {
 void ReplaceFileContents(const std::string& path, std::string_view bytes,
                          const ReplaceOptions& options = {});
 
+// Puts at `path` a copy of the regular file `source` (its bytes and its
+// modification time), in one step as ReplaceFileContents puts its bytes.
+// Throws FileError as ReplaceFileContents does; a source that cannot be
+// read is reported with the source's path.
+void CopyFileReplacing(const std::string& source, const std::string& path);
+// Puts at `path` a hard link to `source`, in one step. False, with nothing
+// changed, when the two lie on different file systems or the file system
+// keeps no hard links; throws FileError for any other failure.
+bool LinkFileReplacing(const std::string& source, const std::string& path);
+// Puts at `path` a symbolic link holding `target`, in one step. Throws
+// FileError.
+void SymbolicLinkReplacing(const std::string& target, const std::string& path);
+
 // Whether `name` (a bare file name) is that of a temporary file of
 // ReplaceFileContents: a run ended between writing one and renaming it
 // leaves it behind.

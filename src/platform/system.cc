@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <thread>
 
@@ -43,5 +45,15 @@ std::string ExecutablePath() {
 }
 
 void ReportFileSizeLimitAsError() { ::signal(SIGXFSZ, SIG_IGN); }
+
+std::string LocalTimeText(std::int64_t nanoseconds) {
+  const std::time_t seconds = static_cast<std::time_t>(nanoseconds / 1'000'000'000);
+  std::tm local{};
+  if (!localtime_r(&seconds, &local)) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
 
 }  // namespace corvelle

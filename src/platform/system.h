@@ -1,6 +1,7 @@
 // The few facts the program asks of the running system.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace corvelle {
@@ -22,5 +23,9 @@ std::string ExecutablePath();
 // EFBIG, reported like any other write error, instead of the system ending
 // the program halfway through a file. Called once at start.
 void ReportFileSizeLimitAsError();
+
+// A moment (nanoseconds since the epoch) in the local time zone, written
+// as Exif writes dates: "YYYY:MM:DD HH:MM:SS".
+std::string LocalTimeText(std::int64_t nanoseconds);
 
 }  // namespace corvelle

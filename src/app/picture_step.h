@@ -1,0 +1,36 @@
+// The album's picture step where a picture has more files than a
+// thumbnail in the box rule: a site's original, a web copy, a crop
+// thumbnail, a thumbnail at twice the box. One PictureMaker reading of the
+// picture makes all of them (see thumbs/picture_maker.h).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "app/album.h"
+#include "app/thumbnail_step.h"
+#include "thumbs/picture_maker.h"
+
+namespace corvelle {
+
+// Whether a run with `settings` and `rules` makes its pictures' files with
+// a PictureMaker; the classic thumbnail step serves the others.
+bool MakesPictureFiles(const AlbumSettings& settings, const WalkRules& rules);
+
+// Sets `maker` up for the album: how pictures are read and the pixel limit.
+void SetUpAlbumMaker(PictureMaker& maker, const AlbumSettings& settings);
+
+// Makes the files of `folder`.pictures[i] into `folder`.target, as
+// RemakeThumbnail makes a thumbnail: kept in an incremental run when the
+// record shows every one current; a picture that is no plain file or
+// cannot be read is told to `on_skipped` and loses its files (a site's
+// original too). Returns whether files were made.
+bool MakePictureFiles(PictureMaker& maker, const FolderInfo& folder, std::size_t i,
+                      const AlbumSettings& settings, const SkippedPictureEvent& on_skipped = {},
+                      const ThumbnailRecords& records = {});
+
+// The key that keeps two pictures' steps that write one file apart (see
+// ThumbnailPool::Submit).
+std::string PictureFilesKey(const FolderInfo& folder, std::size_t i);
+
+}  // namespace corvelle

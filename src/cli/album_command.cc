@@ -45,8 +45,13 @@ void FillInBundledTemplates(AlbumSettings& settings, bool index_given, bool pict
     throw Error("The bundled templates are not in " + looked_in +
                 "; give --index-template and --picture-template");
   }
-  if (!index_given) settings.index_template = JoinPath(*folder, kBundledIndexTemplate);
-  if (!picture_given) settings.picture_template = JoinPath(*folder, kBundledPictureTemplate);
+  const bool site = settings.site();
+  if (!index_given)
+    settings.index_template =
+        JoinPath(*folder, site ? kBundledSiteIndexTemplate : kBundledIndexTemplate);
+  if (!picture_given)
+    settings.picture_template =
+        JoinPath(*folder, site ? kBundledSitePictureTemplate : kBundledPictureTemplate);
 }
 
 // What the album's options hold; the options whose presence matters are
@@ -202,13 +207,15 @@ void AddAlbumOptions(CLI::App& album, AlbumCommandLine& line) {
       album
           .add_option("--index-template", settings.index_template,
                       "Template of every index.html (\"\" writes empty index pages); default: " +
-                          BundledTemplateHelp(kBundledIndexTemplate))
+                          BundledTemplateHelp(kBundledIndexTemplate) + ", or " +
+                          kBundledSiteIndexTemplate + " with --output")
           ->type_name("FILE");
   line.picture_option =
       album
           .add_option("--picture-template", settings.picture_template,
                       "Template of every picture page (\"\" writes empty pages); default: " +
-                          BundledTemplateHelp(kBundledPictureTemplate))
+                          BundledTemplateHelp(kBundledPictureTemplate) + ", or " +
+                          kBundledSitePictureTemplate + " with --output")
           ->type_name("FILE");
   line.width_option =
       album

@@ -13,6 +13,10 @@ namespace corvelle {
 
 inline constexpr char kBundledIndexTemplate[] = "index.html";
 inline constexpr char kBundledPictureTemplate[] = "picture.html";
+// The templates of a site (--output): a gallery of its web copies, crop
+// thumbnails and folder covers.
+inline constexpr char kBundledSiteIndexTemplate[] = "site-index.html";
+inline constexpr char kBundledSitePictureTemplate[] = "site-picture.html";
 
 // The folders looked in, in order: the installed place relative to the
 // running program (left out when the system cannot tell where the program

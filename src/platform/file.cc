@@ -349,6 +349,12 @@ class TemporaryEntry {
       throw FileError(FileErrorText(code), code);
     }
     renamed_ = true;
+    // A rename between two links of one file does nothing: the name that
+    // was to go stays, and goes here.
+    struct stat from, to;
+    if (::lstat(name_.c_str(), &from) == 0 && ::lstat(path.c_str(), &to) == 0 &&
+        from.st_dev == to.st_dev && from.st_ino == to.st_ino)
+      ::unlink(name_.c_str());
   }
 
  private:

@@ -81,6 +81,7 @@ WalkRules RulesFor(const AlbumSettings& settings) {
   rules.thumbs2x = needs.hidpi && !settings.skip_thumbs;
   rules.web_copies = settings.web_size > 0 && !settings.skip_thumbs;
   rules.covers = needs.covers;
+  rules.all_formats = settings.all_formats || settings.site();
   if (settings.site()) {
     rules.root = settings.root_folder;
     rules.output = settings.output_folder;
@@ -116,10 +117,9 @@ AlbumRunSummary AlbumGenerator::Run(const AlbumSettings& settings) {
   record_root_ = settings_.site() ? settings_.output_folder : settings_.root_folder;
   creators_ = std::make_unique<CreatorShelf>(
       [this](ThumbnailCreator& creator) { SetUpAlbumCreator(creator, settings_); });
-  if (MakesPictureFiles(settings_, rules_)) {
-    makers_ = std::make_unique<MakerShelf>(
-        [this](PictureMaker& maker) { SetUpAlbumMaker(maker, settings_); });
-  }
+  // A shelf makes its workers when first asked for one.
+  makers_ = std::make_unique<MakerShelf>(
+      [this](PictureMaker& maker) { SetUpAlbumMaker(maker, settings_); });
   // The workers' working images are let go when the run ends, however it
   // ends.
   struct ReleaseWorkers {
@@ -281,7 +281,7 @@ void AlbumGenerator::MakeThumbnails(const std::string& folder, const FolderInfo&
 bool AlbumGenerator::MakeFilesOfPicture(const FolderInfo& info, std::size_t i,
                                         const SkippedPictureEvent& on_skipped,
                                         const ThumbnailRecords& records) {
-  if (makers_) {
+  if (MakesPictureFiles(settings_, info, i)) {
     const MakerShelf::Loan maker = makers_->Borrow();
     return MakePictureFiles(*maker, info, i, settings_, on_skipped, records);
   }

@@ -79,6 +79,8 @@ struct WalkRules {
   bool thumbs2x = false;
   bool web_copies = false;
   bool covers = false;
+  // Pictures of every format the registry reads, not only JPEG and BMP.
+  bool all_formats = false;
   // A site's root as the run addresses it, and its output folder; both
   // empty in place.
   std::string root = {};

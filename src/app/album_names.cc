@@ -24,7 +24,8 @@ PictureNames NamesOf(const std::string& stem, const std::string& picture, const 
   const std::string named = stem + ExtensionOf(picture);
   PictureNames names{PageName(named), ThumbnailName(named), {}, {}};
   if (rules.thumbs2x) names.thumb2x = ThumbnailName(named, kThumb2xSuffix);
-  if (rules.web_copies) names.web_copy = stem + std::string(kWebCopySuffix);
+  // A page cannot show a picture that browsers do not: it shows a web copy.
+  if (rules.web_copies || !BrowsersShow(picture)) names.web_copy = stem + std::string(kWebCopySuffix);
   return names;
 }
 

@@ -85,7 +85,7 @@ void AlbumGenerator::RunOnWorkers(int jobs) {
   const AlbumSettings& settings = settings_;
   const WalkRules& rules = rules_;
   CreatorShelf& creators = *creators_;
-  MakerShelf* makers = makers_.get();
+  MakerShelf& makers = *makers_;
   const Manifest* previous_record = previous_record_.get();
   Manifest* record = record_.get();
   // The scan walks the tree ahead of the pages and hands each picture to
@@ -99,17 +99,18 @@ void AlbumGenerator::RunOnWorkers(int jobs) {
         MakeTargetFolder(*info);
         const ThumbnailRecords records{previous_record, record, RelativePath(folder)};
         for (std::size_t i = 0; i < info->pictures.size(); ++i) {
-          auto task = [info, i, records, &settings, &creators,
-                       makers](const ThumbnailPool::SkipEvent& on_skip) {
-            if (makers) {
-              const MakerShelf::Loan maker = makers->Borrow();
+          const bool maker_made = MakesPictureFiles(settings, *info, i);
+          auto task = [info, i, records, &settings, &creators, &makers,
+                       maker_made](const ThumbnailPool::SkipEvent& on_skip) {
+            if (maker_made) {
+              const MakerShelf::Loan maker = makers.Borrow();
               return MakePictureFiles(*maker, *info, i, settings, on_skip, records);
             }
             const CreatorShelf::Loan creator = creators.Borrow();
             return RemakeThumbnail(*creator, info->path, info->pictures[i], info->thumbs[i],
                                    settings, on_skip, records);
           };
-          const std::string key = makers ? PictureFilesKey(*info, i)
+          const std::string key = maker_made ? PictureFilesKey(*info, i)
                                          : ThumbnailFileKey(JoinPath(folder, info->thumbs[i]));
           if (!pool.Submit(task, key)) return false;
         }

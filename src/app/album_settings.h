@@ -62,6 +62,9 @@ struct AlbumSettings {
   int web_size = 0;
   int web_quality = 85;
   ThumbnailFit fit = ThumbnailFit::kBox;
+  // In place, take pictures of every format the registry reads (a site
+  // always does); the classic album takes JPEG and BMP only.
+  bool all_formats = false;
   PictureOrder order = PictureOrder::kName;
 
   bool site() const { return !output_folder.empty(); }

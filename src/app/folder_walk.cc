@@ -41,7 +41,8 @@ bool NamesFit(const std::string& picture, const WalkRules& rules, std::size_t lo
   const std::size_t room = rules.site ? 4 : 0;
   std::size_t length = std::max(ThumbnailName(picture).size(), PageName(picture).size());
   if (rules.thumbs2x) length = std::max(length, ThumbnailName(picture, "_thumb@2x").size());
-  if (rules.web_copies) length = std::max(length, WithoutExtension(picture).size() + 14);
+  if (rules.web_copies || !BrowsersShow(picture))
+    length = std::max(length, WithoutExtension(picture).size() + 14);
   return length + room <= longest;
 }
 
@@ -169,7 +170,8 @@ std::unique_ptr<FolderInfo> ListAlbumFolder(const std::string& folder, const Wal
       } else {
         info->left_out.push_back({JoinPath(folder, entry.name), refusal, false});
       }
-    } else if (IsPictureName(entry.name) && !IsAlbumThumbnail(entry.name)) {
+    } else if ((rules.all_formats ? IsAnyPictureName(entry.name) : IsPictureName(entry.name)) &&
+               !IsAlbumThumbnail(entry.name)) {
       if (NamesFit(entry.name, rules, longest)) {
         info->pictures.push_back(entry.name);
       } else {

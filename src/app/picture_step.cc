@@ -38,8 +38,11 @@ PictureRequest RequestFor(const FolderInfo& folder, std::size_t i, const AlbumSe
   PictureRequest request;
   request.picture = JoinPath(folder.path, folder.pictures[i]);
   if (!folder.web_copies[i].empty()) {
+    // A picture that browsers do not show has a web copy at the usual size
+    // even where web copies are not asked for.
     request.web_copy = WebCopyRequest{JoinPath(folder.target, folder.web_copies[i]),
-                                      settings.web_size, settings.web_quality};
+                                      settings.web_size > 0 ? settings.web_size : kDefaultWebSize,
+                                      settings.web_quality};
   }
   ThumbnailRequest thumbnail;
   thumbnail.path = JoinPath(folder.target, folder.thumbs[i]);
@@ -85,8 +88,9 @@ void Record(const ThumbnailRecords& records, const OwnFile& file, const std::str
 
 }  // namespace
 
-bool MakesPictureFiles(const AlbumSettings& settings, const WalkRules& rules) {
-  return settings.site() || rules.web_copies || rules.thumbs2x || settings.fit != ThumbnailFit::kBox;
+bool MakesPictureFiles(const AlbumSettings& settings, const FolderInfo& folder, std::size_t i) {
+  return settings.site() || settings.fit != ThumbnailFit::kBox || !folder.thumbs2x[i].empty() ||
+         !folder.web_copies[i].empty();
 }
 
 void SetUpAlbumMaker(PictureMaker& maker, const AlbumSettings& settings) {
@@ -125,7 +129,7 @@ bool MakePictureFiles(PictureMaker& maker, const FolderInfo& folder, std::size_t
   // is taken before it is read (and after its original is put, which may
   // change it).
   std::optional<FileStamp> picture_stamp = StampOf(request.picture, true);
-  const bool plain_picture = picture_stamp && !name.starts_with('.') && IsPictureName(name);
+  const bool plain_picture = picture_stamp && !name.starts_with('.') && IsAnyPictureName(name);
   if (settings.incremental && plain_picture && records.previous && records.current) {
     bool current = true;
     for (const OwnFile& file : files) current = current && RecordShowsCurrent(records, file, source, *picture_stamp);

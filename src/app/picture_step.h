@@ -13,9 +13,10 @@
 
 namespace corvelle {
 
-// Whether a run with `settings` and `rules` makes its pictures' files with
-// a PictureMaker; the classic thumbnail step serves the others.
-bool MakesPictureFiles(const AlbumSettings& settings, const WalkRules& rules);
+// Whether the files of folder.pictures[i] are made with a PictureMaker;
+// the classic thumbnail step serves a picture that has a box thumbnail
+// alone.
+bool MakesPictureFiles(const AlbumSettings& settings, const FolderInfo& folder, std::size_t i);
 
 // Sets `maker` up for the album: how pictures are read and the pixel limit.
 void SetUpAlbumMaker(PictureMaker& maker, const AlbumSettings& settings);

@@ -69,7 +69,7 @@ bool RemakeThumbnail(ThumbnailCreator& creator, const std::string& folder,
   // that changes while it is read differs from its record on the next run.
   const std::optional<FileStamp> picture_stamp = StampOf(picture, true);
   const bool plain_picture = picture_stamp && !picture_name.starts_with('.') &&
-                             IsPictureName(picture_name);
+                             IsAnyPictureName(picture_name);
   const std::string shape = creator.ShapeKey();
   if (settings.incremental && plain_picture && records.previous && records.current) {
     const MadeFile* made = records.previous->Find(thumb_path);

@@ -12,6 +12,7 @@
 #include "cli/number_options.h"
 #include "cli/run_options.h"
 #include "cli/run_report.h"
+#include "thumbs/picture_maker.h"
 #include "platform/paths.h"
 
 namespace corvelle {
@@ -75,7 +76,6 @@ struct AlbumCommandLine {
   bool no_prune = false;
 };
 
-constexpr int kSiteWebSize = 1600;
 
 std::string AlbumFooter() {
   return std::string("DIR alone makes an album with the bundled templates, ") + kDefaultWidth +
@@ -140,6 +140,9 @@ void AddSiteOptions(CLI::App& album, AlbumCommandLine& line) {
                   "share a file system, else a copy), copy, symlink or none; default: link")
       ->transform(CLI::CheckedTransformer(originals))
       ->type_name("HOW");
+  album.add_flag("--all-formats", settings.all_formats,
+                 "In place, also take PNG, WebP, HEIC/HEIF, AVIF, TIFF and GIF pictures (a SITE "
+                 "always does); HEIC and TIFF pictures get a web copy, which their pages show");
   album.add_flag("--force", settings.force,
                  "Write into a SITE that holds files Corvelle did not write (they stay)");
   line.web_size_option = AddIntegerOption(
@@ -184,7 +187,7 @@ void TakeSiteDefaults(AlbumCommandLine& line) {
     if (line.no_prune) throw UsageError("--no-prune needs --output" + std::string(kMoreHelp));
     return;
   }
-  if (line.web_size_option->count() == 0) settings.web_size = kSiteWebSize;
+  if (line.web_size_option->count() == 0) settings.web_size = kDefaultWebSize;
   if (line.fit_option->count() == 0) settings.fit = ThumbnailFit::kCrop;
   if (line.sort_option->count() == 0) settings.order = PictureOrder::kNatural;
   if (!line.no_prune) settings.prune = true;

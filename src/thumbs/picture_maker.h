@@ -50,10 +50,13 @@
 
 namespace corvelle {
 
+// The longer side of a web copy unless another is asked for.
+inline constexpr int kDefaultWebSize = 1600;
+
 // Every member has a default, so that a request may name only what it sets.
 struct WebCopyRequest {
   std::string path = {};  // a name that the registry gives the JPEG codec
-  int longest_side = 1600;
+  int longest_side = kDefaultWebSize;
   int quality = 85;  // as JpegOptions::quality
 };
 

@@ -1,6 +1,7 @@
 #include "thumbs/thumbnail_names.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "image/registry.h"
 #include "platform/paths.h"
@@ -15,7 +16,33 @@ constexpr std::uint32_t kAcceptedAttributes = kAttrReadOnly | kAttrArchive;
 }  // namespace
 
 std::string ThumbnailName(std::string_view picture, std::string_view suffix) {
-  return WithoutExtension(picture) + std::string(suffix) + ExtensionOf(picture);
+  return WithoutExtension(picture) + std::string(suffix) + ThumbnailExtension(picture);
+}
+
+namespace {
+
+bool HasExtension(std::string_view name, std::initializer_list<const char*> extensions) {
+  const std::string extension = ExtensionOf(name);
+  for (const char* candidate : extensions)
+    if (SameTextAscii(extension, candidate)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string ThumbnailExtension(std::string_view picture) {
+  if (HasExtension(picture, {".jpg", ".jpeg", ".bmp", ".png", ".webp"})) return ExtensionOf(picture);
+  return ".jpg";
+}
+
+bool BrowsersShow(std::string_view picture) {
+  return !HasExtension(picture, {".heic", ".heif", ".tif", ".tiff"});
+}
+
+bool IsAnyPictureName(const std::string& name) {
+  // The registry looks a name without an extension up whole (a file named
+  // "jpg"); such a file could not be given a thumbnail name of its format.
+  return !ExtensionOf(name).empty() && FindCodec(name) != nullptr;
 }
 
 bool IsAlbumThumbnail(std::string_view name) {
@@ -27,13 +54,11 @@ bool HasThumbnailSuffix(std::string_view path, std::string_view suffix) {
 }
 
 bool IsPictureName(const std::string& name) {
-  // The registry looks a name without an extension up whole (a file named
-  // "jpg"); such a file could not be given a thumbnail name of its format.
-  return !ExtensionOf(name).empty() && FindCodec(name) != nullptr;
+  return HasExtension(name, {".jpg", ".jpeg", ".bmp"}) && IsAnyPictureName(name);
 }
 
 bool IsPictureFile(const DirEntry& entry) {
-  return (entry.attributes & ~kAcceptedAttributes) == 0 && IsPictureName(entry.name);
+  return (entry.attributes & ~kAcceptedAttributes) == 0 && IsAnyPictureName(entry.name);
 }
 
 }  // namespace corvelle

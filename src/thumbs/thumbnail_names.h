@@ -15,7 +15,8 @@ namespace corvelle {
 // a caller of the creator chooses another.
 inline constexpr std::string_view kThumbnailSuffix = "_thumb";
 
-// The thumbnail name of `picture` (a bare name or a path): its name up to the
+// The thumbnail name of `picture` (a bare name or a path), written with
+// ThumbnailExtension: its name up to the
 // extension, `suffix`, then the extension with its dot and letter case
 // ("beach.JPG" gives "beach_thumb.JPG"; "beach" gives "beach_thumb").
 std::string ThumbnailName(std::string_view picture, std::string_view suffix = kThumbnailSuffix);
@@ -35,14 +36,27 @@ bool IsAlbumThumbnail(std::string_view name);
 // nothing.
 bool HasThumbnailSuffix(std::string_view path, std::string_view suffix);
 
-// Whether `name` (a bare name or a path) has an extension that the format
-// registry reads and writes: .bmp, .jpg, .jpeg in any letter case with the
-// codecs of this program. A name without an extension is never a picture.
+// Whether `name` (a bare name or a path) is a picture of the formats that
+// the classic album takes: .bmp, .jpg, .jpeg in any letter case, read and
+// written by the registry. A name without an extension is never a picture.
 bool IsPictureName(const std::string& name);
+
+// Whether `name` has an extension of any format the registry reads (PNG,
+// WebP, HEIF, TIFF, GIF, ... beside JPEG and BMP).
+bool IsAnyPictureName(const std::string& name);
+
+// The extension, with its dot, that the thumbnail of `picture` is written
+// with: the picture's own where browsers show the format and the registry
+// writes it (JPEG, BMP, PNG, WebP), ".jpg" otherwise.
+std::string ThumbnailExtension(std::string_view picture);
+
+// Whether browsers show pictures of `picture`'s format; a page of one they
+// do not (HEIF, TIFF) shows its web copy.
+bool BrowsersShow(std::string_view picture);
 
 // Whether a listed entry is a picture file that a thumbnail can be made of:
 // a plain file (read-only allowed; not hidden, no folder, no special file)
-// with a picture name.
+// of any format the registry reads.
 bool IsPictureFile(const DirEntry& entry);
 
 }  // namespace corvelle

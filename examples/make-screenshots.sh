@@ -37,6 +37,6 @@ shoot() {
   echo "docs/$1"
 }
 shoot site-index.png index.html 1280 800 1
-shoot site-picture.png Mountains/Alpine.html 1280 800 1
+shoot site-picture.png Mountains/Glacier.html 1280 800 1
 shoot site-index-phone.png index.html 375 740 2
-shoot site-picture-phone.png Mountains/Alpine.html 375 740 2
+shoot site-picture-phone.png Mountains/Glacier.html 375 740 2

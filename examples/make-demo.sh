@@ -1,22 +1,19 @@
 #!/usr/bin/env bash
-# Makes an album of the bundled sample pictures in BUILD_DIR/demo-album and
-# prints the path of its root index.html.
+# Publishes the bundled sample pictures (examples/photos/, only read) as a
+# site in BUILD_DIR/demo-site, with the bundled site templates, and prints the
+# path of its root index.html to open in a browser.
 set -euo pipefail
 examples=$(cd "$(dirname "$0")" && pwd)
 build_dir=${1:-build}
 cli="$build_dir/src/cli/corvelle-cli"
-album="$build_dir/demo-album"
+site="$build_dir/demo-site"
 
 if [ ! -x "$cli" ]; then
   echo "make-demo.sh: $cli not found; build the project first (make build)" >&2
   exit 1
 fi
 
-rm -rf "$album"
-mkdir -p "$album"
-cp -R "$examples/photos/." "$album/"
-"$cli" album --root "$album" \
-  --index-template "$examples/templates/index.html" \
-  --picture-template "$examples/templates/picture.html" \
-  --width 120 --height 120 --columns 4 >/dev/null
-echo "$(cd "$album" && pwd)/index.html"
+# A fresh site each time: the demo shows what one run makes.
+rm -rf "$site"
+"$cli" album "$examples/photos" --output "$site" --quiet >/dev/null
+echo "$(cd "$site" && pwd)/index.html"

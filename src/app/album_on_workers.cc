@@ -94,9 +94,10 @@ void AlbumGenerator::RunOnWorkers(int jobs) {
     try {
       WalkAlbumFolders(settings.root_folder, rules, [&](const std::string& folder,
                                                         const std::shared_ptr<const FolderInfo>& info) {
-        if (!scanned.Push({folder, info, nullptr})) return false;
-        // A site's folder is made before the workers write into it.
+        // A site's folder is made before the pages or the workers write into
+        // it: once pushed, a folder without pictures has its pages written at once.
         MakeTargetFolder(*info);
+        if (!scanned.Push({folder, info, nullptr})) return false;
         const ThumbnailRecords records{previous_record, record, RelativePath(folder)};
         for (std::size_t i = 0; i < info->pictures.size(); ++i) {
           const bool maker_made = MakesPictureFiles(settings, *info, i);

@@ -47,10 +47,22 @@ bool HasParam(const std::vector<std::string>& params, std::string_view name) {
   return std::find(params.begin(), params.end(), name) != params.end();
 }
 
-// ` srcset="LINK 2x"` for a 2x file, or nothing.
+// ` srcset="LINK 2x"` for a 2x file, or nothing. A srcset ends a link at
+// a blank and separates candidates by commas, so inside it those are
+// percent-encoded as well.
 std::string SourceSet(const std::string& file_2x, bool hidpi) {
   if (!hidpi || file_2x.empty()) return {};
-  return " srcset=\"" + LinkTarget(file_2x) + " 2x\"";
+  std::string link;
+  for (const char c : LinkTarget(file_2x)) {
+    if (c == ' ') {
+      link += "%20";
+    } else if (c == ',') {
+      link += "%2C";
+    } else {
+      link += c;
+    }
+  }
+  return " srcset=\"" + link + " 2x\"";
 }
 
 // The box's size and loading="lazy", so that the layout holds while the

@@ -150,8 +150,8 @@ TEST_F(SiteTest, PublishesTheTreeIntoTheOutputFolderAndLeavesItUntouched) {
             "<table class=\"albumtable\">\r\n"
             "<tr><td><a href=\"a.html\"><img src=\"a_thumb.bmp\" srcset=\"a_thumb@2x.bmp 2x\"></a></td>"
             "<td><a href=\"a~2.html\"><img src=\"a~2_thumb.jpg\" srcset=\"a~2_thumb@2x.jpg 2x\"></a></td></tr>\r\n"
-            "<tr><td><a href=\"IMG 2.html\"><img src=\"IMG 2_thumb.jpg\" srcset=\"IMG 2_thumb@2x.jpg 2x\"></a></td>"
-            "<td><a href=\"IMG 10.html\"><img src=\"IMG 10_thumb.jpg\" srcset=\"IMG 10_thumb@2x.jpg 2x\"></a></td></tr>\r\n"
+            "<tr><td><a href=\"IMG 2.html\"><img src=\"IMG 2_thumb.jpg\" srcset=\"IMG%202_thumb@2x.jpg 2x\"></a></td>"
+            "<td><a href=\"IMG 10.html\"><img src=\"IMG 10_thumb.jpg\" srcset=\"IMG%2010_thumb@2x.jpg 2x\"></a></td></tr>\r\n"
             "<tr><td><a href=\"index~2.html\"><img src=\"index~2_thumb.jpg\" srcset=\"index~2_thumb@2x.jpg 2x\"></a></td>"
             "<td></td></tr>\r\n"
             "</table>\r\n");

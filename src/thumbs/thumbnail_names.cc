@@ -29,7 +29,14 @@ bool HasThumbnailSuffix(std::string_view path, std::string_view suffix) {
 bool IsPictureName(const std::string& name) {
   // The registry looks a name without an extension up whole (a file named
   // "jpg"); such a file could not be given a thumbnail name of its format.
-  return !ExtensionOf(name).empty() && FindCodec(name) != nullptr;
+  const std::string extension = ExtensionOf(name);
+  if (extension.empty() || FindCodec(name) == nullptr) return false;
+  // The registry also reads PNG, WebP and GIF files, which the album and
+  // the thumbs command do not take: a tree that holds them keeps its album
+  // as before.
+  for (const char* passed_over : {".PNG", ".WEBP", ".GIF"})
+    if (SameTextAscii(extension, passed_over)) return false;
+  return true;
 }
 
 bool IsPictureFile(const DirEntry& entry) {

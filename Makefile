@@ -12,6 +12,7 @@ PREFIX ?= /usr/local
 # desktop entry, man-db and groff-base render the man pages in the tests.
 PACKAGES := cmake ninja-build g++ make pkg-config \
             qt6-base-dev libgl-dev libjpeg62-turbo-dev libcli11-dev libexif-dev \
+            libpng-dev libwebp-dev libgif-dev \
             googletest libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-dejavu-core python3 python3-pil \
             dpkg-dev desktop-file-utils man-db groff-base

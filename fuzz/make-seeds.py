@@ -2,7 +2,8 @@
 """Writes the fuzzers' seed corpora: a few small valid inputs of each kind.
 
 Usage: make-seeds.py OUT_DIR   (makes OUT_DIR/<fuzzer>/...)
-Only the standard library, plus Pillow for the JPEG seeds when it is there.
+Only the standard library, plus Pillow for the JPEG, PNG, WebP and GIF seeds
+when it is there.
 """
 
 import io
@@ -67,6 +68,76 @@ def jpeg_seeds():
     return seeds
 
 
+def _pillow_pictures():
+    """A small colour picture with alpha, and Pillow's Image module; nothing
+    without Pillow."""
+    try:
+        from PIL import Image
+    except ImportError:
+        return None, None
+    picture = Image.new("RGBA", (19, 11))
+    for x in range(19):
+        for y in range(11):
+            picture.putpixel((x, y), (x * 13 % 256, y * 23 % 256, (x * y) % 256, (x * 40) % 256))
+    return Image, picture
+
+
+def _saved(image, kind, **options):
+    out = io.BytesIO()
+    image.save(out, kind, **options)
+    return out.getvalue()
+
+
+def png_seeds():
+    Image, picture = _pillow_pictures()
+    if Image is None:
+        return {}
+    rgb = picture.convert("RGB")
+    palette = rgb.convert("P", palette=Image.ADAPTIVE, colors=16)
+    return {
+        "rgba.png": _saved(picture, "PNG"),
+        "rgb-interlaced.png": _saved(rgb, "PNG", interlace=1),
+        "gray.png": _saved(rgb.convert("L"), "PNG"),
+        "gray-alpha.png": _saved(picture.convert("LA"), "PNG"),
+        "mono.png": _saved(rgb.convert("1"), "PNG"),
+        "palette4.png": _saved(palette, "PNG", bits=4),
+        "palette-trns.png": _saved(palette, "PNG", transparency=3),
+        "gray16.png": _saved(rgb.convert("L").convert("I"), "PNG"),
+    }
+
+
+def webp_seeds():
+    Image, picture = _pillow_pictures()
+    if Image is None:
+        return {}
+    from PIL import features
+    if not features.check("webp"):
+        return {}
+    exif = Image.Exif()
+    exif[0x0112] = 6
+    return {
+        "lossy.webp": _saved(picture.convert("RGB"), "WEBP", quality=60),
+        "lossy-alpha.webp": _saved(picture, "WEBP", quality=60),
+        "lossless-alpha.webp": _saved(picture, "WEBP", lossless=True),
+        "exif.webp": _saved(picture.convert("RGB"), "WEBP", exif=exif.tobytes()),
+    }
+
+
+def gif_seeds():
+    Image, picture = _pillow_pictures()
+    if Image is None:
+        return {}
+    palette = picture.convert("RGB").convert("P", palette=Image.ADAPTIVE, colors=8)
+    second = palette.transpose(Image.FLIP_LEFT_RIGHT)
+    return {
+        "plain.gif": _saved(palette, "GIF"),
+        "transparent.gif": _saved(palette, "GIF", transparency=2),
+        "interlaced.gif": _saved(palette, "GIF", interlace=True),
+        "two-frames.gif": _saved(palette, "GIF", save_all=True, append_images=[second],
+                                 duration=50),
+    }
+
+
 def template_seeds():
     return {
         "index.html": b"<html><#FOLDERS><#THUMBSTABLE captions lazy>< #x><#PICNAME a='b c' d=\"e>f\">\n",
@@ -99,6 +170,8 @@ def resize_seeds():
 def main():
     out = sys.argv[1]
     for fuzzer, seeds in [("bmp_reader", bmp_seeds()), ("jpeg_reader", jpeg_seeds()),
+                          ("png_reader", png_seeds()), ("webp_reader", webp_seeds()),
+                          ("gif_reader", gif_seeds()),
                           ("template", template_seeds()), ("settings", settings_seeds()),
                           ("resize", resize_seeds())]:
         folder = os.path.join(out, fuzzer)

@@ -1,7 +1,10 @@
 #include "codecs/codecs.h"
 
 #include "codecs/bmp_codec.h"
+#include "codecs/gif_codec.h"
 #include "codecs/jpeg_codec.h"
+#include "codecs/png_codec.h"
+#include "codecs/webp_codec.h"
 #include "image/registry.h"
 
 namespace corvelle {
@@ -11,6 +14,9 @@ ImageLayer::ImageLayer() {
   // Each codec registers its extensions here, in this order.
   RegisterBmpCodec();
   RegisterJpegCodec();
+  RegisterPngCodec();
+  RegisterWebpCodec();
+  RegisterGifCodec();
 }
 
 ImageLayer::~ImageLayer() { FinalizeImageLayer(); }

@@ -1,6 +1,7 @@
 // Set-up and tear-down of the image layer with its codecs: the default
 // palettes first, then the formats in their fixed order ("BMP", then "JPG"
-// and "JPEG"). Programs and tests hold one ImageLayer for their whole life.
+// and "JPEG", then "PNG", "WEBP" and "GIF"). Programs and tests hold one
+// ImageLayer for their whole life.
 #pragma once
 
 namespace corvelle {

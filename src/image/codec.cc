@@ -60,6 +60,11 @@ ReadResult Codec::ReadPictureFile(const std::string& file_name, Image& image,
 
 void Codec::WriteFile(const Image& image, const std::string& file_name,
                       const ProgressEvent& progress) const {
+  if (!CanWrite()) {
+    // The codec's own refusal, before the file is touched.
+    MemoryStream refused;
+    Write(image, refused, progress);
+  }
   FileStream stream(file_name, FileStream::Mode::kCreate);
   Write(image, stream, progress);
 }

@@ -44,6 +44,7 @@ struct ReadResult {
   // the codecs read from it; empty when there is none or the format keeps
   // none.
   std::vector<std::uint8_t> exif = {};
+  bool transparent = false;  // the picture has transparent pixels, composed onto the background
 };
 
 // How a picture is to be read.
@@ -58,6 +59,7 @@ struct ReadOptions {
   // size (see ReadResult::eighths); the others ignore it. Empty: the
   // whole picture.
   std::function<PictureSize(const ReadResult&)> target_size;
+  ColourRGB background = 0xFFFFFF;  // the colour that transparent pixels are composed onto
 };
 
 // What the header of a picture file tells, read without decoding pixels.
@@ -91,6 +93,10 @@ class Codec {
   // Writes `image` at the stream's position. A failure leaves in the stream
   // whatever had been written. Progress as for Read.
   virtual void Write(const Image& image, Stream& stream, const ProgressEvent& progress) const = 0;
+  // False for a format that is only read: its Write always fails with its
+  // own ImageError before writing anything, and WriteFile then fails the
+  // same way before it creates the file.
+  virtual bool CanWrite() const { return true; }
 
   // Reads like Read, as `options` say, and returns the facts of the
   // picture. Fails as Read does, and with PictureTooLargeError. The base
@@ -128,7 +134,8 @@ class Codec {
                                const ProgressEvent& progress = {}) const;
   // Creates (or truncates) `file_name` and writes `image` into it. Fails
   // with FileError `Cannot create file "NAME". REASON` or as Write does; the
-  // file then stays as far as it was written.
+  // file then stays as far as it was written. A codec that cannot write
+  // (CanWrite) fails with its own error before the file is created.
   void WriteFile(const Image& image, const std::string& file_name,
                  const ProgressEvent& progress = {}) const;
   // ReadHeader of the file `file_name`; nothing also when it cannot be

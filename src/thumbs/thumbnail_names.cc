@@ -54,7 +54,10 @@ bool HasThumbnailSuffix(std::string_view path, std::string_view suffix) {
 }
 
 bool IsPictureName(const std::string& name) {
-  return HasExtension(name, {".jpg", ".jpeg", ".bmp"}) && IsAnyPictureName(name);
+  // The formats that came to the registry after the classic album are
+  // passed over: a tree that holds such files keeps its album.
+  return IsAnyPictureName(name) &&
+         !HasExtension(name, {".png", ".webp", ".gif", ".heic", ".heif", ".avif", ".tif", ".tiff"});
 }
 
 bool IsPictureFile(const DirEntry& entry) {

@@ -37,8 +37,10 @@ bool IsAlbumThumbnail(std::string_view name);
 bool HasThumbnailSuffix(std::string_view path, std::string_view suffix);
 
 // Whether `name` (a bare name or a path) is a picture of the formats that
-// the classic album takes: .bmp, .jpg, .jpeg in any letter case, read and
-// written by the registry. A name without an extension is never a picture.
+// the classic album takes: an extension that the registry reads, but for
+// the formats added after it (PNG, WebP, GIF, HEIF, AVIF, TIFF); with this
+// program's codecs .bmp, .jpg and .jpeg in any letter case. A name without
+// an extension is never a picture.
 bool IsPictureName(const std::string& name);
 
 // Whether `name` has an extension of any format the registry reads (PNG,

@@ -146,5 +146,24 @@ TEST_F(InfoConvertTest, ConvertFailuresLeaveTheTargetAsItWas) {
       << "no temporary files left behind";
 }
 
+TEST_F(InfoConvertTest, ConvertsThroughPngAndWebp) {
+  WriteBytes("mono.bmp", MonoFile());
+  ASSERT_EQ(RunCli({"convert", "mono.bmp", "mono.png"}).exit_code, 0);
+  // WebP keeps no resolution: the picture reads at the screen's.
+  ASSERT_EQ(RunCli({"convert", "mono.png", "colour.webp"}).exit_code, 0);
+  ASSERT_EQ(RunCli({"convert", "colour.webp", "back.png"}).exit_code, 0);
+  const CliResult run = RunCli({"info", "mono.png", "colour.webp", "back.png"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "mono.png: 3x2 Mono1 72x72 dpi, 2 colours\n"
+            "colour.webp: 3x2 Rgb24 96x96 dpi\n"
+            "back.png: 3x2 Rgb24 96x96 dpi\n");
+
+  const CliResult refused = RunCli({"convert", "mono.png", "mono.gif"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err, "corvelle-cli: Writing GIF files is not supported\n");
+  EXPECT_FALSE(fs::exists(PathOf("mono.gif")));
+}
+
 }  // namespace
 }  // namespace corvelle

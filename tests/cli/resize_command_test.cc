@@ -104,8 +104,10 @@ TEST_F(ResizeCommandTest, ReportsFailures) {
     std::string errors;  // expected start of stderr
   };
   const std::vector<Case> cases = {
+      {"--width 2 --height 2 " + Path("in.bmp") + " " + Path("out.pcx"), 1,
+       "corvelle-cli: Graphic files of .pcx format are not supported or not registered\n"},
       {"--width 2 --height 2 " + Path("in.bmp") + " " + Path("out.gif"), 1,
-       "corvelle-cli: Graphic files of .gif format are not supported or not registered\n"},
+       "corvelle-cli: Writing GIF files is not supported\n"},
       {"--width 1 --height 5 --filter bell " + Path("in.bmp") + " " + Path("out.bmp"), 1,
        "corvelle-cli: Destination graphic too small\n"},
       {"--width 2 --height 2 " + Path("missing.bmp") + " " + Path("out.bmp"), 1,
@@ -121,6 +123,7 @@ TEST_F(ResizeCommandTest, ReportsFailures) {
     EXPECT_EQ(outcome.err.substr(0, c.errors.size()), c.errors) << c.arguments;
     EXPECT_FALSE(fs::exists(Path("out.bmp"))) << c.arguments;
   }
+  EXPECT_FALSE(fs::exists(Path("out.gif")));
 }
 
 }  // namespace

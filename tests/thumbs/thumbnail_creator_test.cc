@@ -313,7 +313,7 @@ TEST(ThumbnailCreator, AnErrorEndsTheRunAfterTheFinalReport) {
   ThumbnailCreator creator;
   creator.AddFiles(dir / "*.bmp");
   creator.set_on_thumb_name([](const std::string& file_name, std::string& thumb_name) {
-    thumb_name = file_name.ends_with("b.bmp") ? file_name + ".gif" : file_name + ".bmp";
+    thumb_name = file_name.ends_with("b.bmp") ? file_name + ".pcx" : file_name + ".bmp";
   });
   std::vector<int> percents;
   creator.set_on_progress([&](const void*, int percent) { percents.push_back(percent); });
@@ -322,7 +322,7 @@ TEST(ThumbnailCreator, AnErrorEndsTheRunAfterTheFinalReport) {
     FAIL();
   } catch (const ImageError& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Graphic files of .gif format are not supported or not registered");
+              "Graphic files of .pcx format are not supported or not registered");
   }
   EXPECT_EQ(percents, (std::vector<int>{0, 0, 100}));
   EXPECT_TRUE(fs::exists(dir / "a.bmp.bmp"));
@@ -542,8 +542,9 @@ TEST(ThumbnailCreator, MakesOneThumbnailUnderTheGivenName) {
   };
   EXPECT_EQ(refusal(dir / "xy.bmp"),
             "The thumbnail would replace its picture, " + (dir / "xy.bmp"));
-  EXPECT_EQ(refusal(out / "xy.gif"),
-            "Graphic files of .gif format are not supported or not registered");
+  EXPECT_EQ(refusal(out / "xy.pcx"),
+            "Graphic files of .pcx format are not supported or not registered");
+  EXPECT_EQ(refusal(out / "xy.gif"), "Writing GIF files is not supported");
 
   std::vector<std::string> written;
   for (const auto& entry : fs::directory_iterator(out.path()))

@@ -12,7 +12,7 @@ python=/usr/bin/python3
 "$python" "$here/make-seeds.py" "$fuzz_dir/seeds"
 mkdir -p "$fuzz_dir/findings"
 failed=()
-for fuzzer in bmp_reader jpeg_reader template settings resize; do
+for fuzzer in bmp_reader jpeg_reader heif_reader tiff_reader template settings resize; do
   program="$fuzz_dir/fuzz/${fuzzer}_fuzzer"
   corpus="$fuzz_dir/corpus/$fuzzer"
   mkdir -p "$corpus"

@@ -1,7 +1,9 @@
 #include "codecs/codecs.h"
 
 #include "codecs/bmp_codec.h"
+#include "codecs/heif_codec.h"
 #include "codecs/jpeg_codec.h"
+#include "codecs/tiff_codec.h"
 #include "image/registry.h"
 
 namespace corvelle {
@@ -11,6 +13,8 @@ ImageLayer::ImageLayer() {
   // Each codec registers its extensions here, in this order.
   RegisterBmpCodec();
   RegisterJpegCodec();
+  RegisterTiffCodec();
+  RegisterHeifCodec();
 }
 
 ImageLayer::~ImageLayer() { FinalizeImageLayer(); }

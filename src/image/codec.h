@@ -37,13 +37,17 @@ struct ReadResult {
   ImageFormat format = ImageFormat::kRgb24;          // of the image it is read into
   Orientation orientation = Orientation::kUpright;  // how it is shown
   // The image holds the picture at eighths/8 of its size, each side rounded
-  // up: 8 for the whole picture.
+  // up: 8 for the whole picture. A reader that takes a smaller copy stored
+  // in the file instead (a HEIF thumbnail) holds that copy at its own size,
+  // with eighths below 8 (its scale in eighths, rounded up): the image's
+  // size is then what tells how far it is reduced.
   int eighths = 8;
   // The picture's Exif block as its file stores it ("Exif", two zero bytes,
   // then TIFF data, as a JPEG's APP1 segment holds it), for the facts that
   // the codecs read from it; empty when there is none or the format keeps
   // none.
   std::vector<std::uint8_t> exif = {};
+  bool transparent = false;  // the picture has transparent pixels, composed onto the background
 };
 
 // How a picture is to be read.
@@ -58,6 +62,7 @@ struct ReadOptions {
   // size (see ReadResult::eighths); the others ignore it. Empty: the
   // whole picture.
   std::function<PictureSize(const ReadResult&)> target_size;
+  ColourRGB background = 0xFFFFFF;  // the colour that transparent pixels are composed onto
 };
 
 // What the header of a picture file tells, read without decoding pixels.
@@ -91,6 +96,8 @@ class Codec {
   // Writes `image` at the stream's position. A failure leaves in the stream
   // whatever had been written. Progress as for Read.
   virtual void Write(const Image& image, Stream& stream, const ProgressEvent& progress) const = 0;
+  // False for a format that is only read: its Write always fails.
+  virtual bool CanWrite() const { return true; }
 
   // Reads like Read, as `options` say, and returns the facts of the
   // picture. Fails as Read does, and with PictureTooLargeError. The base

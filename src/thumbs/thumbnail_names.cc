@@ -1,6 +1,7 @@
 #include "thumbs/thumbnail_names.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "image/registry.h"
 #include "platform/paths.h"
@@ -29,7 +30,11 @@ bool HasThumbnailSuffix(std::string_view path, std::string_view suffix) {
 bool IsPictureName(const std::string& name) {
   // The registry looks a name without an extension up whole (a file named
   // "jpg"); such a file could not be given a thumbnail name of its format.
-  return !ExtensionOf(name).empty() && FindCodec(name) != nullptr;
+  if (ExtensionOf(name).empty()) return false;
+  // A picture's thumbnail is written in its format: formats that are only
+  // read are no pictures here.
+  const std::shared_ptr<const Codec> codec = FindCodec(name);
+  return codec != nullptr && codec->CanWrite();
 }
 
 bool IsPictureFile(const DirEntry& entry) {

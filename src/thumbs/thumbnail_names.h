@@ -37,7 +37,8 @@ bool HasThumbnailSuffix(std::string_view path, std::string_view suffix);
 
 // Whether `name` (a bare name or a path) has an extension that the format
 // registry reads and writes: .bmp, .jpg, .jpeg in any letter case with the
-// codecs of this program. A name without an extension is never a picture.
+// codecs of this program (not the formats that are only read, such as .tif
+// and .heic). A name without an extension is never a picture.
 bool IsPictureName(const std::string& name);
 
 // Whether a listed entry is a picture file that a thumbnail can be made of:

@@ -14,8 +14,9 @@ void AddConvertCommand(CLI::App& app) {
   CLI::App* convert = app.add_subcommand(
       "convert", "Read IN and write it as OUT, each in the format of its file extension.");
   convert->footer(
-      "Formats: BMP (written uncompressed) and JPG/JPEG. The picture keeps its size, pixel\n"
-      "format, palette and resolution; JPEG takes only Gray8 and Rgb24 pictures.\n"
+      "Formats: BMP (written uncompressed) and JPG/JPEG; TIF/TIFF, HEIC/HEIF and AVIF are\n"
+      "read only. The picture keeps its size, pixel format, palette and resolution; JPEG\n"
+      "takes only Gray8 and Rgb24 pictures.\n"
       "OUT is replaced only once it is complete: after a failure it is as it was before.\n"
       "Exit status: 0 on success, 1 when IN cannot be read or OUT cannot be written\n"
       "(the message goes to stderr), 2 on wrong usage.");

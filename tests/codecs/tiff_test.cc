@@ -159,6 +159,45 @@ TEST(TiffCodec, ReadsEveryKindToItsColours) {
   }
 }
 
+// Pictures taller than a band of rows are read band by band, across strips
+// and rows of tiles.
+TEST(TiffCodec, ReadsTallPicturesBandByBand) {
+  const auto colour = [](int x, int y) {
+    return ColourRGB((x * 6) & 0xFF) << 16 | ColourRGB((y * 5) & 0xFF) << 8 |
+           ColourRGB((x + y) & 0xFF);
+  };
+  struct Case {
+    const char* name;
+    TiffSpec spec;
+  };
+  const Case cases[] = {
+      {"strips of 3 rows", {.compression = COMPRESSION_LZW, .rows_per_strip = 3}},
+      {"strips of 1 row", {.rows_per_strip = 1}},
+      {"one strip", {.compression = COMPRESSION_ADOBE_DEFLATE, .rows_per_strip = 150}},
+      {"tiles", {.tile = 16}},
+      {"compressed tiles", {.compression = COMPRESSION_LZW, .tile = 32}},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.name);
+    c.spec.width = 40;
+    c.spec.height = 150;
+    for (int y = 0; y < 150; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        const ColourRGB value = colour(x, y);
+        c.spec.samples.insert(c.spec.samples.end(), {std::uint8_t(value >> 16),
+                                                     std::uint8_t(value >> 8), std::uint8_t(value)});
+      }
+    }
+    Image image;
+    ASSERT_NO_THROW(ReadTiff(WriteTiff(c.spec), image));
+    int wrong = 0;
+    for (int y = 0; y < 150; ++y)
+      for (int x = 0; x < 40; ++x)
+        if (image.GetPixelColour(x, y) != colour(x, y) && ++wrong <= 3)
+          ADD_FAILURE() << "at " << x << ", " << y;
+  }
+}
+
 // libtiff would flip some orientations on its own; the rows come as stored
 // and the tag travels on, for the caller to turn the picture exactly once.
 TEST(TiffCodec, HandsOnTheOrientationTagWithTheRowsAsStored) {

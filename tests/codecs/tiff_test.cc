@@ -284,9 +284,9 @@ TEST(TiffCodec, ReadsTheFirstPageWithItsResolution) {
 
 TEST(TiffCodec, ReadsAFileThatBeginsWithinTheStream) {
   const Bytes tiff = WriteTiff({.width = 3, .height = 2, .samples = RgbSamples(kSix, 6)});
-  Bytes bytes(7, 'j');
-  bytes.insert(bytes.end(), tiff.begin(), tiff.end());
-  MemoryStream stream(bytes);
+  MemoryStream stream;
+  stream.WriteBuffer("junk at", 7);
+  stream.WriteBuffer(tiff.data(), tiff.size());
   stream.SetPosition(7);
   EXPECT_TRUE(TiffCodec().CanRead(stream));
   Image image;

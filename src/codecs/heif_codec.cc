@@ -73,10 +73,6 @@ std::optional<PictureSize> RefusedSize(std::string_view message) {
 void Check(const heif_error& error) {
   if (error.code == heif_error_Ok) return;
   const std::string message = error.message != nullptr ? error.message : "unknown error";
-  if (error.code == heif_error_Memory_allocation_error &&
-      error.subcode != heif_suberror_Security_limit_exceeded) {
-    throw std::bad_alloc();
-  }
   if (error.subcode == heif_suberror_Security_limit_exceeded) {
     if (const std::optional<PictureSize> size = RefusedSize(message)) {
       throw PictureTooLargeError("Picture too large (" + std::to_string(size->width) +

@@ -12,7 +12,7 @@ PREFIX ?= /usr/local
 # desktop entry, man-db and groff-base render the man pages in the tests.
 PACKAGES := cmake ninja-build g++ make pkg-config \
             qt6-base-dev libgl-dev libjpeg62-turbo-dev libcli11-dev libexif-dev \
-            libpng-dev libwebp-dev libgif-dev \
+            libpng-dev libwebp-dev libgif-dev libheif-dev libtiff-dev \
             googletest libgtest-dev libgmock-dev libbenchmark-dev \
             fonts-dejavu-core python3 python3-pil \
             dpkg-dev desktop-file-utils man-db groff-base
@@ -89,10 +89,11 @@ sanitize: deps
 
 # The libFuzzer harnesses of fuzz/, built with Clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, each run for FUZZ_SECONDS from the seed corpora
-# (fuzz/run.sh); what they find is kept in FUZZ_DIR/findings/.
+# (fuzz/run.sh; heif-enc of libheif-examples makes the HEIF seeds); what
+# they find is kept in FUZZ_DIR/findings/.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_PACKAGES := clang libclang-rt-14-dev libheif-examples
 
 fuzz-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGES) $(FUZZ_PACKAGES)"

@@ -2,14 +2,17 @@
 """Writes the fuzzers' seed corpora: a few small valid inputs of each kind.
 
 Usage: make-seeds.py OUT_DIR   (makes OUT_DIR/<fuzzer>/...)
-Only the standard library, plus Pillow for the JPEG, PNG, WebP and GIF seeds
-when it is there.
+Only the standard library, plus Pillow for the JPEG, PNG, WebP, GIF and TIFF
+seeds and heif-enc (libheif-examples) for the HEIF seeds when they are there.
 """
 
 import io
 import os
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 
 
 def bmp(width, height, bits, pixels, palette=(), compression=0, header_size=40,
@@ -138,6 +141,80 @@ def gif_seeds():
     }
 
 
+def seed_picture():
+    """A small RGB picture with colours that differ everywhere, or None
+    without Pillow."""
+    try:
+        from PIL import Image
+    except ImportError:
+        return None
+    picture = Image.new("RGB", (33, 17))
+    for x in range(33):
+        for y in range(17):
+            picture.putpixel((x, y), (x * 7 % 256, y * 15 % 256, (x * y) % 256))
+    return picture
+
+
+def tiff_seeds():
+    picture = seed_picture()
+    if picture is None:
+        return {}
+    seeds = {}
+    for name, image, options in [
+            ("rgb.tif", picture, {}),
+            ("lzw.tif", picture, {"compression": "tiff_lzw"}),
+            ("deflate.tif", picture, {"compression": "tiff_deflate"}),
+            ("packbits.tif", picture, {"compression": "packbits"}),
+            ("turned.tif", picture, {"tiffinfo": {274: 6}}),
+            ("gray.tif", picture.convert("L"), {}),
+            ("gray16.tif", picture.convert("L").convert("I").convert("I;16"), {}),
+            ("bilevel.tif", picture.convert("1"), {"compression": "group4"}),
+            ("palette.tif", picture.convert("P"), {}),
+            ("cmyk.tif", picture.convert("CMYK"), {}),
+            ("rgba.tif", picture.convert("RGBA"), {}),
+            ("jpeg.tif", picture, {"compression": "jpeg"})]:
+        out = io.BytesIO()
+        try:
+            image.save(out, "TIFF", **options)
+        except (OSError, ValueError, KeyError):
+            continue  # a compression this Pillow lacks
+        seeds[name] = out.getvalue()
+    return seeds
+
+
+def heif_seeds():
+    """HEIC and AVIF files from heif-enc, with a thumbnail and with alpha;
+    none where heif-enc or Pillow is missing or fails."""
+    picture = seed_picture()
+    encoder = shutil.which("heif-enc")
+    if picture is None or encoder is None:
+        return {}
+    seeds = {}
+    with tempfile.TemporaryDirectory() as folder:
+        large = picture.resize((132, 68))
+        sources = {"rgb.png": picture, "large.png": large,
+                   "rgba.png": picture.convert("RGBA")}
+        for name, image in sources.items():
+            image.save(os.path.join(folder, name))
+        for name, source, options in [
+                ("plain.heic", "rgb.png", []),
+                ("thumbnail.heic", "large.png", ["-t", "32"]),
+                ("alpha.heic", "rgba.png", []),
+                ("plain.avif", "rgb.png", ["-A"]),
+                ("alpha.avif", "rgba.png", ["-A"])]:
+            target = os.path.join(folder, name)
+            try:
+                subprocess.run([encoder, "-q", "50", *options, "-o", target,
+                                os.path.join(folder, source)],
+                               check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=120)
+                with open(target, "rb") as handle:
+                    seeds[name] = handle.read()
+            except (OSError, subprocess.SubprocessError):
+                continue
+    return seeds
+
+
 def template_seeds():
     return {
         "index.html": b"<html><#FOLDERS><#THUMBSTABLE captions lazy>< #x><#PICNAME a='b c' d=\"e>f\">\n",
@@ -172,6 +249,7 @@ def main():
     for fuzzer, seeds in [("bmp_reader", bmp_seeds()), ("jpeg_reader", jpeg_seeds()),
                           ("png_reader", png_seeds()), ("webp_reader", webp_seeds()),
                           ("gif_reader", gif_seeds()),
+                          ("heif_reader", heif_seeds()), ("tiff_reader", tiff_seeds()),
                           ("template", template_seeds()), ("settings", settings_seeds()),
                           ("resize", resize_seeds())]:
         folder = os.path.join(out, fuzzer)

@@ -11,8 +11,11 @@ python=/usr/bin/python3
 
 "$python" "$here/make-seeds.py" "$fuzz_dir/seeds"
 mkdir -p "$fuzz_dir/findings"
+# Leaks of the system's own decoder libraries are not ours to find.
+export LSAN_OPTIONS="suppressions=$here/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 failed=()
-for fuzzer in bmp_reader jpeg_reader png_reader webp_reader gif_reader template settings resize; do
+for fuzzer in bmp_reader jpeg_reader png_reader webp_reader gif_reader heif_reader tiff_reader \
+              template settings resize; do
   program="$fuzz_dir/fuzz/${fuzzer}_fuzzer"
   corpus="$fuzz_dir/corpus/$fuzzer"
   mkdir -p "$corpus"

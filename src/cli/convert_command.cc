@@ -14,10 +14,10 @@ void AddConvertCommand(CLI::App& app) {
   CLI::App* convert = app.add_subcommand(
       "convert", "Read IN and write it as OUT, each in the format of its file extension.");
   convert->footer(
-      "Formats: BMP (written uncompressed), JPG/JPEG, PNG, WEBP (written lossy) and GIF\n"
-      "(read only). The picture keeps its size, pixel format, palette and resolution as far\n"
-      "as the target format holds them; JPEG takes only Gray8 and Rgb24 pictures.\n"
-      "Transparent pixels are put on white.\n"
+      "Formats: BMP (written uncompressed), JPG/JPEG, PNG and WEBP (written lossy); GIF,\n"
+      "TIF/TIFF, HEIC/HEIF and AVIF are read only. The picture keeps its size, pixel format,\n"
+      "palette and resolution as far as the target format holds them; JPEG takes only Gray8\n"
+      "and Rgb24 pictures. Transparent pixels are put on white.\n"
       "OUT is replaced only once it is complete: after a failure it is as it was before.\n"
       "Exit status: 0 on success, 1 when IN cannot be read or OUT cannot be written\n"
       "(the message goes to stderr), 2 on wrong usage.");

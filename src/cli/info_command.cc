@@ -37,7 +37,7 @@ void AddInfoCommand(CLI::App& app) {
       "info", "Print one line per picture file: FILE: WxH FORMAT XxY dpi[, N colours].");
   info->footer(
       "Each file is read with the image class registered for its extension (BMP, JPG, JPEG,\n"
-      "PNG, WEBP, GIF); transparent pixels are shown on white.\n"
+      "PNG, WEBP, GIF, TIF, TIFF, HEIC, HEIF, AVIF); transparent pixels are shown on white.\n"
       "FORMAT is Mono1, Gray4, Gray8, Palette4, Palette8 or Rgb24; palette formats add the\n"
       "number of palette entries.\n"
       "A file that cannot be read is reported on stderr as \"corvelle-cli: FILE: MESSAGE\"\n"

@@ -107,8 +107,8 @@ void AddResizeCommand(CLI::App& app) {
       "the album's thumbnails) and all others take the nearest pixel. --filter resamples with\n"
       "that kernel instead; it needs W and H of at least 2. The result keeps IN's pixel format\n"
       "and palette unless --format is given, and always keeps its resolution. A JPEG picture\n"
-      "whose Exif orientation says it is stored turned or mirrored is written upright, W x H\n"
-      "being its upright size.\n" +
+      "whose Exif orientation (a TIFF picture whose Orientation tag) says it is stored turned\n"
+      "or mirrored is written upright, W x H being its upright size.\n" +
       std::string(kNumbersHelp) +
       "\nExit status: 0 on success, 1 when IN cannot be read, the resize fails or OUT cannot be\n"
       "written (the message goes to stderr, OUT is left as it was), 2 when a number is invalid\n"

@@ -2,8 +2,10 @@
 
 #include "codecs/bmp_codec.h"
 #include "codecs/gif_codec.h"
+#include "codecs/heif_codec.h"
 #include "codecs/jpeg_codec.h"
 #include "codecs/png_codec.h"
+#include "codecs/tiff_codec.h"
 #include "codecs/webp_codec.h"
 #include "image/registry.h"
 
@@ -17,6 +19,8 @@ ImageLayer::ImageLayer() {
   RegisterPngCodec();
   RegisterWebpCodec();
   RegisterGifCodec();
+  RegisterTiffCodec();
+  RegisterHeifCodec();
 }
 
 ImageLayer::~ImageLayer() { FinalizeImageLayer(); }

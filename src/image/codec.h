@@ -37,7 +37,10 @@ struct ReadResult {
   ImageFormat format = ImageFormat::kRgb24;          // of the image it is read into
   Orientation orientation = Orientation::kUpright;  // how it is shown
   // The image holds the picture at eighths/8 of its size, each side rounded
-  // up: 8 for the whole picture.
+  // up: 8 for the whole picture. A reader that takes a smaller copy stored
+  // in the file instead (a HEIF thumbnail) holds that copy at its own size,
+  // with eighths below 8 (its scale in eighths, rounded up): the image's
+  // size is then what tells how far it is reduced.
   int eighths = 8;
   // The picture's Exif block as its file stores it ("Exif", two zero bytes,
   // then TIFF data, as a JPEG's APP1 segment holds it), for the facts that

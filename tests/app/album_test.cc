@@ -102,7 +102,7 @@ TEST(Album, WritesEveryPageOfTheTree) {
   Album album;
   for (const char* name : {"b.jpg", "A.bmp", "_z.jpg", "Zeta.jpeg", ".hidden.jpg", "c.JPG",
                            "holiday_thumb.jpg", "holiday_THUMB.jpg", "old_thumb.bmp", "notes.txt",
-                           "x.gif", "y.png", "z.jpe", "w.tif", "jpg"})
+                           "x.gif", "y.png", "z.jpe", "w.tif", "v.heic", "jpg"})
     album.Touch(name);
   for (const char* name :
        {"Sub/.secret", "trip.jpg", ".secret", "My Photos", "My Photos/<i>&#x"})

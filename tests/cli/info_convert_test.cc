@@ -8,8 +8,10 @@
 
 #include "codecs/bmp_builder.h"
 #include "support/files.h"
+#include "support/heif.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
+#include "support/tiff.h"
 
 namespace corvelle {
 namespace {
@@ -163,6 +165,42 @@ TEST_F(InfoConvertTest, ConvertsThroughPngAndWebp) {
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(refused.err, "corvelle-cli: Writing GIF files is not supported\n");
   EXPECT_FALSE(fs::exists(PathOf("mono.gif")));
+}
+
+// HEIF and TIFF files are read like any other (a HEIC turned by its own
+// transformations comes out upright), and not written.
+TEST_F(InfoConvertTest, ReadOnlyFormatsAreReadAndNotWritten) {
+  test::HeifPicture heic;
+  heic.width = 64;
+  heic.height = 32;
+  heic.colour = [](int x, int y) { return test::Quadrants(x, y, 64, 32); };
+  heic.orientation = 6;
+  WriteBytes("photo.heic", test::EncodeHeif(heic));
+  test::TiffSpec tiff{.width = 3, .height = 2, .resolution = 300};
+  tiff.samples.assign(3 * 2 * 3, 0x80);
+  WriteBytes("scan.TIF", test::WriteTiff(tiff));
+
+  const CliResult info = RunCli({"info", "photo.heic", "scan.TIF"});
+  EXPECT_EQ(info.exit_code, 0) << info.err;
+  EXPECT_EQ(info.out,
+            "photo.heic: 32x64 Rgb24 96x96 dpi\n"
+            "scan.TIF: 3x2 Rgb24 300x300 dpi\n");
+  EXPECT_EQ(info.err, "");
+
+  for (const char* source : {"photo.heic", "scan.TIF"}) {
+    const CliResult run = RunCli({"convert", source, std::string(source) + ".jpg"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_EQ(RunCli({"info", "photo.heic.jpg"}).out, "photo.heic.jpg: 32x64 Rgb24 96x96 dpi\n");
+
+  for (const char* target : {"out.tif", "out.avif"}) {
+    const CliResult run = RunCli({"convert", "scan.TIF", target});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, std::string("corvelle-cli: Writing ") +
+                           (target[4] == 't' ? "TIFF" : "HEIF") + " files is not supported\n");
+    EXPECT_FALSE(fs::exists(PathOf(target)));
+  }
 }
 
 }  // namespace

@@ -58,7 +58,9 @@ TEST(ThumbnailNames, PicturesAreNamedByARegisteredExtension) {
   for (const char* name : {"a.jpg", "a.JPG", "b.Jpeg", "c.bmp", ".hidden.jpg", "/x/y.BMP",
                            "dir.gif/z.jpeg", ".jpg"})
     EXPECT_TRUE(IsPictureName(name)) << name;
-  for (const char* name : {"a.jpe", "a.gif", "a.png", "a.tif", "jpg", "bmp", "a.", "a",
+  // Formats that are only read take no thumbnail in their own format.
+  for (const char* name : {"a.jpe", "a.gif", "a.png", "a.tif", "a.TIFF", "a.heic", "a.avif",
+                           "jpg", "bmp", "a.", "a",
                            "a.jpg.txt", "a.jpg/b", ""})
     EXPECT_FALSE(IsPictureName(name)) << name;
 }

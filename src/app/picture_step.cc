@@ -89,8 +89,11 @@ void Record(const ThumbnailRecords& records, const OwnFile& file, const std::str
 }  // namespace
 
 bool MakesPictureFiles(const AlbumSettings& settings, const FolderInfo& folder, std::size_t i) {
+  // The maker also writes a thumbnail in another format than its picture's
+  // (a GIF's as JPEG), making its colours fit the format.
   return settings.site() || settings.fit != ThumbnailFit::kBox || !folder.thumbs2x[i].empty() ||
-         !folder.web_copies[i].empty();
+         !folder.web_copies[i].empty() ||
+         !SameTextAscii(ExtensionOf(folder.thumbs[i]), ExtensionOf(folder.pictures[i]));
 }
 
 void SetUpAlbumMaker(PictureMaker& maker, const AlbumSettings& settings) {

@@ -14,8 +14,8 @@
 namespace corvelle {
 
 // Whether the files of folder.pictures[i] are made with a PictureMaker;
-// the classic thumbnail step serves a picture that has a box thumbnail
-// alone.
+// the classic thumbnail step serves a picture that has a box thumbnail in
+// its own format alone.
 bool MakesPictureFiles(const AlbumSettings& settings, const FolderInfo& folder, std::size_t i);
 
 // Sets `maker` up for the album: how pictures are read and the pixel limit.

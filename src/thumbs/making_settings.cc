@@ -9,6 +9,8 @@ std::optional<ReadResult> MakingSettings::ReadOrSkip(
     std::function<PictureSize(const ReadResult&)> reduced_size) const {
   ReadOptions options;
   options.max_pixels = max_pixels_;
+  // Transparent pixels are composed onto the colour that fills the box.
+  options.background = background_colour_;
   if (!exact_) options.target_size = std::move(reduced_size);
   try {
     return reader.ReadPictureFile(picture, image, options);

@@ -31,8 +31,8 @@ bool HasExtension(std::string_view name, std::initializer_list<const char*> exte
 }  // namespace
 
 std::string ThumbnailExtension(std::string_view picture) {
-  if (HasExtension(picture, {".jpg", ".jpeg", ".bmp", ".png", ".webp"})) return ExtensionOf(picture);
-  return ".jpg";
+  if (HasExtension(picture, {".gif", ".heic", ".heif", ".avif", ".tif", ".tiff"})) return ".jpg";
+  return ExtensionOf(picture);
 }
 
 bool BrowsersShow(std::string_view picture) {
@@ -61,7 +61,7 @@ bool IsPictureName(const std::string& name) {
 }
 
 bool IsPictureFile(const DirEntry& entry) {
-  return (entry.attributes & ~kAcceptedAttributes) == 0 && IsAnyPictureName(entry.name);
+  return (entry.attributes & ~kAcceptedAttributes) == 0 && IsPictureName(entry.name);
 }
 
 }  // namespace corvelle

@@ -48,8 +48,8 @@ bool IsPictureName(const std::string& name);
 bool IsAnyPictureName(const std::string& name);
 
 // The extension, with its dot, that the thumbnail of `picture` is written
-// with: the picture's own where browsers show the format and the registry
-// writes it (JPEG, BMP, PNG, WebP), ".jpg" otherwise.
+// with: ".jpg" for the formats that browsers do not show or the registry
+// does not write (GIF, HEIF, AVIF, TIFF), the picture's own otherwise.
 std::string ThumbnailExtension(std::string_view picture);
 
 // Whether browsers show pictures of `picture`'s format; a page of one they
@@ -58,7 +58,7 @@ bool BrowsersShow(std::string_view picture);
 
 // Whether a listed entry is a picture file that a thumbnail can be made of:
 // a plain file (read-only allowed; not hidden, no folder, no special file)
-// of any format the registry reads.
+// with a picture name.
 bool IsPictureFile(const DirEntry& entry);
 
 }  // namespace corvelle

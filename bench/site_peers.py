@@ -6,9 +6,10 @@ Usage: site_peers.py CORVELLE_CLI CACHE_DIR [--rounds N] [--thumbsup PATH]
 
 SOURCE is the photographs of the album benchmark's corpus (see
 album_peers.py) of 1.7 to 16 megapixels, camera-like baseline JPEG at
-quality 92. Every contender makes, per photograph, a web copy whose longer
-side is at most 1600 pixels, a 120 x 120 crop thumbnail and its 240 x 240
-version for sharp screens, all JPEG at quality 85:
+quality 92. Corvelle and Pillow make, per photograph, a web copy whose
+longer side is at most 1600 pixels, a 120 x 120 crop thumbnail and its
+240 x 240 version for sharp screens, all JPEG at quality 85; thumbsup makes
+its nearest equivalents:
 
   corvelle -j1   corvelle-cli album SOURCE --output SITE --jobs 1 (also
                  writes the pages and hard-links the originals)
@@ -20,7 +21,7 @@ version for sharp screens, all JPEG at quality 85:
                  its 120 x 120 crop thumbnail, a small copy 300 pixels high
                  and a large one 1000 pixels high per photograph, the
                  original hard-linked, and its pages
-  thumbsup       thumbsup with its default concurrency (one per core)
+  thumbsup       thumbsup with its default concurrency (as --help shows it)
 
 The contenders take turns, each once per round after one warm-up round,
 every run into a new folder; the figures are medians of wall time, CPU time

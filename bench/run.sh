@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every benchmark program of BUILD_DIR; the resize benchmark is then
-# set beside the same resizes done by Pillow, and the site files of one
-# photograph beside Pillow making them.
+# set beside the same resizes done by Pillow, the site files of one
+# photograph beside Pillow making them, and a whole site of photographs
+# beside Pillow and thumbsup.
 set -euo pipefail
 build_dir=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,3 +48,9 @@ python3 "$here/incremental_rerun.py" "$build_dir/src/cli/corvelle-cli"
 # The album over real photographs beside Pillow, vipsthumbnail and djpeg.
 bash "$here/setup-album-corpus.sh"
 "${python:-python3}" "$here/album_peers.py" "$build_dir/src/cli/corvelle-cli" "$build_dir/bench-cache"
+
+# A site of real photographs (web copies, crop and 2x thumbnails) beside
+# Pillow and thumbsup; without thumbsup, beside Pillow alone.
+bash "$here/setup-thumbsup.sh" "$build_dir/bench-cache" ||
+  echo "thumbsup could not be installed: the site is timed beside Pillow alone." >&2
+"${python:-python3}" "$here/site_peers.py" "$build_dir/src/cli/corvelle-cli" "$build_dir/bench-cache"

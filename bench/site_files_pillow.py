@@ -27,6 +27,8 @@ from PIL import Image, ImageOps
 
 WEB_SIDE = 1600
 THUMB_BOXES = (120, 240)
+# The file names a site gives them, after the photograph's stem.
+FILE_SUFFIXES = {"web": "_thumb_web.jpg", 120: "_thumb.jpg", 240: "_thumb@2x.jpg"}
 QUALITY = 85
 RUNS = 15
 
@@ -44,8 +46,9 @@ def web_size(size):
     return max(1, round(width * scale)), max(1, round(height * scale))
 
 
-def make_files(photo, out, steps):
-    """Makes the three files; adds each step's CPU seconds to `steps`."""
+def make_files(photo, out, steps, stem="photo"):
+    """Makes the three files, named after `stem` as a site names them; adds
+    each step's CPU seconds to `steps`."""
     clock = time.process_time
     start = clock()
     with Image.open(photo) as picture:
@@ -57,11 +60,11 @@ def make_files(photo, out, steps):
     decoded = clock()
     web = picture.resize(web_size(picture.size), resample("LANCZOS"))
     scaled = clock()
-    web.save(os.path.join(out, "web.jpg"), quality=QUALITY)
+    web.save(os.path.join(out, stem + FILE_SUFFIXES["web"]), quality=QUALITY)
     encoded = clock()
     for box in THUMB_BOXES:
         thumb = ImageOps.fit(web, (box, box), method=resample("BOX"))
-        thumb.save(os.path.join(out, "thumb%d.jpg" % box), quality=QUALITY)
+        thumb.save(os.path.join(out, stem + FILE_SUFFIXES[box]), quality=QUALITY)
     done = clock()
     for name, seconds in (("decode", decoded - start), ("scale", scaled - decoded),
                           ("encode", encoded - scaled), ("thumbnails", done - encoded),

@@ -6,10 +6,11 @@
 #include <optional>
 #include <utility>
 
-#include "app/folder_walk.h"
 #include "app/album_tags.h"
+#include "app/folder_walk.h"
 #include "app/html_text.h"
 #include "app/integer_text.h"
+#include "app/run_wording.h"
 #include "app/thumbnail_step.h"
 #include "platform/directory.h"
 #include "platform/file.h"
@@ -181,11 +182,15 @@ void AlbumGenerator::MakeThumbnails(const std::string& folder, const FolderInfo&
   const SkippedPictureEvent tell = [this](const std::string& picture, const std::string& reason) {
     TellSkipped(picture, reason);
   };
+  const PictureWarningEvent tell_damaged = [this](const std::string& picture,
+                                                  const std::string& warning) {
+    TellDamaged(picture, warning);
+  };
   const CreatorShelf::Loan creator = creators_->Borrow();
   const ThumbnailRecords records{previous_record_.get(), record_.get(), RelativePath(folder)};
   for (std::size_t i = 0; i < info.pictures.size(); ++i) {
     if (RemakeThumbnail(*creator, folder, info.pictures[i], info.thumbs[i], settings_, tell,
-                        records))
+                        records, tell_damaged))
       ++summary_.thumbnails;
     ++pictures_done_;
     ReportProgress(folder);
@@ -262,6 +267,10 @@ void AlbumGenerator::WritePage(const std::string& folder, const std::string& nam
 void AlbumGenerator::TellSkipped(const std::string& picture, const std::string& reason) {
   ++summary_.skipped;
   if (options_.on_skipped) options_.on_skipped(picture, reason);
+}
+
+void AlbumGenerator::TellDamaged(const std::string& picture, const std::string& warning) {
+  if (options_.on_warning) options_.on_warning(DamagedPictureWarning(picture, warning));
 }
 
 void AlbumGenerator::ReportProgress(const std::string& folder) {

@@ -98,9 +98,10 @@ void AlbumGenerator::RunOnWorkers(int jobs) {
           const std::string& picture = info->pictures[i];
           const std::string& thumb = info->thumbs[i];
           auto task = [folder, picture, thumb, records, &settings,
-                       &creators](const ThumbnailPool::SkipEvent& on_skip) {
+                       &creators](const ThumbnailPool::TaskEvents& events) {
             const CreatorShelf::Loan creator = creators.Borrow();
-            return RemakeThumbnail(*creator, folder, picture, thumb, settings, on_skip, records);
+            return RemakeThumbnail(*creator, folder, picture, thumb, settings, events.on_skip,
+                                   records, events.on_warning);
           };
           if (!pool.Submit(task, ThumbnailFileKey(JoinPath(folder, thumb)))) return false;
         }
@@ -136,6 +137,10 @@ void AlbumGenerator::RunOnWorkers(int jobs) {
                                                const std::string& reason) {
     TellSkipped(picture, reason);
   };
+  const ThumbnailPool::WarningEvent tell_damaged = [this](const std::string& picture,
+                                                          const std::string& warning) {
+    TellDamaged(picture, warning);
+  };
   while (std::optional<ScannedFolder> folder = scanned.Pop()) {
     if (folder->error) std::rethrow_exception(folder->error);
     const FolderInfo& info = *folder->info;
@@ -146,7 +151,7 @@ void AlbumGenerator::RunOnWorkers(int jobs) {
         pictures_done_ = static_cast<int>(finished);
         ReportProgress(folder->path);
       });
-      if (SettleOutcome(std::move(outcome), tell)) ++summary_.thumbnails;
+      if (SettleOutcome(std::move(outcome), tell, tell_damaged)) ++summary_.thumbnails;
     }
     WriteFolderPages(folder->path, info);
   }

@@ -6,6 +6,7 @@
 #include "app/album.h"
 #include "app/folder_walk.h"
 #include "app/integer_text.h"
+#include "app/run_wording.h"
 #include "cli/bundled_templates.h"
 #include "cli/commands.h"
 #include "cli/number_options.h"
@@ -182,9 +183,7 @@ void RunAlbumCommand(AlbumCommandLine& line) {
   };
   options.on_page_written_twice = [&screen](const std::string& page, const std::string& picture,
                                             const std::string& replaced) {
-    screen.warnings().Add(
-        page + " is written twice: the page of " + picture + " replaces " +
-        (replaced.empty() ? "the folder's index page" : "the page of " + replaced));
+    screen.warnings().Add(PageWrittenTwiceWarning(page, picture, replaced));
   };
   options.on_warning = [&screen](const std::string& warning) { screen.warnings().Add(warning); };
   if (screen.shows_progress()) {

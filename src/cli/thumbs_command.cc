@@ -70,10 +70,11 @@ void SetUpCreator(ThumbnailCreator& creator, const ThumbsOptions& options) {
 // --incremental a current thumbnail is kept, and counts as none made.
 ThumbnailPool::Task ThumbnailTask(const ThumbsOptions& options, CreatorShelf& creators,
                                   const std::string& picture, const std::string& thumbnail) {
-  return [&options, &creators, picture, thumbnail](const ThumbnailPool::SkipEvent& on_skip) {
+  return [&options, &creators, picture, thumbnail](const ThumbnailPool::TaskEvents& events) {
     const CreatorShelf::Loan creator = creators.Borrow();
     if (options.run.incremental && creator->ThumbnailIsCurrent(picture, thumbnail)) return false;
-    creator->set_on_skip(on_skip);
+    creator->set_on_skip(events.on_skip);
+    creator->set_on_warning(events.on_warning);
     return creator->MakeThumbnail(picture, thumbnail);
   };
 }
@@ -128,6 +129,9 @@ void RunThumbs(const ThumbsOptions& options) {
           std::move(outcome), [&](const std::string& picture, const std::string& reason) {
             screen.warnings().AddSkipped(picture, reason);
             ++skipped;
+          },
+          [&](const std::string& picture, const std::string& warning) {
+            screen.warnings().AddDamaged(picture, warning);
           });
       if (made) ++thumbnails;
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/run_wording.h"
+
 namespace corvelle {
 
 class DeferredWarnings {
@@ -24,9 +26,11 @@ class DeferredWarnings {
       std::cerr << "corvelle-cli: warning: " << warning << '\n';
     warnings_.clear();
   }
-  // "skipped PICTURE: REASON", for a picture that got no thumbnail.
   void AddSkipped(const std::string& picture, const std::string& reason) {
-    Add("skipped " + picture + ": " + reason);
+    Add(SkippedWarning(picture, reason));
+  }
+  void AddDamaged(const std::string& picture, const std::string& warning) {
+    Add(DamagedPictureWarning(picture, warning));
   }
 
  private:

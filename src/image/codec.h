@@ -44,6 +44,11 @@ struct ReadResult {
   // the codecs read from it; empty when there is none or the format keeps
   // none.
   std::vector<std::uint8_t> exif = {};
+
+  // What the decoder warned of while it read past damage (data cut short,
+  // corrupt data), each text once: the picture was read, but parts of it
+  // may be grey or wrong. Empty for a sound file.
+  std::vector<std::string> warnings = {};
 };
 
 // How a picture is to be read.

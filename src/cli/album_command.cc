@@ -9,6 +9,7 @@
 #include "app/run_wording.h"
 #include "cli/bundled_templates.h"
 #include "cli/commands.h"
+#include "cli/input_checks.h"
 #include "cli/number_options.h"
 #include "cli/run_options.h"
 #include "cli/run_report.h"
@@ -169,6 +170,10 @@ void RunAlbumCommand(AlbumCommandLine& line) {
                                       {line.columns_option, settings.columns}});
   FillInBundledTemplates(settings, line.index_option->count() > 0,
                          line.picture_option->count() > 0);
+  // What can be told wrong before anything is written.
+  CheckFolder(settings.root_folder);
+  CheckTemplateFile(line.index_option->get_name(), settings.index_template);
+  CheckTemplateFile(line.picture_option->get_name(), settings.picture_template);
   settings.exact_thumbs = line.run.exact;
   settings.max_pixels = line.run.max_pixels;
   settings.incremental = line.run.incremental;

@@ -10,6 +10,7 @@
 #include "app/integer_text.h"
 #include "app/thumbnail_pool.h"
 #include "cli/commands.h"
+#include "cli/input_checks.h"
 #include "cli/number_options.h"
 #include "cli/run_options.h"
 #include "cli/run_report.h"
@@ -100,7 +101,12 @@ void RunThumbs(const ThumbsOptions& options) {
   RunScreen screen(options.run.quiet);
   ThumbnailCreator namer;
   SetUpCreator(namer, options);
-  if (options.output_folder_option->count() > 0) namer.SetOutputFolder(options.output_folder);
+  if (options.output_folder_option->count() > 0) {
+    // An empty name stays refused: it is no folder to make.
+    if (!options.output_folder.empty())
+      PrepareOutputFolder(options.output_folder_option->get_name(), options.output_folder);
+    namer.SetOutputFolder(options.output_folder);
+  }
   const std::vector<std::string> pictures = PicturesOfMasks(options, screen.warnings());
   if (screen.shows_progress() && !pictures.empty()) {
     screen.StartProgress(static_cast<int>(pictures.size()));
@@ -172,8 +178,10 @@ void AddThumbsOptions(CLI::App& command, ThumbsOptions& options) {
       ->type_name("S");
   options.output_folder_option =
       command
-          .add_option("--output-folder", options.output_folder,
-                      "Folder that receives every thumbnail (default: beside each picture)")
+          .add_option(
+              "--output-folder", options.output_folder,
+              "Folder that receives every thumbnail, made when missing (default: beside each "
+              "picture)")
           ->type_name("DIR");
   command
       .add_option("--background", options.background,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/run_wording.h"
+#include "cli/error_lines.h"
 
 namespace corvelle {
 
@@ -22,8 +23,7 @@ class DeferredWarnings {
   // Prints the warnings collected so far now, before a command's closing
   // lines, so that on a terminal "Done" stays the last line.
   void Print() {
-    for (const std::string& warning : warnings_)
-      std::cerr << "corvelle-cli: warning: " << warning << '\n';
+    for (const std::string& warning : warnings_) std::cerr << WarningText(warning) << '\n';
     warnings_.clear();
   }
   void AddSkipped(const std::string& picture, const std::string& reason) {

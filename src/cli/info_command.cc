@@ -40,8 +40,8 @@ void AddInfoCommand(CLI::App& app) {
   CLI::App* info = app.add_subcommand(
       "info", "Print one line per picture file: FILE: WxH FORMAT XxY dpi[, N colours].");
   info->footer(
-      "Each file is read with the image class registered for its extension (" + SupportedFormats() +
-      ").\n" +
+      "Each file is read with the image class registered for its extension: " +
+      SupportedFormats() + ".\n" +
       "FORMAT is Mono1, Gray4, Gray8, Palette4, Palette8 or Rgb24; palette formats add the\n"
       "number of palette entries.\n"
       "A file that cannot be read is reported on stderr as \"corvelle-cli: FILE: MESSAGE\"\n"

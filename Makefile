@@ -44,7 +44,10 @@ build: deps configure
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-demo: build
+# The demo needs the programs alone (it runs corvelle-cli): the tests and
+# benchmarks are built by `make test` and `make bench`.
+demo: deps configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target programs
 	@bash examples/make-demo.sh $(BUILD_DIR)
 
 bench: build

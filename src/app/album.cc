@@ -6,12 +6,13 @@
 #include <optional>
 #include <utility>
 
-#include "app/folder_walk.h"
 #include "app/album_tags.h"
+#include "app/folder_walk.h"
 #include "app/html_text.h"
 #include "app/integer_text.h"
 #include "app/picture_step.h"
 #include "app/site.h"
+#include "app/run_wording.h"
 #include "app/thumbnail_step.h"
 #include "platform/directory.h"
 #include "platform/file.h"
@@ -270,9 +271,13 @@ void AlbumGenerator::MakeThumbnails(const std::string& folder, const FolderInfo&
   const SkippedPictureEvent tell = [this](const std::string& picture, const std::string& reason) {
     TellSkipped(picture, reason);
   };
+  const PictureWarningEvent tell_damaged = [this](const std::string& picture,
+                                                  const std::string& warning) {
+    TellDamaged(picture, warning);
+  };
   const ThumbnailRecords records{previous_record_.get(), record_.get(), RelativePath(folder)};
   for (std::size_t i = 0; i < info.pictures.size(); ++i) {
-    if (MakeFilesOfPicture(info, i, tell, records)) ++summary_.thumbnails;
+    if (MakeFilesOfPicture(info, i, tell, records, tell_damaged)) ++summary_.thumbnails;
     ++pictures_done_;
     ReportProgress(folder);
   }
@@ -280,14 +285,15 @@ void AlbumGenerator::MakeThumbnails(const std::string& folder, const FolderInfo&
 
 bool AlbumGenerator::MakeFilesOfPicture(const FolderInfo& info, std::size_t i,
                                         const SkippedPictureEvent& on_skipped,
-                                        const ThumbnailRecords& records) {
+                                        const ThumbnailRecords& records,
+                                        const PictureWarningEvent& on_warning) {
   if (MakesPictureFiles(settings_, info, i)) {
     const MakerShelf::Loan maker = makers_->Borrow();
-    return MakePictureFiles(*maker, info, i, settings_, on_skipped, records);
+    return MakePictureFiles(*maker, info, i, settings_, on_skipped, records, on_warning);
   }
   const CreatorShelf::Loan creator = creators_->Borrow();
   return RemakeThumbnail(*creator, info.path, info.pictures[i], info.thumbs[i], settings_,
-                         on_skipped, records);
+                         on_skipped, records, on_warning);
 }
 
 FolderInfo AlbumGenerator::ReadablePictures(const FolderInfo& info) const {
@@ -388,6 +394,10 @@ void AlbumGenerator::TellSkipped(const std::string& picture, const std::string& 
   ++summary_.skipped;
   if (settings_.site()) skipped_.insert(picture);
   if (options_.on_skipped) options_.on_skipped(picture, reason);
+}
+
+void AlbumGenerator::TellDamaged(const std::string& picture, const std::string& warning) {
+  if (options_.on_warning) options_.on_warning(DamagedPictureWarning(picture, warning));
 }
 
 void AlbumGenerator::ReportProgress(const std::string& folder) {

@@ -111,7 +111,9 @@ using PageWrittenTwiceEvent = std::function<void(
     const std::string& page, const std::string& picture, const std::string& replaced)>;
 
 // Told each other warning of a run: a folder left out of the album, a file
-// that pruning keeps because it was changed after a run wrote it.
+// that pruning keeps because it was changed after a run wrote it, a picture
+// read past damage (DamagedPictureWarning: its thumbnail was made from what
+// could be read).
 using AlbumWarningEvent = std::function<void(const std::string& warning)>;
 
 // How a run is carried out; none of it changes what the run writes.
@@ -180,7 +182,8 @@ class AlbumGenerator {
   // shelves; whether files were made.
   bool MakeFilesOfPicture(const FolderInfo& info, std::size_t i,
                           const SkippedPictureEvent& on_skipped,
-                          const ThumbnailRecords& records);
+                          const ThumbnailRecords& records,
+                          const PictureWarningEvent& on_warning);
   // A site's folder for `info`, made (and recorded) before its files.
   void MakeTargetFolder(const FolderInfo& info);
   // `info` without the pictures told skipped.
@@ -211,6 +214,8 @@ class AlbumGenerator {
   std::string RelativePath(const std::string& folder, const std::string& name = {}) const;
   // Tells the caller a skipped picture, and counts it.
   void TellSkipped(const std::string& picture, const std::string& reason);
+  // Tells the caller a picture that was read past damage.
+  void TellDamaged(const std::string& picture, const std::string& warning);
   void ReportProgress(const std::string& folder);
   // The album's tag handler: sets `replacement` for the tags it knows
   // (album_tags.h), from the page being written.

@@ -102,14 +102,15 @@ void AlbumGenerator::RunOnWorkers(int jobs) {
         for (std::size_t i = 0; i < info->pictures.size(); ++i) {
           const bool maker_made = MakesPictureFiles(settings, *info, i);
           auto task = [info, i, records, &settings, &creators, &makers,
-                       maker_made](const ThumbnailPool::SkipEvent& on_skip) {
+                       maker_made](const ThumbnailPool::TaskEvents& events) {
             if (maker_made) {
               const MakerShelf::Loan maker = makers.Borrow();
-              return MakePictureFiles(*maker, *info, i, settings, on_skip, records);
+              return MakePictureFiles(*maker, *info, i, settings, events.on_skip, records,
+                                      events.on_warning);
             }
             const CreatorShelf::Loan creator = creators.Borrow();
             return RemakeThumbnail(*creator, info->path, info->pictures[i], info->thumbs[i],
-                                   settings, on_skip, records);
+                                   settings, events.on_skip, records, events.on_warning);
           };
           const std::string key = maker_made ? PictureFilesKey(*info, i)
                                          : ThumbnailFileKey(JoinPath(folder, info->thumbs[i]));
@@ -147,6 +148,10 @@ void AlbumGenerator::RunOnWorkers(int jobs) {
                                                const std::string& reason) {
     TellSkipped(picture, reason);
   };
+  const ThumbnailPool::WarningEvent tell_damaged = [this](const std::string& picture,
+                                                          const std::string& warning) {
+    TellDamaged(picture, warning);
+  };
   while (std::optional<ScannedFolder> folder = scanned.Pop()) {
     if (folder->error) std::rethrow_exception(folder->error);
     const FolderInfo& info = *folder->info;
@@ -157,7 +162,7 @@ void AlbumGenerator::RunOnWorkers(int jobs) {
         pictures_done_ = static_cast<int>(finished);
         ReportProgress(folder->path);
       });
-      if (SettleOutcome(std::move(outcome), tell)) ++summary_.thumbnails;
+      if (SettleOutcome(std::move(outcome), tell, tell_damaged)) ++summary_.thumbnails;
     }
     WriteFolderPages(folder->path, info);
   }

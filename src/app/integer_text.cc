@@ -26,10 +26,17 @@ std::uint64_t MagnitudeLimit(bool negative, std::int64_t lowest, std::int64_t hi
   return highest <= 0 ? 0 : static_cast<std::uint64_t>(highest);
 }
 
-}  // namespace
+// A text read by the rule: its value when it lies from `lowest` to
+// `highest`; otherwise whether it is written as an integer at all, and
+// whether it lies below the range (else above it).
+struct ScannedInteger {
+  std::optional<std::int64_t> value;
+  bool integer_form = false;
+  bool below = false;
+};
 
-std::optional<std::int64_t> IntegerValueIn(std::string_view text, std::int64_t lowest,
-                                           std::int64_t highest) {
+ScannedInteger ScanInteger(std::string_view text, std::int64_t lowest, std::int64_t highest) {
+  ScannedInteger scanned;
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
 
@@ -48,23 +55,45 @@ std::optional<std::int64_t> IntegerValueIn(std::string_view text, std::int64_t l
     base = 16;
     i += 1;
   }
-  if (i == text.size()) return std::nullopt;
+  if (i == text.size()) return scanned;
+  for (std::size_t j = i; j < text.size(); ++j) {
+    if (DigitValue(text[j], base) < 0) return scanned;
+  }
+  scanned.integer_form = true;
 
   // Stop as soon as the magnitude would pass what the range allows, so that
-  // any number of digits is safe and nothing overflows at the ends of 64 bits.
+  // any number of digits is safe and nothing overflows at the ends of 64
+  // bits; such a number lies beyond the range on the side of its sign.
   const std::uint64_t limit = MagnitudeLimit(negative, lowest, highest);
   std::uint64_t magnitude = 0;
   for (; i < text.size(); ++i) {
-    int digit = DigitValue(text[i], base);
-    if (digit < 0) return std::nullopt;
-    const auto added = static_cast<std::uint64_t>(digit);
-    if (added > limit || magnitude > (limit - added) / base) return std::nullopt;
+    const auto added = static_cast<std::uint64_t>(DigitValue(text[i], base));
+    if (added > limit || magnitude > (limit - added) / base) {
+      scanned.below = negative;
+      return scanned;
+    }
     magnitude = magnitude * base + added;
   }
   const std::int64_t value =
       negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
-  if (value < lowest || value > highest) return std::nullopt;
-  return value;
+  if (value >= lowest && value <= highest) scanned.value = value;
+  scanned.below = value < lowest;
+  return scanned;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> IntegerValueIn(std::string_view text, std::int64_t lowest,
+                                           std::int64_t highest) {
+  return ScanInteger(text, lowest, highest).value;
+}
+
+std::optional<IntegerRefusal> IntegerRefusalOf(std::string_view text, std::int64_t lowest,
+                                               std::int64_t highest) {
+  const ScannedInteger scanned = ScanInteger(text, lowest, highest);
+  if (scanned.value) return std::nullopt;
+  if (!scanned.integer_form) return IntegerRefusal::kNotAWholeNumber;
+  return scanned.below ? IntegerRefusal::kBelowRange : IntegerRefusal::kAboveRange;
 }
 
 std::optional<std::int32_t> IntegerValue(std::string_view text) {

@@ -20,6 +20,15 @@ inline constexpr const char* kInvalidNumbersMessage =
 std::optional<std::int64_t> IntegerValueIn(std::string_view text, std::int64_t lowest,
                                            std::int64_t highest);
 
+// Why IntegerValueIn refuses a text: it is no integer in the rule's
+// writing, or it is one below `lowest` or above `highest`.
+enum class IntegerRefusal { kNotAWholeNumber, kBelowRange, kAboveRange };
+
+// The refusal of `text` by IntegerValueIn(text, lowest, highest); nothing
+// when it has a value there.
+std::optional<IntegerRefusal> IntegerRefusalOf(std::string_view text, std::int64_t lowest,
+                                               std::int64_t highest);
+
 // IntegerValueIn over the signed 32-bit integers: the fields' rule.
 std::optional<std::int32_t> IntegerValue(std::string_view text);
 

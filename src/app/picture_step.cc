@@ -110,7 +110,7 @@ std::string PictureFilesKey(const FolderInfo& folder, std::size_t i) {
 
 bool MakePictureFiles(PictureMaker& maker, const FolderInfo& folder, std::size_t i,
                       const AlbumSettings& settings, const SkippedPictureEvent& on_skipped,
-                      const ThumbnailRecords& records) {
+                      const ThumbnailRecords& records, const PictureWarningEvent& on_warning) {
   const std::string& name = folder.pictures[i];
   const PictureRequest request = RequestFor(folder, i, settings);
   const std::string source = JoinRelative(records.folder, name);
@@ -153,6 +153,7 @@ bool MakePictureFiles(PictureMaker& maker, const FolderInfo& folder, std::size_t
     if (!picture_stamp) return false;
   }
   maker.set_on_skip(on_skipped);
+  maker.set_on_warning(on_warning);
   if (!maker.Make(request).made) {
     // A picture that cannot be read has no files: its page is left out of a
     // site, and in place its old thumbnail goes with it.

@@ -25,10 +25,12 @@ void SetUpAlbumMaker(PictureMaker& maker, const AlbumSettings& settings);
 // RemakeThumbnail makes a thumbnail: kept in an incremental run when the
 // record shows every one current; a picture that is no plain file or
 // cannot be read is told to `on_skipped` and loses its files (a site's
-// original too). Returns whether files were made.
+// original too); the reader's warnings of a picture read past damage go to
+// `on_warning`. Returns whether files were made.
 bool MakePictureFiles(PictureMaker& maker, const FolderInfo& folder, std::size_t i,
                       const AlbumSettings& settings, const SkippedPictureEvent& on_skipped = {},
-                      const ThumbnailRecords& records = {});
+                      const ThumbnailRecords& records = {},
+                      const PictureWarningEvent& on_warning = {});
 
 // The key that keeps two pictures' steps that write one file apart (see
 // ThumbnailPool::Submit).

@@ -19,7 +19,10 @@ constexpr std::size_t kQueuedPerWorker = 2;
 }  // namespace
 
 bool SettleOutcome(ThumbnailOutcome outcome,
-                   const std::function<void(const std::string&, const std::string&)>& on_skip) {
+                   const std::function<void(const std::string&, const std::string&)>& on_skip,
+                   const std::function<void(const std::string&, const std::string&)>& on_warning) {
+  for (const PictureWarning& warning : outcome.warnings)
+    if (on_warning) on_warning(warning.picture, warning.warning);
   for (const SkippedPicture& skipped : outcome.skipped)
     if (on_skip) on_skip(skipped.picture, skipped.reason);
   if (outcome.error) std::rethrow_exception(outcome.error);
@@ -59,9 +62,13 @@ ThumbnailPool::~ThumbnailPool() {
 ThumbnailOutcome ThumbnailPool::Run(const Task& task) {
   ThumbnailOutcome outcome;
   try {
-    outcome.made = task([&outcome](const std::string& picture, const std::string& reason) {
-      outcome.skipped.push_back({picture, reason});
-    });
+    const TaskEvents events{[&outcome](const std::string& picture, const std::string& reason) {
+                              outcome.skipped.push_back({picture, reason});
+                            },
+                            [&outcome](const std::string& picture, const std::string& warning) {
+                              outcome.warnings.push_back({picture, warning});
+                            }};
+    outcome.made = task(events);
   } catch (...) {
     outcome.error = std::current_exception();
   }

@@ -35,19 +35,29 @@ struct SkippedPicture {
   std::string reason;
 };
 
+// A reader's warning of a picture that was read all the same.
+struct PictureWarning {
+  std::string picture;
+  std::string warning;
+};
+
 struct ThumbnailOutcome {
   bool made = false;                    // the task wrote a thumbnail
   std::vector<SkippedPicture> skipped;  // what the task told, in its order
   std::exception_ptr error;             // what ended the task, if it threw
   bool cancelled = false;               // never ran: the pool stopped first
+  // The reader's warnings of the picture made, in their order.
+  std::vector<PictureWarning> warnings;
 };
 
 // What a caller of Collect does with an outcome, in the order a run on one
-// thread would: tells the skipped pictures to `on_skip`, then throws the
-// task's error (or Error for a task the pool dropped); returns whether a
-// thumbnail was made.
-bool SettleOutcome(ThumbnailOutcome outcome,
-                   const std::function<void(const std::string&, const std::string&)>& on_skip);
+// thread would: tells the reader's warnings to `on_warning` (when set) and
+// the skipped pictures to `on_skip`, then throws the task's error (or Error
+// for a task the pool dropped); returns whether a thumbnail was made.
+bool SettleOutcome(
+    ThumbnailOutcome outcome,
+    const std::function<void(const std::string&, const std::string&)>& on_skip,
+    const std::function<void(const std::string&, const std::string&)>& on_warning = {});
 
 // The key that a task writing the file `path` hands in: the identity of its
 // folder and its name, so that two spellings of one file ("a/x", "./a//x",
@@ -57,9 +67,16 @@ std::string ThumbnailFileKey(const std::string& path);
 class ThumbnailPool {
  public:
   using SkipEvent = std::function<void(const std::string& picture, const std::string& reason)>;
-  // Makes one thumbnail on a worker, telling skipped pictures to `on_skip`
-  // (which gathers them for the outcome); returns whether it wrote one.
-  using Task = std::function<bool(const SkipEvent& on_skip)>;
+  using WarningEvent = std::function<void(const std::string& picture, const std::string& warning)>;
+  // Where a task tells skipped pictures and the reader's warnings; both
+  // gather them for the task's outcome.
+  struct TaskEvents {
+    SkipEvent on_skip;
+    WarningEvent on_warning;
+  };
+  // Makes one thumbnail on a worker, telling what it meets to `events`;
+  // returns whether it wrote one.
+  using Task = std::function<bool(const TaskEvents& events)>;
   // Told the number of finished tasks; see Collect.
   using FinishedEvent = std::function<void(std::size_t finished)>;
 

@@ -57,12 +57,13 @@ void ClearThumbnailName(const std::string& picture, const std::string& thumbnail
 bool RemakeThumbnail(ThumbnailCreator& creator, const std::string& folder,
                      const std::string& picture_name, const std::string& thumb_name,
                      const AlbumSettings& settings, const SkippedPictureEvent& on_skipped,
-                     const ThumbnailRecords& records) {
+                     const ThumbnailRecords& records, const PictureWarningEvent& on_warning) {
   const std::string picture = JoinPath(folder, picture_name);
   const std::string thumbnail = JoinPath(folder, thumb_name);
   const std::string thumb_path = JoinRelative(records.folder, thumb_name);
   const std::string picture_path = JoinRelative(records.folder, picture_name);
   creator.set_on_skip(on_skipped);
+  creator.set_on_warning(on_warning);
   // The picture is looked at anew: it may have changed since the listing,
   // and only a plain file (no hidden one, no folder, no special file) gets
   // a thumbnail. Its stamp is taken before it is read, so that a picture

@@ -31,15 +31,18 @@ struct ThumbnailRecords {
 // record shows it unchanged since it was made, from this very picture
 // (unchanged too) with the same options. A picture that is not a plain file
 // (hidden, a folder, a special file) or cannot be read gets no thumbnail,
-// loses its old one and is told to `on_skipped`, if set. Returns whether a
-// thumbnail was made (not when one was kept). Errors that end the run
+// loses its old one and is told to `on_skipped`, if set; the reader's
+// warnings of a picture read past damage go to `on_warning`, if set.
+// Returns whether a thumbnail was made (not when one was kept). Errors that
+// end the run
 // propagate, among them a folder that no longer exists and a thumbnail
 // that cannot be written. Safe on several threads at once for different
 // files, each with a creator of its own.
 bool RemakeThumbnail(ThumbnailCreator& creator, const std::string& folder,
                      const std::string& picture_name, const std::string& thumb_name,
                      const AlbumSettings& settings, const SkippedPictureEvent& on_skipped = {},
-                     const ThumbnailRecords& records = {});
+                     const ThumbnailRecords& records = {},
+                     const PictureWarningEvent& on_warning = {});
 // The same with a creator made for the one picture.
 bool RemakeThumbnail(const std::string& folder, const std::string& picture_name,
                      const std::string& thumb_name, const AlbumSettings& settings,

@@ -7,8 +7,10 @@
 #include "app/album.h"
 #include "app/folder_walk.h"
 #include "app/integer_text.h"
+#include "app/run_wording.h"
 #include "cli/bundled_templates.h"
 #include "cli/commands.h"
+#include "cli/input_checks.h"
 #include "cli/number_options.h"
 #include "cli/run_options.h"
 #include "cli/run_report.h"
@@ -149,11 +151,11 @@ void AddSiteOptions(CLI::App& album, AlbumCommandLine& line) {
       album, "--web-size",
       "Make a web copy of each picture, a JPEG whose longer side is at most N pixels (never "
       "enlarged), shown on its page; 0 makes none; default: 1600 with --output, else 0",
-      0, 65535, "--web-size takes a whole number from 0 to 65535",
+      0, 65535,
       [&settings](std::int64_t value) { settings.web_size = static_cast<int>(value); });
   line.web_size_option->type_name("N");
   AddIntegerOption(album, "--web-quality", "JPEG quality of the web copies, 1 to 100; default: 85",
-                   1, 100, "--web-quality takes a whole number from 1 to 100",
+                   1, 100,
                    [&settings](std::int64_t value) { settings.web_quality = static_cast<int>(value); })
       ->type_name("Q");
   const std::map<std::string, ThumbnailFit> fits{{"box", ThumbnailFit::kBox},
@@ -276,6 +278,10 @@ void RunAlbumCommand(AlbumCommandLine& line) {
   TakeSiteDefaults(line);
   FillInBundledTemplates(settings, line.index_option->count() > 0,
                          line.picture_option->count() > 0);
+  // What can be told wrong before anything is written.
+  CheckFolder(settings.root_folder);
+  CheckTemplateFile(line.index_option->get_name(), settings.index_template);
+  CheckTemplateFile(line.picture_option->get_name(), settings.picture_template);
   settings.exact_thumbs = line.run.exact;
   settings.max_pixels = line.run.max_pixels;
   settings.incremental = line.run.incremental;
@@ -290,9 +296,7 @@ void RunAlbumCommand(AlbumCommandLine& line) {
   };
   options.on_page_written_twice = [&screen](const std::string& page, const std::string& picture,
                                             const std::string& replaced) {
-    screen.warnings().Add(
-        page + " is written twice: the page of " + picture + " replaces " +
-        (replaced.empty() ? "the folder's index page" : "the page of " + replaced));
+    screen.warnings().Add(PageWrittenTwiceWarning(page, picture, replaced));
   };
   options.on_warning = [&screen](const std::string& warning) { screen.warnings().Add(warning); };
   if (screen.shows_progress()) {

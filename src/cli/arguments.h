@@ -24,12 +24,31 @@ std::vector<std::string> CommandLineArguments(const CLI::App& app, int argc,
 std::optional<std::string> UnknownCommand(const CLI::App& app,
                                           const std::vector<std::string>& arguments);
 
+// The message for a command that is not one of `app`'s: it is named, with
+// the nearest command when one is close, the commands and where to read
+// more:
+//   "albm" is not a command; did you mean album?
+//   Commands: album, info, convert, resize, thumbs
+//   Run with --help for more information.
+std::string UnknownCommandMessage(const CLI::App& app, const std::string& unknown);
+
 // "Commands: album, info, ..." in the order they were added.
 std::string CommandList(const CLI::App& app);
 
 // The message for arguments that no command or option took, after CLI11
-// refused them: what was not understood, the commands, and where the
-// options are listed.
+// refused them, and where the options are listed. An option is named, with
+// the nearest of the command's own when one is close:
+//   album: unknown option --widht; did you mean --width?
+//   Run corvelle-cli album --help for its options.
+// other arguments are named as not understood; outside a command the
+// commands are listed as well.
 std::string NotUnderstoodMessage(const CLI::App& app);
+
+// The name of `names` nearest to `typed` that a slip of the keys could have
+// made of it: at most a third of its letters (one at least) added, dropped,
+// changed or two neighbours swapped, or `typed` the start of that name alone
+// (three letters at least). Nothing when none is that near.
+std::optional<std::string> NearestName(const std::string& typed,
+                                       const std::vector<std::string>& names);
 
 }  // namespace corvelle

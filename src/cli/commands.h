@@ -1,8 +1,9 @@
 // The subcommands of corvelle-cli. Each command lives in its own file and
 // registers itself on the application with one AddXxxCommand call from
 // main.cc; its callback does the work and reports failures as exceptions:
-//   UsageError       wrong values on the command line: message alone, exit 2
-//   corvelle::Error  the work failed: "corvelle-cli: " + message, exit 1
+//   UsageError       wrong values on the command line: exit 2
+//   corvelle::Error  the work failed: exit 1
+// main prints either as "corvelle-cli: " + message (cli/error_lines.h).
 #pragma once
 
 #include <memory>

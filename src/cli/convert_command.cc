@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/input_checks.h"
 #include "cli/run_options.h"
 #include "image/registry.h"
 #include "image/save_replacing.h"
@@ -31,8 +32,8 @@ void AddConvertCommand(CLI::App& app) {
 
   convert->callback([in_file, out_file, options] {
     // Both codecs first, so that an unknown target format fails before any work.
-    const std::shared_ptr<const Codec> reader = CodecForFile(*in_file);
-    const std::shared_ptr<const Codec> writer = CodecForFile(*out_file);
+    const std::shared_ptr<const Codec> reader = CodecForPictureFile(*in_file);
+    const std::shared_ptr<const Codec> writer = CodecForPictureFile(*out_file);
     Image picture;
     reader->ReadPictureFile(*in_file, picture, *options);
 

@@ -1,12 +1,15 @@
 // corvelle-cli info: size, pixel format and resolution of picture files in
 // every registered format.
 #include <iostream>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/error_lines.h"
+#include "cli/input_checks.h"
 #include "cli/run_options.h"
 #include "image/registry.h"
 
@@ -24,9 +27,10 @@ std::string DescribeImage(const std::string& file_name, const Image& image) {
   return line;
 }
 
-std::string DescribeFile(const std::string& file_name, const ReadOptions& options) {
+std::string DescribeFile(const Codec& codec, const std::string& file_name,
+                         const ReadOptions& options) {
   Image image;
-  LoadImageFile(file_name, image, options);
+  codec.ReadPictureFile(file_name, image, options);
   return DescribeImage(file_name, image);
 }
 
@@ -36,8 +40,8 @@ void AddInfoCommand(CLI::App& app) {
   CLI::App* info = app.add_subcommand(
       "info", "Print one line per picture file: FILE: WxH FORMAT XxY dpi[, N colours].");
   info->footer(
-      "Each file is read with the image class registered for its extension (BMP, JPG, JPEG,\n"
-      "PNG, WEBP, GIF, TIF, TIFF, HEIC, HEIF, AVIF); transparent pixels are shown on white.\n"
+      "Each file is read with the image class registered for its extension: " +
+      SupportedFormats() + "; transparent pixels are shown on white.\n" +
       "FORMAT is Mono1, Gray4, Gray8, Palette4, Palette8 or Rgb24; palette formats add the\n"
       "number of palette entries.\n"
       "A file that cannot be read is reported on stderr as \"corvelle-cli: FILE: MESSAGE\"\n"
@@ -55,9 +59,17 @@ void AddInfoCommand(CLI::App& app) {
     // status says that something failed.
     std::optional<std::string> last_failure;
     for (const std::string& file_name : *files) {
+      // A file that no codec reads is told as CodecForPictureFile words it,
+      // a failed read as "FILE: MESSAGE".
       std::optional<std::string> failure;
+      std::shared_ptr<const Codec> codec;
       try {
-        std::cout << DescribeFile(file_name, *options) << '\n';
+        codec = CodecForPictureFile(file_name);
+      } catch (const Error& error) {
+        failure = error.what();
+      }
+      try {
+        if (codec) std::cout << DescribeFile(*codec, file_name, *options) << '\n';
       } catch (const std::bad_alloc&) {
         failure = file_name + ": Out of memory";
       } catch (const std::exception& error) {
@@ -65,7 +77,7 @@ void AddInfoCommand(CLI::App& app) {
       }
       if (failure) {
         std::cout.flush();
-        if (last_failure) std::cerr << "corvelle-cli: " << *last_failure << '\n';
+        if (last_failure) std::cerr << ErrorText(*last_failure) << '\n';
         last_failure = failure;
       }
     }

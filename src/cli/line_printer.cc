@@ -222,6 +222,31 @@ std::string PrintableText(std::string_view text) {
   return printable;
 }
 
+std::string EscapedText(std::string_view text, bool keep_line_feeds) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string escaped;
+  escaped.reserve(text.size());
+  while (!text.empty()) {
+    std::uint32_t code_point = 0;
+    std::size_t length = Utf8Sequence(text, code_point);
+    const bool control =
+        code_point < 0x20 || code_point == 0x7F || (code_point >= 0x80 && code_point <= 0x9F);
+    if (length == 0 || (control && !(keep_line_feeds && code_point == '\n'))) {
+      if (length == 0) length = 1;
+      for (std::size_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        escaped += "\\x";
+        escaped += kHex[byte >> 4];
+        escaped += kHex[byte & 0xF];
+      }
+    } else {
+      escaped.append(text.substr(0, length));
+    }
+    text.remove_prefix(length);
+  }
+  return escaped;
+}
+
 int TerminalColumns(std::string_view text) { return Columns(Glyphs(text)); }
 
 std::string ElideMiddle(std::string_view text, int width) {

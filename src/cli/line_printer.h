@@ -55,6 +55,13 @@ class LinePrinter {
 // terminal a command.
 std::string PrintableText(std::string_view text);
 
+// `text` with the same characters written out instead: each byte of a
+// control character, and each byte that is no part of valid UTF-8, as
+// "\xHH" (ESC as "\x1b"), so that a name in a message cannot send the
+// terminal a command and still tells what it holds. Line feeds stay as
+// they are when `keep_line_feeds` is set (a message of several lines).
+std::string EscapedText(std::string_view text, bool keep_line_feeds = false);
+
 // The columns a terminal gives `text` as a LinePrinter shows it: two for a
 // wide East Asian character or an emoji, none for a combining mark or
 // another zero-width character, one for anything else, an invalid UTF-8

@@ -6,15 +6,23 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/error_lines.h"
 #include "codecs/codecs.h"
 #include "corvelle_version.h"
 #include "platform/errors.h"
 #include "platform/system.h"
 #include "platform/termination_signals.h"
+
+namespace {
+
+void PrintError(std::string_view message) { std::cerr << corvelle::ErrorText(message) << '\n'; }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   corvelle::ReportFileSizeLimitAsError();
@@ -34,26 +42,28 @@ int main(int argc, char** argv) {
   corvelle::AddResizeCommand(app);
   corvelle::AddThumbsCommand(app);
 
+  // Every refusal of CLI11's own starts as every other error does.
+  app.failure_message([](const CLI::App*, const CLI::Error& e) {
+    return corvelle::ErrorText(e.what()) + "\nRun with --help for more information.\n";
+  });
+
   std::vector<std::string> arguments = corvelle::CommandLineArguments(app, argc, argv);
   try {
-    if (std::optional<std::string> unknown = corvelle::UnknownCommand(app, arguments)) {
-      throw corvelle::UsageError("corvelle-cli: \"" + *unknown + "\" is not a command\n" +
-                                 corvelle::CommandList(app) +
-                                 "\nRun with --help for more information.");
-    }
+    if (std::optional<std::string> unknown = corvelle::UnknownCommand(app, arguments))
+      throw corvelle::UsageError(corvelle::UnknownCommandMessage(app, *unknown));
     // CLI11 takes the arguments last first.
     std::reverse(arguments.begin(), arguments.end());
     app.parse(arguments);
   } catch (const CLI::ExtrasError&) {
-    std::cerr << corvelle::NotUnderstoodMessage(app) << '\n';
+    PrintError(corvelle::NotUnderstoodMessage(app));
     return 2;
   } catch (const CLI::RequiredError& e) {
     if (app.get_subcommands().empty()) {
       if (!app.remaining(true).empty()) {
-        std::cerr << corvelle::NotUnderstoodMessage(app) << '\n';
+        PrintError(corvelle::NotUnderstoodMessage(app));
       } else {
-        std::cerr << "corvelle-cli: no command given\n"
-                  << corvelle::CommandList(app) << "\nRun with --help for more information.\n";
+        PrintError("no command given\n" + corvelle::CommandList(app) +
+                   "\nRun with --help for more information.");
       }
       return 2;
     }
@@ -61,21 +71,21 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : 2;
   } catch (const corvelle::UsageError& e) {
-    std::cerr << e.what() << '\n';
+    PrintError(e.what());
     return 2;
   } catch (const std::bad_alloc&) {
-    std::cerr << "corvelle-cli: Out of memory\n";
+    PrintError("Out of memory");
     return 1;
   } catch (const corvelle::FileError& e) {
     // A short cause ("Disk full") is told with the file it is about.
     if (e.path().empty()) {
-      std::cerr << "corvelle-cli: " << e.what() << '\n';
+      PrintError(e.what());
     } else {
-      std::cerr << "corvelle-cli: Cannot write \"" << e.path() << "\": " << e.what() << '\n';
+      PrintError("Cannot write \"" + e.path() + "\": " + e.what());
     }
     return 1;
   } catch (const std::exception& e) {
-    std::cerr << "corvelle-cli: " << e.what() << '\n';
+    PrintError(e.what());
     return 1;
   }
   return 0;

@@ -1,17 +1,17 @@
 // The options of corvelle-cli that take a number. Every number is read by
 // the one rule of integer texts (app/integer_text.h), and a refusal names
-// each wrong number with its option, after a line that says what the
-// options take:
+// each wrong number with its option and what is wrong with it, after a line
+// that says what the options take:
 //   Width and height values must be positive integer numbers.
-//   Refused: --width "0", --height "x"
+//   Refused: --width "0" (below 1), --height "x" (not a whole number)
 // It ends the command as wrong usage (UsageError) before any work starts.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -36,13 +36,17 @@ struct NumberText {
 // its fields (PositiveIntegerValue), over options. Returns when every text
 // has a value; throws UsageError with `rule` and every text refused
 // otherwise.
-void CheckSizes(const std::string& rule, std::initializer_list<NumberText> sizes);
+void CheckSizes(const std::string& rule, const std::vector<NumberText>& sizes);
 
 // Adds `names` (such as "-j,--jobs") to `command`, an option that takes an
 // integer from `lowest` to `highest` and hands it to `take` as the command
-// line is read. A text without such a value throws UsageError with `rule`.
+// line is read. A text without such a value throws UsageError:
+//   --jobs takes a whole number from 1 to 1024.
+//   Refused: --jobs "abc" (not a whole number)
+// where the largest 64-bit integer as `highest` is not spelt out ("from 1")
+// unless a number above it is refused.
 CLI::Option* AddIntegerOption(CLI::App& command, const std::string& names, const std::string& help,
-                              std::int64_t lowest, std::int64_t highest, const std::string& rule,
+                              std::int64_t lowest, std::int64_t highest,
                               std::function<void(std::int64_t)> take);
 
 }  // namespace corvelle

@@ -29,9 +29,7 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
       "Make N thumbnails at a time, each on its own thread (1 to " + std::to_string(kMostJobs) +
           "; 1: one after the other); default: the number of cores, " +
           std::to_string(AvailableCores()) + " here",
-      1, kMostJobs,
-      "The number of jobs must be an integer number from 1 to " + std::to_string(kMostJobs) + ".",
-      [&jobs = options.jobs](std::int64_t value) { jobs = static_cast<int>(value); })
+      1, kMostJobs, [&jobs = options.jobs](std::int64_t value) { jobs = static_cast<int>(value); })
       ->type_name("N");
   command.add_flag("-q,--quiet", options.quiet,
                    "Show no progress line (it is shown only when standard error is a terminal)");
@@ -43,7 +41,6 @@ void AddMaxPixelsOption(CLI::App& command, std::int64_t& max_pixels) {
                    "them; default: " +
                        std::to_string(max_pixels),
                    1, std::numeric_limits<std::int64_t>::max(),
-                   "The pixel limit must be a positive integer number.",
                    [&max_pixels](std::int64_t value) { max_pixels = value; })
       ->type_name("N");
 }

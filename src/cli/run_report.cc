@@ -13,10 +13,6 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 // Before this, a rate says more about start-up than about the run.
 constexpr double kRateAfterSeconds = 0.5;
 
-std::string Counted(int count, const char* noun) {
-  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
 // "M:SS" or "H:MM:SS".
 std::string Duration(double seconds) {
   const long long whole = std::llround(std::max(0.0, seconds));
@@ -79,17 +75,6 @@ std::string ProgressCounts(int done, int total, double seconds) {
     text += ", " + Duration((total - done) / rate) + " left";
   }
   return text;
-}
-
-std::string SummaryLine(int folders, int pages, int thumbnails, int skipped, double seconds,
-                        int removed) {
-  std::string line;
-  if (folders >= 0) line = Counted(folders, "folder") + ", " + Counted(pages, "page") + ", ";
-  line += Counted(thumbnails, "thumbnail") + ", " + std::to_string(skipped) + " skipped";
-  if (removed >= 0) line += ", " + std::to_string(removed) + " removed";
-  char time[32];
-  std::snprintf(time, sizeof time, "%.1f", seconds);
-  return line + " in " + time + " s";
 }
 
 double SecondsSince(ProgressLine::Clock::time_point start) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/run_wording.h"
 #include "cli/line_printer.h"
 #include "cli/warnings.h"
 
@@ -77,13 +78,6 @@ class RunScreen {
 // done and half a second has gone by. A done count above the total (the
 // tree grew since it was counted) raises the total.
 std::string ProgressCounts(int done, int total, double seconds);
-
-// "3 folders, 12 pages, 9 thumbnails, 1 skipped in 0.4 s", without the
-// folders and pages when `folders` is negative (the thumbs command), with
-// ", 2 removed" after the skipped when `removed` is not negative (a run
-// that prunes).
-std::string SummaryLine(int folders, int pages, int thumbnails, int skipped, double seconds,
-                        int removed = -1);
 
 // Seconds from `start` to now.
 double SecondsSince(ProgressLine::Clock::time_point start);

@@ -10,6 +10,7 @@
 #include "app/integer_text.h"
 #include "app/thumbnail_pool.h"
 #include "cli/commands.h"
+#include "cli/input_checks.h"
 #include "cli/number_options.h"
 #include "cli/run_options.h"
 #include "cli/run_report.h"
@@ -70,10 +71,11 @@ void SetUpCreator(ThumbnailCreator& creator, const ThumbsOptions& options) {
 // --incremental a current thumbnail is kept, and counts as none made.
 ThumbnailPool::Task ThumbnailTask(const ThumbsOptions& options, CreatorShelf& creators,
                                   const std::string& picture, const std::string& thumbnail) {
-  return [&options, &creators, picture, thumbnail](const ThumbnailPool::SkipEvent& on_skip) {
+  return [&options, &creators, picture, thumbnail](const ThumbnailPool::TaskEvents& events) {
     const CreatorShelf::Loan creator = creators.Borrow();
     if (options.run.incremental && creator->ThumbnailIsCurrent(picture, thumbnail)) return false;
-    creator->set_on_skip(on_skip);
+    creator->set_on_skip(events.on_skip);
+    creator->set_on_warning(events.on_warning);
     return creator->MakeThumbnail(picture, thumbnail);
   };
 }
@@ -99,7 +101,12 @@ void RunThumbs(const ThumbsOptions& options) {
   RunScreen screen(options.run.quiet);
   ThumbnailCreator namer;
   SetUpCreator(namer, options);
-  if (options.output_folder_option->count() > 0) namer.SetOutputFolder(options.output_folder);
+  if (options.output_folder_option->count() > 0) {
+    // An empty name stays refused: it is no folder to make.
+    if (!options.output_folder.empty())
+      PrepareOutputFolder(options.output_folder_option->get_name(), options.output_folder);
+    namer.SetOutputFolder(options.output_folder);
+  }
   const std::vector<std::string> pictures = PicturesOfMasks(options, screen.warnings());
   if (screen.shows_progress() && !pictures.empty()) {
     screen.StartProgress(static_cast<int>(pictures.size()));
@@ -128,6 +135,9 @@ void RunThumbs(const ThumbsOptions& options) {
           std::move(outcome), [&](const std::string& picture, const std::string& reason) {
             screen.warnings().AddSkipped(picture, reason);
             ++skipped;
+          },
+          [&](const std::string& picture, const std::string& warning) {
+            screen.warnings().AddDamaged(picture, warning);
           });
       if (made) ++thumbnails;
     }
@@ -168,8 +178,10 @@ void AddThumbsOptions(CLI::App& command, ThumbsOptions& options) {
       ->type_name("S");
   options.output_folder_option =
       command
-          .add_option("--output-folder", options.output_folder,
-                      "Folder that receives every thumbnail (default: beside each picture)")
+          .add_option(
+              "--output-folder", options.output_folder,
+              "Folder that receives every thumbnail, made when missing (default: beside each "
+              "picture)")
           ->type_name("DIR");
   command
       .add_option("--background", options.background,

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/run_wording.h"
+#include "cli/error_lines.h"
+
 namespace corvelle {
 
 class DeferredWarnings {
@@ -20,13 +23,14 @@ class DeferredWarnings {
   // Prints the warnings collected so far now, before a command's closing
   // lines, so that on a terminal "Done" stays the last line.
   void Print() {
-    for (const std::string& warning : warnings_)
-      std::cerr << "corvelle-cli: warning: " << warning << '\n';
+    for (const std::string& warning : warnings_) std::cerr << WarningText(warning) << '\n';
     warnings_.clear();
   }
-  // "skipped PICTURE: REASON", for a picture that got no thumbnail.
   void AddSkipped(const std::string& picture, const std::string& reason) {
-    Add("skipped " + picture + ": " + reason);
+    Add(SkippedWarning(picture, reason));
+  }
+  void AddDamaged(const std::string& picture, const std::string& warning) {
+    Add(DamagedPictureWarning(picture, warning));
   }
 
  private:

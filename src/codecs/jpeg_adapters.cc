@@ -1,5 +1,7 @@
 #include "codecs/jpeg_adapters.h"
 
+#include <algorithm>
+
 #include <jerror.h>
 
 #include "codecs/jpeg_codec.h"
@@ -24,11 +26,28 @@ void OutputMessage(j_common_ptr info) {
 
 void ErrorExit(j_common_ptr info) { (*info->err->output_message)(info); }
 
-// Warnings (level < 0) are counted and never stop a read.
+// Keeps the text of the current warning unless it was kept before. Nothing
+// may leave this function but by returning: it runs inside libjpeg.
+void KeepWarning(j_common_ptr info) noexcept {
+  JpegErrorManager& errors = ErrorsOf(info);
+  if (errors.warnings.size() >= kMostJpegWarnings) return;
+  char text[JMSG_LENGTH_MAX];
+  (*info->err->format_message)(info, text);
+  try {
+    if (std::find(errors.warnings.begin(), errors.warnings.end(), text) == errors.warnings.end())
+      errors.warnings.emplace_back(text);
+  } catch (...) {
+    // Without memory for its text the warning goes untold; the picture is
+    // read all the same.
+  }
+}
+
+// Warnings (level < 0) are counted and kept, and never stop a read.
 void EmitMessage(j_common_ptr info, int level) {
   jpeg_error_mgr* err = info->err;
   if (level < 0) {
     ++err->num_warnings;
+    KeepWarning(info);
   } else if (level <= err->trace_level) {
     (*err->output_message)(info);
   }
@@ -160,6 +179,7 @@ jpeg_error_mgr* InitJpegErrorManager(JpegErrorManager& errors) {
   errors.pub.emit_message = EmitMessage;
   errors.message[0] = '\0';
   errors.pending = nullptr;
+  errors.warnings.clear();
   return &errors.pub;
 }
 

@@ -16,7 +16,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -26,18 +28,24 @@ class Stream;
 
 // A jpeg_error_mgr filled like jpeg_std_error does, with three methods
 // replaced: output_message formats the message into `message` and jumps to
-// `jump`; error_exit calls output_message; emit_message counts warnings and
-// passes trace messages at the trace level on to output_message. A C++
-// exception caught inside a callback is kept in `pending` and wins over
-// libjpeg's text.
+// `jump`; error_exit calls output_message; emit_message counts warnings,
+// keeps the text of each different one in `warnings` (the first
+// kMostJpegWarnings), and passes trace messages at the trace level on to
+// output_message. A C++ exception caught inside a callback is kept in
+// `pending` and wins over libjpeg's text.
 struct JpegErrorManager {
   jpeg_error_mgr pub;  // first: libjpeg knows only this part
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
   std::exception_ptr pending;
+  std::vector<std::string> warnings;
 };
 static_assert(std::is_standard_layout_v<JpegErrorManager>,
               "libjpeg's error manager pointer is cast back to JpegErrorManager");
+
+// Damaged data can make libjpeg warn at every block; a few texts tell what
+// is wrong.
+inline constexpr std::size_t kMostJpegWarnings = 8;
 
 // Fills `errors` and returns the part that libjpeg is given.
 jpeg_error_mgr* InitJpegErrorManager(JpegErrorManager& errors);
@@ -89,6 +97,10 @@ class JpegSession {
 
   // Whether that failure is the stream's own.
   bool StreamFailed() const { return errors_.pending != nullptr; }
+
+  // The texts of the warnings that libjpeg gave so far (data cut short or
+  // corrupt, which it reads past), each once, in the order given.
+  const std::vector<std::string>& warnings() const { return errors_.warnings; }
 
  private:
   JpegErrorManager errors_{};

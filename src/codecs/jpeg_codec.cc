@@ -137,6 +137,7 @@ ReadResult JpegCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
         jpeg.Run([&] { jpeg_read_scanlines(&info, &row, 1); });
       }
       jpeg.Run([&] { jpeg_finish_decompress(&info); });
+      facts.warnings = jpeg.warnings();
     } catch (...) {
       // The rows not reached stay blank, as in a new image.
       for (; y < height; ++y) std::memset(image.ScanLine(y), 0, row_bytes);

@@ -62,7 +62,9 @@ class JpegCodec : public Codec {
   // size needs. With a target size it decodes at the smallest scale of
   // 1/8 ... 8/8 whose picture covers twice that size on both sides (libjpeg
   // makes each 1/8 pixel the mean of an 8 x 8 block). The facts carry the
-  // whole picture's size and the Exif orientation (kUpright without one).
+  // whole picture's size, the Exif orientation (kUpright without one) and
+  // libjpeg's warnings ("Premature end of JPEG file", "Corrupt JPEG data:
+  // ...") for data that it read past.
   ReadResult ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
                            const ProgressEvent& progress) const override;
   // The size and format that Read gives, from libjpeg's reading of the

@@ -48,6 +48,11 @@ struct ReadResult {
   // none.
   std::vector<std::uint8_t> exif = {};
   bool transparent = false;  // the picture has transparent pixels, composed onto the background
+
+  // What the decoder warned of while it read past damage (data cut short,
+  // corrupt data), each text once: the picture was read, but parts of it
+  // may be grey or wrong. Empty for a sound file.
+  std::vector<std::string> warnings = {};
 };
 
 // How a picture is to be read.

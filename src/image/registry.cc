@@ -10,16 +10,15 @@
 namespace corvelle {
 namespace {
 
-struct RegisteredFormat {
-  std::string extension;  // upper-cased, without the dot
-  std::string description;
+struct RegisteredCodec {
+  RegisteredFormat format;
   std::shared_ptr<const Codec> codec;
 };
 
 // The registry is filled at start-up and read afterwards; the lock keeps a
 // late registration from racing a look-up on another thread.
 std::mutex registry_lock;
-std::vector<RegisteredFormat> registry;
+std::vector<RegisteredCodec> registry;
 
 // Nesting count of InitializeImageLayer, so that an inner set-up scope does
 // not tear down what an outer one still uses.
@@ -31,7 +30,14 @@ int layer_users = 0;
 void RegisterCodec(const std::string& extension, const std::string& description,
                    std::shared_ptr<const Codec> codec) {
   std::lock_guard lock(registry_lock);
-  registry.push_back({AsciiUpper(extension), description, std::move(codec)});
+  registry.push_back({{AsciiUpper(extension), description}, std::move(codec)});
+}
+
+std::vector<RegisteredFormat> RegisteredFormats() {
+  std::lock_guard lock(registry_lock);
+  std::vector<RegisteredFormat> formats;
+  for (const RegisteredCodec& entry : registry) formats.push_back(entry.format);
+  return formats;
 }
 
 std::shared_ptr<const Codec> FindCodec(const std::string& file_name) {
@@ -39,8 +45,8 @@ std::shared_ptr<const Codec> FindCodec(const std::string& file_name) {
   // A name without extension is looked up whole, so "jpg" works as a key.
   std::string key = ext.empty() ? file_name : ext.substr(1);
   std::lock_guard lock(registry_lock);
-  for (const RegisteredFormat& entry : registry)
-    if (SameTextAscii(entry.extension, key)) return entry.codec;
+  for (const RegisteredCodec& entry : registry)
+    if (SameTextAscii(entry.format.extension, key)) return entry.codec;
   return nullptr;
 }
 

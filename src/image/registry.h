@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "image/codec.h"
 
@@ -24,6 +25,17 @@ std::shared_ptr<const Codec> FindCodec(const std::string& file_name);
 // supported or not registered" (%s the extension with its dot, as written)
 // when there is none.
 std::shared_ptr<const Codec> CodecForFile(const std::string& file_name);
+
+// One entry of the registry: an upper-cased extension without the dot and
+// the description it was registered with.
+struct RegisteredFormat {
+  std::string extension;
+  std::string description;
+};
+
+// Every registered extension with its description, in the order they were
+// registered (the order in which look-ups try them).
+std::vector<RegisteredFormat> RegisteredFormats();
 
 // Reads a picture file with the codec of its extension into `image`.
 void LoadImageFile(const std::string& file_name, Image& image,

@@ -1,15 +1,15 @@
 #include "platform/directory.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/errors.h"
 #include "platform/file.h"
@@ -174,6 +174,22 @@ std::optional<std::string> RealPath(const std::string& path) {
 std::size_t LongestFileName(const std::string& folder) {
   const long longest = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
   return longest > 0 ? static_cast<std::size_t>(longest) : 255;
+}
+
+void CreateFolders(const std::string& path, unsigned mode) {
+  std::string::size_type end = 0;
+  while (end != std::string::npos) {
+    end = path.find('/', end + 1);
+    const std::string part = path.substr(0, end);
+    if (mkdir(part.c_str(), static_cast<mode_t>(mode)) == 0) continue;
+    int code = errno;
+    struct stat st;
+    if (code == EEXIST) {
+      if (stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+      code = ENOTDIR;
+    }
+    throw FileError("Cannot create folder \"" + path + "\". " + SystemErrorText(code), code);
+  }
 }
 
 }  // namespace corvelle

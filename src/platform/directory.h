@@ -48,6 +48,12 @@ std::optional<DirEntry> FindDirEntry(const std::string& folder, const std::strin
 bool DirectoryExists(const std::string& path);
 bool FileExists(const std::string& path);  // any non-directory entry
 
+// mkdir -p: makes each missing folder of `path` with `mode` (less the
+// umask); folders that exist already are left as they are. Throws FileError
+// `Cannot create folder "PATH". REASON` (the system's text; a file where a
+// folder should be gives "Not a directory").
+void CreateFolders(const std::string& path, unsigned mode = 0777);
+
 // Deletes a file; returns false when it could not be deleted.
 bool DeleteFileIfPossible(const std::string& path);
 

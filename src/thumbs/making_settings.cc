@@ -12,14 +12,21 @@ std::optional<ReadResult> MakingSettings::ReadOrSkip(
   // Transparent pixels are composed onto the colour that fills the box.
   options.background = background_colour_;
   if (!exact_) options.target_size = std::move(reduced_size);
+  std::optional<ReadResult> facts;
   try {
-    return reader.ReadPictureFile(picture, image, options);
+    facts = reader.ReadPictureFile(picture, image, options);
   } catch (const std::exception& error) {
     if (on_skip_) on_skip_(picture, error.what());
   } catch (...) {
     if (on_skip_) on_skip_(picture, "unknown error");
   }
-  return std::nullopt;
+  if (facts && !facts->warnings.empty() && on_warning_) {
+    std::string warnings;
+    for (const std::string& warning : facts->warnings)
+      warnings += (warnings.empty() ? "" : "; ") + warning;
+    on_warning_(picture, warnings);
+  }
+  return facts;
 }
 
 }  // namespace corvelle

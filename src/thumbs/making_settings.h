@@ -21,6 +21,12 @@ namespace corvelle {
 using PictureSkipEvent =
     std::function<void(const std::string& file_name, const std::string& reason)>;
 
+// Told once for a picture that the reader read past damage (a JPEG file
+// cut short or with corrupt data), with the reader's warnings joined by
+// "; ": what is made of it shows what could be read.
+using PictureWarningEvent =
+    std::function<void(const std::string& file_name, const std::string& warning)>;
+
 class MakingSettings {
  public:
   // Also scale up pictures smaller than the box (on both sides for the box
@@ -40,6 +46,9 @@ class MakingSettings {
   void set_background_colour(ColourRGB colour) { background_colour_ = colour; }
   // Told each picture that cannot be read; none unless set.
   void set_on_skip(PictureSkipEvent handler) { on_skip_ = std::move(handler); }
+  // Told the reader's warnings of a picture read past damage; none unless
+  // set.
+  void set_on_warning(PictureWarningEvent handler) { on_warning_ = std::move(handler); }
 
  protected:
   ~MakingSettings() = default;
@@ -48,7 +57,8 @@ class MakingSettings {
   // max_pixels() and, unless exact(), reduced as `reduced_size` answers
   // (see ReadOptions::target_size; empty: whole). Nothing when reading
   // fails in any way (a damaged file, one above the limit, one that cannot
-  // be opened): the skip handler is then told the reader's message.
+  // be opened): the skip handler is then told the reader's message. The
+  // warnings of a picture read past damage go to the warning handler.
   std::optional<ReadResult> ReadOrSkip(
       const Codec& reader, const std::string& picture, Image& image,
       std::function<PictureSize(const ReadResult&)> reduced_size) const;
@@ -59,6 +69,7 @@ class MakingSettings {
   std::int64_t max_pixels_ = kDefaultMaxPixels;
   ColourRGB background_colour_ = 0xFFFFFF;
   PictureSkipEvent on_skip_;
+  PictureWarningEvent on_warning_;
 };
 
 }  // namespace corvelle

@@ -6,7 +6,9 @@
 // the background colour, and written in the picture's own format. Pictures
 // smaller than the box on both sides are centred at their own size unless
 // enlarge is set. A picture that cannot be read is skipped (the skip handler
-// is told); every other failure ends the work.
+// is told); one that the reader reads past damage gets its thumbnail of
+// what could be read, and the warning handler is told the reader's
+// warnings; every other failure ends the work.
 //
 // A 24-bit JPEG picture that the averaging stretch shrinks is read at the
 // smallest scale that still covers twice its fitted size, unless exact is

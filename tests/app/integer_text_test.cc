@@ -1,7 +1,9 @@
 #include "app/integer_text.h"
 
 #include <limits>
+#include <optional>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,39 @@ TEST(ValidateInput, EveryNumberMustBeAboveZero) {
     EXPECT_FALSE(ValidateInput(bad, "60", "4"));
     EXPECT_FALSE(ValidateInput("60", bad, "4"));
     EXPECT_FALSE(ValidateInput("60", "60", bad));
+  }
+}
+
+}  // namespace
+}  // namespace corvelle
+
+namespace corvelle {
+namespace {
+
+// Why a text is refused: no integer at all, or one on either side of the
+// range, however far beyond 64 bits.
+TEST(IntegerRefusal, TellsWhyATextHasNoValue) {
+  using enum IntegerRefusal;
+  const std::tuple<const char*, std::int64_t, std::int64_t, std::optional<IntegerRefusal>> cases[] =
+      {
+          {"5", 1, 10, std::nullopt},
+          {"abc", 1, 10, kNotAWholeNumber},
+          {"", 1, 10, kNotAWholeNumber},
+          {"5 ", 1, 10, kNotAWholeNumber},
+          {"0", 1, 10, kBelowRange},
+          {"-0", 1, 10, kBelowRange},
+          {"-5", 1, 10, kBelowRange},
+          {"3", 5, 10, kBelowRange},
+          {"11", 1, 10, kAboveRange},
+          {"$B", 1, 10, kAboveRange},
+          {"0", -10, -1, kAboveRange},
+          {"-11", -10, -1, kBelowRange},
+          {"99999999999999999999999", 1, 10, kAboveRange},
+          {"-99999999999999999999999", 1, 10, kBelowRange},
+      };
+  for (const auto& [text, lowest, highest, refusal] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(IntegerRefusalOf(text, lowest, highest), refusal);
   }
 }
 

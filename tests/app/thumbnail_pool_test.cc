@@ -63,11 +63,11 @@ TEST(ThumbnailPool, OutcomesComeInTheOrderHandedIn) {
     constexpr int kTasks = 24;
     for (int i = 0; i < kTasks; ++i) {
       // Later tasks end sooner, so that workers finish out of order.
-      ASSERT_TRUE(pool.Submit([i](const ThumbnailPool::SkipEvent& on_skip) {
+      ASSERT_TRUE(pool.Submit([i](const ThumbnailPool::TaskEvents& events) {
         std::this_thread::sleep_for(std::chrono::microseconds(200 * ((kTasks - i) % 4)));
         if (i % 3 == 0) {
-          on_skip("p" + std::to_string(i), "first");
-          on_skip("p" + std::to_string(i), "second");
+          events.on_skip("p" + std::to_string(i), "first");
+          events.on_skip("p" + std::to_string(i), "second");
           return false;
         }
         return true;
@@ -99,7 +99,7 @@ TEST(ThumbnailPool, OneJobRunsEachTaskOnTheCallersThreadAsItIsHandedIn) {
   std::vector<int> ran;
   const std::thread::id caller = std::this_thread::get_id();
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(pool.Submit([&, i](const ThumbnailPool::SkipEvent&) {
+    ASSERT_TRUE(pool.Submit([&, i](const ThumbnailPool::TaskEvents&) {
       EXPECT_EQ(std::this_thread::get_id(), caller);
       ran.push_back(i);
       if (i == 1) throw std::runtime_error("task 1 failed");
@@ -109,7 +109,7 @@ TEST(ThumbnailPool, OneJobRunsEachTaskOnTheCallersThreadAsItIsHandedIn) {
     if (i == 1) break;
   }
   // After the error nothing more runs.
-  EXPECT_FALSE(pool.Submit([&](const ThumbnailPool::SkipEvent&) {
+  EXPECT_FALSE(pool.Submit([&](const ThumbnailPool::TaskEvents&) {
     ran.push_back(2);
     return true;
   }));
@@ -124,9 +124,9 @@ TEST(ThumbnailPool, OneJobRunsEachTaskOnTheCallersThreadAsItIsHandedIn) {
 TEST(ThumbnailPool, OneJobTakesTheNextTaskOnceTheLastIsCollected) {
   ThumbnailPool pool(1);
   int ran = 0;
-  ThumbnailPool::Task task = [&](const ThumbnailPool::SkipEvent&) { return ++ran > 0; };
+  ThumbnailPool::Task task = [&](const ThumbnailPool::TaskEvents&) { return ++ran > 0; };
   ASSERT_TRUE(pool.TrySubmit(task));
-  ThumbnailPool::Task next = [&](const ThumbnailPool::SkipEvent&) { return ++ran > 0; };
+  ThumbnailPool::Task next = [&](const ThumbnailPool::TaskEvents&) { return ++ran > 0; };
   EXPECT_FALSE(pool.TrySubmit(next));
   EXPECT_EQ(ran, 1);
   EXPECT_TRUE(pool.Collect().made);
@@ -141,18 +141,17 @@ TEST(ThumbnailPool, TheFirstErrorDropsTheTasksQueuedAfterIt) {
   Gate gate;
   StartCount started;
   std::atomic<int> later_runs{0};
-  ASSERT_TRUE(pool.Submit([&](const ThumbnailPool::SkipEvent&) {
+  ASSERT_TRUE(pool.Submit([&](const ThumbnailPool::TaskEvents&) {
     started.Add();
     gate.Wait();
     return true;
   }));
   started.WaitFor(1);
-  ASSERT_TRUE(pool.Submit([](const ThumbnailPool::SkipEvent&) -> bool {
-    throw std::runtime_error("task 1 failed");
-  }));
+  ASSERT_TRUE(pool.Submit(
+      [](const ThumbnailPool::TaskEvents&) -> bool { throw std::runtime_error("task 1 failed"); }));
   // Handing in goes on until the pool refuses: the queue is dropped.
   int accepted = 0;
-  while (pool.Submit([&](const ThumbnailPool::SkipEvent&) {
+  while (pool.Submit([&](const ThumbnailPool::TaskEvents&) {
     ++later_runs;
     return true;
   }))
@@ -182,7 +181,7 @@ TEST(ThumbnailPool, TasksOnOneFileRunInTurnInTheOrderHandedIn) {
   std::thread submitter([&] {
     for (int i = 0; i < kTasks; ++i) {
       pool.Submit(
-          [&, i](const ThumbnailPool::SkipEvent&) {
+          [&, i](const ThumbnailPool::TaskEvents&) {
             const int now = ++inside;
             int most = most_inside.load();
             while (now > most && !most_inside.compare_exchange_weak(most, now)) {
@@ -212,7 +211,7 @@ TEST(ThumbnailPool, TheQueueHoldsTwoTasksPerWorker) {
   ThumbnailPool pool(2);
   Gate gate;
   StartCount started;
-  auto held = [&](const ThumbnailPool::SkipEvent&) {
+  auto held = [&](const ThumbnailPool::TaskEvents&) {
     started.Add();
     gate.Wait();
     return true;

@@ -117,14 +117,16 @@ TEST_F(AlbumSimpleForm, RootFolderOnceAndLongFormComplete) {
     EXPECT_EQ(outcome.out, "");
   }
   EXPECT_EQ(RunCli({"album"}).err,
-            "The root folder is missing: give DIR\nRun with --help for more information.\n");
+            "corvelle-cli: The root folder is missing: give DIR\nRun with --help for more "
+            "information.\n");
   EXPECT_EQ(RunCli({"album", root, "--root", root}).err,
-            "Give the root folder once: as DIR or as --root DIR\n"
+            "corvelle-cli: Give the root folder once: as DIR or as --root DIR\n"
             "Run with --help for more information.\n");
-  EXPECT_EQ(RunCli({"album", "--root", root, "--index-template", "x", "--picture-template", "y",
-                    "--width", "1", "--height", "1"})
-                .err,
-            "--columns is required with --root\nRun with --help for more information.\n");
+  EXPECT_EQ(
+      RunCli({"album", "--root", root, "--index-template", "x", "--picture-template", "y",
+              "--width", "1", "--height", "1"})
+          .err,
+      "corvelle-cli: --columns is required with --root\nRun with --help for more information.\n");
   EXPECT_FALSE(fs::exists(dir / "root/index.html"));
 }
 

@@ -54,8 +54,14 @@ TEST_F(AlbumCommand, SuccessEndsWithDone) {
 // that held each number refused.
 TEST_F(AlbumCommand, InvalidNumbersWriteNothing) {
   const std::string message =
-      "Width, height and columns values must be positive integer numbers.\n";
-  for (const std::string bad : {"0", "-5", "abc", "", "60 ", "2147483648"}) {
+      "corvelle-cli: Width, height and columns values must be positive integer numbers.\n";
+  const std::pair<std::string, std::string> texts[] = {{"0", "below 1"},
+                                                       {"-5", "below 1"},
+                                                       {"abc", "not a whole number"},
+                                                       {"", "not a whole number"},
+                                                       {"60 ", "not a whole number"},
+                                                       {"2147483648", "above 2147483647"}};
+  for (const auto& [bad, why] : texts) {
     SCOPED_TRACE(bad);
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {Args(bad, "60", "4"), "--width"},
@@ -64,12 +70,13 @@ TEST_F(AlbumCommand, InvalidNumbersWriteNothing) {
     for (const auto& [args, option] : cases) {
       CliResult outcome = RunCli(args);
       EXPECT_EQ(outcome.exit_code, 2);
-      EXPECT_EQ(outcome.err, message + "Refused: " + option + " \"" + bad + "\"\n");
+      EXPECT_EQ(outcome.err, message + "Refused: " + option + " \"" + bad + "\" (" + why + ")\n");
       EXPECT_EQ(outcome.out, "");
     }
   }
   CliResult outcome = RunCli(Args("0", "60", "x"));
-  EXPECT_EQ(outcome.err, message + "Refused: --width \"0\", --columns \"x\"\n");
+  EXPECT_EQ(outcome.err,
+            message + "Refused: --width \"0\" (below 1), --columns \"x\" (not a whole number)\n");
   EXPECT_FALSE(fs::exists(dir / "root/index.html"));
 }
 
@@ -77,8 +84,8 @@ TEST_F(AlbumCommand, InvalidNumbersWriteNothing) {
 // instead of a missing value that takes the next argument for it.
 TEST_F(AlbumCommand, AnEmptyValueAfterTheEqualsSignIsAnEmptyText) {
   const std::string refused =
-      "Width, height and columns values must be positive integer numbers.\n"
-      "Refused: --width \"\"\n";
+      "corvelle-cli: Width, height and columns values must be positive integer numbers.\n"
+      "Refused: --width \"\" (not a whole number)\n";
   const std::vector<std::string> long_form = {
       "album", "--root", dir / "root", "--index-template=" + (dir / "index.tpl"),
       "--picture-template", dir / "picture.tpl", "--width=", "--height", "60", "--columns", "4"};
@@ -107,13 +114,14 @@ TEST_F(AlbumCommand, RunErrorsExitWithOne) {
   EXPECT_EQ(outcome.err, "corvelle-cli: Directory does not exist, " + (dir / "missing") + "\n");
   EXPECT_EQ(outcome.out, "");
 
-  // A missing picture template: the index page written before stays.
+  // A template that cannot be read is found before anything is written.
   args = Args("60", "60", "4");
   args[6] = dir / "missing.tpl";
   outcome = RunCli(args);
   EXPECT_EQ(outcome.exit_code, 1);
-  EXPECT_EQ(outcome.err, "corvelle-cli: Cannot open file " + (dir / "missing.tpl") + "\n");
-  EXPECT_TRUE(fs::exists(dir / "root/index.html"));
+  EXPECT_EQ(outcome.err,
+            "corvelle-cli: --picture-template \"" + (dir / "missing.tpl") + "\" does not exist\n");
+  EXPECT_FALSE(fs::exists(dir / "root/index.html"));
   EXPECT_FALSE(fs::exists(dir / "root/a.html"));
 }
 
@@ -131,20 +139,33 @@ TEST(CommandLine, WhatIsNotUnderstoodIsNamed) {
   const std::string commands = "Commands: album, info, convert, resize, thumbs\n";
   const std::string help = "Run with --help for more information.\n";
   const std::string album_help = "Run corvelle-cli album --help for its options.\n";
+  const std::string resize_help = "Run corvelle-cli resize --help for its options.\n";
   struct Case {
     std::vector<std::string> args;
     std::string err;
   };
   const Case cases[] = {
-      {{"albm", "/tmp"}, "corvelle-cli: \"albm\" is not a command\n" + commands + help},
+      {{"albm", "/tmp"},
+       "corvelle-cli: \"albm\" is not a command; did you mean album?\n" + commands + help},
       {{"--verbose", "thumb", "x"},
-       "corvelle-cli: \"thumb\" is not a command\n" + commands + help},
+       "corvelle-cli: \"thumb\" is not a command; did you mean thumbs?\n" + commands + help},
+      {{"sizes"}, "corvelle-cli: \"sizes\" is not a command\n" + commands + help},
       {{}, "corvelle-cli: no command given\n" + commands + help},
-      {{"--frob"}, "corvelle-cli: not understood: --frob\n" + commands + help},
+      {{"--frob"}, "corvelle-cli: unknown option --frob\n" + commands + help},
+      {{"--verison"},
+       "corvelle-cli: unknown option --verison; did you mean --version?\n" + commands + help},
       {{"album", "/tmp", "--widht", "5"},
-       "corvelle-cli album: not understood: --widht 5\n" + commands + album_help},
-      {{"album", "/tmp", "extra"},
-       "corvelle-cli album: not understood: extra\n" + commands + album_help},
+       "corvelle-cli: album: unknown option --widht; did you mean --width?\n" + album_help},
+      {{"album", "/tmp", "--hieght=5", "--colums", "2"},
+       "corvelle-cli: album: unknown option --hieght; did you mean --height?\n" + album_help},
+      {{"album", "/tmp", "--pict", "p.html"},
+       "corvelle-cli: album: unknown option --pict; did you mean --picture-template?\n" +
+           album_help},
+      {{"album", "/tmp", "--templates", "t"},
+       "corvelle-cli: album: unknown option --templates\n" + album_help},
+      {{"resize", "--wdth", "5", "a.bmp", "b.bmp"},
+       "corvelle-cli: resize: unknown option --wdth; did you mean --width?\n" + resize_help},
+      {{"album", "/tmp", "extra"}, "corvelle-cli: album: not understood: extra\n" + album_help},
   };
   for (const Case& c : cases) {
     CliResult outcome = RunCli(c.args);
@@ -157,23 +178,26 @@ TEST(CommandLine, WhatIsNotUnderstoodIsNamed) {
 // Box and picture sizes are positive integer numbers, read as the album
 // reads them; the refusal names the option and its text as the album's does.
 TEST(CommandLine, SizesMustBeWholeNumbersFromOne) {
-  const std::string rule = "Width and height values must be positive integer numbers.\n";
+  const std::string rule =
+      "corvelle-cli: Width and height values must be positive integer numbers.\n";
   struct Case {
     std::vector<std::string> args;
     std::string err;
   };
   const Case cases[] = {
       {{"resize", "--width", "-5", "--height", "5", "a.bmp", "b.bmp"},
-       rule + "Refused: --width \"-5\"\n"},
+       rule + "Refused: --width \"-5\" (below 1)\n"},
       {{"resize", "--width", "5", "--height", "0", "a.bmp", "b.bmp"},
-       rule + "Refused: --height \"0\"\n"},
+       rule + "Refused: --height \"0\" (below 1)\n"},
       {{"resize", "--width", "1.5", "--height", "5", "a.bmp", "b.bmp"},
-       rule + "Refused: --width \"1.5\"\n"},
-      {{"resize", "--width=", "--height", "5", "a.bmp", "b.bmp"}, rule + "Refused: --width \"\"\n"},
+       rule + "Refused: --width \"1.5\" (not a whole number)\n"},
+      {{"resize", "--width=", "--height", "5", "a.bmp", "b.bmp"},
+       rule + "Refused: --width \"\" (not a whole number)\n"},
       {{"resize", "--width", "99999999999", "--height", "5", "a.bmp", "b.bmp"},
-       rule + "Refused: --width \"99999999999\"\n"},
-      {{"thumbs", "--height", "0", "x.bmp"}, rule + "Refused: --height \"0\"\n"},
-      {{"thumbs", "--width", "ten", "x.bmp"}, rule + "Refused: --width \"ten\"\n"},
+       rule + "Refused: --width \"99999999999\" (above 2147483647)\n"},
+      {{"thumbs", "--height", "0", "x.bmp"}, rule + "Refused: --height \"0\" (below 1)\n"},
+      {{"thumbs", "--width", "ten", "x.bmp"},
+       rule + "Refused: --width \"ten\" (not a whole number)\n"},
   };
   for (const Case& c : cases) {
     CliResult outcome = RunCli(c.args);

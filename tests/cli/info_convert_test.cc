@@ -95,9 +95,12 @@ TEST_F(InfoConvertTest, InfoReportsEveryFailingFileAndListsTheRest) {
   ASSERT_EQ(lines.size(), 3u) << run.err;
   EXPECT_EQ(lines[0].rfind("corvelle-cli: missing.bmp: ", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1].rfind("corvelle-cli: broken.bmp: Cannot read bitmap: ", 0), 0u) << lines[1];
-  EXPECT_EQ(lines[2],
-            "corvelle-cli: notes.txt: Graphic files of .txt format are not supported or not "
-            "registered");
+  // The formats are the registry's, whatever codecs it holds.
+  EXPECT_EQ(lines[2].rfind("corvelle-cli: \"notes.txt\": .txt files are not supported; "
+                           "supported formats: Bitmap file (.bmp), JPEG (.jpg, .jpeg)",
+                           0),
+            0u)
+      << lines[2];
 }
 
 TEST_F(InfoConvertTest, ConvertRewritesInTheTargetsLayout) {
@@ -126,7 +129,7 @@ TEST_F(InfoConvertTest, ConvertFailuresLeaveTheTargetAsItWas) {
   };
   const std::vector<Case> cases = {
       {{"convert", "good.bmp", "out.xyz"},
-       "corvelle-cli: Graphic files of .xyz format are not supported or not registered\n"},
+       "corvelle-cli: \"out.xyz\": .xyz files are not supported; supported formats: "},
       {{"convert", "broken.bmp", "out.bmp"}, "corvelle-cli: Cannot read bitmap: "},
       {{"convert", "missing.bmp", "out.bmp"}, "corvelle-cli: Cannot open file \"missing.bmp\". "},
       {{"convert", "good.bmp", "no/such/folder.bmp"},

@@ -21,8 +21,23 @@ using test::CliResult;
 using test::RunCli;
 
 const std::string kAlbumRule =
-    "Width, height and columns values must be positive integer numbers.\n";
-const std::string kSizesRule = "Width and height values must be positive integer numbers.\n";
+    "corvelle-cli: Width, height and columns values must be positive integer numbers.\n";
+const std::string kSizesRule =
+    "corvelle-cli: Width and height values must be positive integer numbers.\n";
+
+// Why a size text of the table is refused.
+std::string Why(const test::IntegerTextCase& c) {
+  if (!c.value) {
+    // Whole numbers beyond 32 bits are refused as too large (or too small).
+    const std::string text = c.text;
+    if (text == "-2147483649") return "below 1";
+    if (text == "2147483648" || text == "$80000000" || text == "$FFFFFFFF" ||
+        text == "99999999999999999999999")
+      return "above 2147483647";
+    return "not a whole number";
+  }
+  return *c.value < 1 ? "below 1" : "above 2147483647";
+}
 
 class NumberOptionsTest : public ::testing::Test {
  protected:
@@ -68,7 +83,11 @@ TEST_F(NumberOptionsTest, SizesFollowTheWindowsRuleInEveryCommand) {
         EXPECT_EQ(run.exit_code, command->accepted_status) << run.err;
       } else {
         EXPECT_EQ(run.exit_code, 2);
-        EXPECT_EQ(run.err, command->rule + "Refused: " + option + " \"" + c.text + "\"\n");
+        // A tab is written out, as every control character.
+        std::string shown = c.text;
+        if (shown.starts_with('\t')) shown.replace(0, 1, "\\x09");
+        EXPECT_EQ(run.err,
+                  command->rule + "Refused: " + option + " \"" + shown + "\" (" + Why(c) + ")\n");
         EXPECT_EQ(run.out, "");
       }
     }
@@ -94,30 +113,53 @@ TEST_F(NumberOptionsTest, ThumbsTakesHexadecimalSizesAsTheAlbumDoes) {
 TEST_F(NumberOptionsTest, RefusalsNameTheOptionsAndTheirTexts) {
   const std::string album = PathOf("album");
   const std::string masks = PathOf("album/*.bmp");
-  const std::string jobs_rule = "The number of jobs must be an integer number from 1 to 1024.\n";
-  const std::string pixels_rule = "The pixel limit must be a positive integer number.\n";
+  const std::string jobs_rule = "corvelle-cli: --jobs takes a whole number from 1 to 1024.\n";
+  const std::string pixels_rule = "corvelle-cli: --max-pixels takes a whole number from 1.\n";
+  const std::string pixels_rule_to_the_end =
+      "corvelle-cli: --max-pixels takes a whole number from 1 to 9223372036854775807.\n";
   // Each command line with what it prints.
   std::vector<std::pair<std::vector<std::string>, std::string>> refusals = {
       {{"album", album, "--width", "0", "--height", "60 ", "--columns", "x"},
-       kAlbumRule + "Refused: --width \"0\", --height \"60 \", --columns \"x\"\n"},
+       kAlbumRule + "Refused: --width \"0\" (below 1), --height \"60 \" (not a whole number), "
+                    "--columns \"x\" (not a whole number)\n"},
       {{"thumbs", "--width", "0", "--height", "-$3C", masks},
-       kSizesRule + "Refused: --width \"0\", --height \"-$3C\"\n"},
-      {{"thumbs", "--height=", masks}, kSizesRule + "Refused: --height \"\"\n"},
+       kSizesRule + "Refused: --width \"0\" (below 1), --height \"-$3C\" (below 1)\n"},
+      {{"thumbs", "--height=", masks},
+       kSizesRule + "Refused: --height \"\" (not a whole number)\n"},
       {{"resize", "--width", "1.5", "--height", "0", "a.bmp", "b.bmp"},
-       kSizesRule + "Refused: --width \"1.5\", --height \"0\"\n"},
+       kSizesRule + "Refused: --width \"1.5\" (not a whole number), --height \"0\" (below 1)\n"},
+      // A control character in a refused text is written out.
+      {{"thumbs", "--width", "\x1b[2J", masks},
+       kSizesRule + "Refused: --width \"\\x1b[2J\" (not a whole number)\n"},
   };
   for (const std::vector<std::string>& command :
        {std::vector<std::string>{"album", album}, std::vector<std::string>{"thumbs", masks}}) {
-    for (const char* jobs : {"0", "1025", "2x", "2 "}) {
+    const std::pair<const char*, const char*> jobs_cases[] = {{"0", "below 1"},
+                                                              {"1025", "above 1024"},
+                                                              {"2x", "not a whole number"},
+                                                              {"2 ", "not a whole number"},
+                                                              {"abc", "not a whole number"}};
+    for (const auto& [jobs, why] : jobs_cases) {
       std::vector<std::string> args = command;
       args.insert(args.end(), {"-j", jobs});
-      refusals.emplace_back(args, jobs_rule + "Refused: --jobs \"" + jobs + "\"\n");
+      refusals.emplace_back(args, jobs_rule + "Refused: --jobs \"" + jobs + "\" (" + why + ")\n");
     }
-    for (const char* limit : {"0", "-1", "1e3", "9223372036854775808"}) {
+    const std::pair<const char*, const char*> limit_cases[] = {{"0", "below 1"},
+                                                               {"-1", "below 1"},
+                                                               {"1e3", "not a whole number"},
+                                                               {"10MP", "not a whole number"}};
+    for (const auto& [limit, why] : limit_cases) {
       std::vector<std::string> args = command;
       args.insert(args.end(), {"--max-pixels", limit});
-      refusals.emplace_back(args, pixels_rule + "Refused: --max-pixels \"" + limit + "\"\n");
+      refusals.emplace_back(
+          args, pixels_rule + "Refused: --max-pixels \"" + limit + "\" (" + why + ")\n");
     }
+    // Only a number above the largest 64-bit one has the bound spelt out.
+    std::vector<std::string> args = command;
+    args.insert(args.end(), {"--max-pixels", "9223372036854775808"});
+    refusals.emplace_back(args, pixels_rule_to_the_end +
+                                    "Refused: --max-pixels \"9223372036854775808\" (above "
+                                    "9223372036854775807)\n");
   }
   for (const auto& [args, err] : refusals) {
     SCOPED_TRACE(testing::PrintToString(args));

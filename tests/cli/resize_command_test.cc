@@ -96,6 +96,74 @@ TEST_F(ResizeCommandTest, WritesTheResizedPicture) {
   EXPECT_EQ(ReadHeader("in.bmp").width, 8);
 }
 
+// --fit keeps the proportions within the box, a side alone keeps them too,
+// both sides stretch; sides round to the nearest pixel, at least 1.
+TEST_F(ResizeCommandTest, TheSizeKeepsTheProportionsUnlessBothSidesAreGiven) {
+  WriteBmp("portrait.bmp", 192, 256);
+  WriteBmp("strip.bmp", 300, 2);
+  struct Case {
+    std::string size;
+    std::string picture;
+    int width;
+    int height;
+  };
+  const Case cases[] = {
+      {"--fit 160x120", "portrait.bmp", 90, 120},
+      {"--fit 160×120", "portrait.bmp", 90, 120},
+      {"--fit 0xA0x0x78", "portrait.bmp", 90, 120},    // hexadecimal sides
+      {"--fit 1000x1000", "portrait.bmp", 750, 1000},  // enlarged
+      {"--fit 100x1000", "strip.bmp", 100, 1},         // 0.67 rounds to 1
+      {"--fit 40x1000", "strip.bmp", 40, 1},           // 0.27 is kept at 1
+      {"--width 100", "portrait.bmp", 100, 133},       // 133.33
+      {"--width 101", "portrait.bmp", 101, 135},       // 134.67
+      {"--height 100", "portrait.bmp", 75, 100},
+      {"--height 2", "strip.bmp", 300, 2},
+      {"--width 100 --height 100", "portrait.bmp", 100, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size + " " + c.picture);
+    const CliResult run = RunResize(c.size + " " + Path(c.picture) + " " + Path("out.bmp"));
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(ReadHeader("out.bmp").width, c.width);
+    EXPECT_EQ(ReadHeader("out.bmp").height, c.height);
+  }
+}
+
+TEST_F(ResizeCommandTest, RefusesSizesGivenTwoWaysOrNotAtAll) {
+  WriteBmp("in.bmp", 4, 4);
+  const std::string ways =
+      "The size: --fit WxH scales to fit in W x H keeping the proportions (a 1920 x 2560\n"
+      "picture fits 1600x1200 as 900 x 1200); --width W alone or --height H alone keeps the\n"
+      "proportions; --width W with --height H stretches to exactly W x H.\n";
+  const std::string files = " " + Path("in.bmp") + " " + Path("out.bmp");
+  const std::pair<std::string, std::string> cases[] = {
+      {"--fit 2x2 --width 2",
+       "corvelle-cli: --fit cannot be given with --width or --height: --fit keeps the "
+       "proportions, --width with --height stretches.\n" +
+           ways},
+      {"",
+       "corvelle-cli: Give the size: --fit WxH, --width W, --height H, or both --width and "
+       "--height.\n" +
+           ways},
+      {"--fit 2by2",
+       "corvelle-cli: --fit takes a box WxH of two whole numbers from 1, such as 1600x1200.\n"
+       "Refused: --fit \"2by2\"\n"},
+      {"--fit 0x5",
+       "corvelle-cli: --fit takes a box WxH of two whole numbers from 1, such as 1600x1200.\n"
+       "Refused: --fit \"0x5\"\n"},
+      {"--height 0",
+       "corvelle-cli: Width and height values must be positive integer numbers.\n"
+       "Refused: --height \"0\" (below 1)\n"},
+  };
+  for (const auto& [size, err] : cases) {
+    SCOPED_TRACE(size);
+    const CliResult run = RunResize(size + files);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, err);
+    EXPECT_FALSE(fs::exists(Path("out.bmp")));
+  }
+}
+
 TEST_F(ResizeCommandTest, ReportsFailures) {
   WriteBmp("in.bmp", 4, 4);
   struct Case {
@@ -105,7 +173,8 @@ TEST_F(ResizeCommandTest, ReportsFailures) {
   };
   const std::vector<Case> cases = {
       {"--width 2 --height 2 " + Path("in.bmp") + " " + Path("out.pcx"), 1,
-       "corvelle-cli: Graphic files of .pcx format are not supported or not registered\n"},
+       "corvelle-cli: \"" + Path("out.pcx") + "\": .pcx files are not supported; supported "
+       "formats: "},
       {"--width 2 --height 2 " + Path("in.bmp") + " " + Path("out.gif"), 1,
        "corvelle-cli: Writing GIF files is not supported\n"},
       {"--width 1 --height 5 --filter bell " + Path("in.bmp") + " " + Path("out.bmp"), 1,

@@ -107,9 +107,9 @@ TEST_F(ThumbsCommandTest, ReportsErrors) {
     std::string err;  // expected start of stderr
   };
   const Case cases[] = {
-      {{"thumbs", "--output-folder", PathOf("missing"), PathOf("ok.bmp")},
+      {{"thumbs", "--output-folder", PathOf("thin.bmp"), PathOf("ok.bmp")},
        1,
-       "corvelle-cli: Directory does not exist, " + PathOf("missing") + "\n"},
+       "corvelle-cli: --output-folder \"" + PathOf("thin.bmp") + "\" is a file, not a folder\n"},
       {{"thumbs", "--output-folder", "", PathOf("ok.bmp")},
        1,
        "corvelle-cli: Directory does not exist, \n"},

@@ -366,6 +366,32 @@ TEST(JpegCodec, DataThatEndsEarlyStillLoads) {
   EXPECT_TRUE(std::equal(cut.data.begin(), cut.data.begin() + top_rows, whole.data.begin()));
 }
 
+// libjpeg reads past data cut short and corrupt data with a warning; the
+// read tells each different text once, and nothing for a sound file.
+TEST(JpegCodec, AReadTellsLibjpegsWarningsOfDamage) {
+  const Bytes jpeg = Encode(Noise(64, 64, 3));
+  const std::uint8_t kStartOfScan[] = {0xFF, 0xDA};
+  const auto scan = std::search(jpeg.begin(), jpeg.end(), kStartOfScan, kStartOfScan + 2);
+  ASSERT_NE(scan, jpeg.end());
+  Bytes extraneous(jpeg.begin(), scan);
+  extraneous.insert(extraneous.end(), {0x01, 0x02, 0x03});
+  extraneous.insert(extraneous.end(), scan, jpeg.end());
+  const std::pair<Bytes, std::vector<std::string>> cases[] = {
+      {jpeg, {}},
+      {Bytes(jpeg.begin(), scan + (jpeg.end() - scan) / 2),
+       {"Premature end of JPEG file", "Corrupt JPEG data: premature end of data segment"}},
+      {extraneous, {"Corrupt JPEG data: 3 extraneous bytes before marker 0xda"}},
+  };
+  for (const auto& [bytes, warnings] : cases) {
+    SCOPED_TRACE(testing::PrintToString(warnings));
+    MemoryStream stream(bytes);
+    Image image;
+    const ReadResult facts = JpegCodec().ReadPicture(stream, image, ReadOptions{}, {});
+    EXPECT_EQ(facts.warnings, warnings);
+    EXPECT_EQ(image.width(), 64);
+  }
+}
+
 // Whatever a broken file holds, a read ends in an image or in Error.
 TEST(JpegCodec, BrokenFilesLoadOrFailCleanly) {
   const Bytes jpeg = Encode(Pattern(16, 16, 3), {.restart_interval = 1});

@@ -177,6 +177,15 @@ TEST_F(Registry, FindsByLastExtensionOrWholeName) {
   for (const Case& c : cases) EXPECT_EQ(FindCodec(c.name).get(), c.expected) << c.name;
 }
 
+TEST_F(Registry, ListsEveryExtensionWithItsDescriptionInOrder) {
+  std::vector<std::pair<std::string, std::string>> listed;
+  for (const RegisteredFormat& format : RegisteredFormats())
+    listed.emplace_back(format.extension, format.description);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"BMP", "Bitmap file"}, {"JPG", "JPEG"}, {"JPEG", "JPEG"}, {"JPG", "JPEG"}};
+  EXPECT_EQ(listed, expected);
+}
+
 TEST_F(Registry, FindsTheCodecOrNamesTheExtension) {
   std::shared_ptr<const Codec> codec = CodecForFile("x/holiday.JPG");
   ASSERT_NE(codec, nullptr);

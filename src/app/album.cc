@@ -199,7 +199,7 @@ std::string AlbumGenerator::RelativePath(const std::string& folder, const std::s
 
 void AlbumGenerator::MakeTargetFolder(const FolderInfo& info) {
   if (!settings_.site()) return;
-  MakeFolders(info.target);
+  CreateFolders(info.target);
   if (!record_) return;
   const std::string relative = RelativePath(info.path);
   if (!relative.empty()) record_->Put(relative, MadeFile{MadeFileKind::kFolder, {}, 0, {}, {}, {}});

@@ -55,7 +55,7 @@ void PrepareOutputFolder(const AlbumSettings& settings) {
     throw Error("The output folder \"" + site +
                 "\" holds files that Corvelle did not write; give --force to write into it anyway");
   }
-  MakeFolders(site);
+  CreateFolders(site);
 }
 
 void PutOriginal(const std::string& picture, const std::string& path, AlbumOriginals originals) {

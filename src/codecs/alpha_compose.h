@@ -10,11 +10,19 @@
 namespace corvelle {
 
 // `colour` over `background` at opacity `alpha` (0 transparent, 255 opaque),
-// rounded to the nearest value (a half cannot occur).
-inline std::uint8_t ComposeSample(std::uint8_t colour, std::uint8_t alpha,
-                                  std::uint8_t background) {
-  const unsigned sum = unsigned{colour} * alpha + unsigned{background} * (255u - alpha);
+// for a colour stored as it is (straight alpha): rounded to the nearest
+// value (a half cannot occur). All three are 8-bit values.
+inline std::uint8_t ComposeSample(unsigned colour, unsigned alpha, unsigned background) {
+  const unsigned sum = colour * alpha + background * (255u - alpha);
   return static_cast<std::uint8_t>((sum + 127) / 255);
+}
+
+// The same for a colour already multiplied by its alpha (premultiplied):
+// the colour plus the background's share, rounded to the nearest and kept
+// to 255 (a damaged file may hold a colour above its alpha).
+inline std::uint8_t ComposePremultiplied(unsigned colour, unsigned alpha, unsigned background) {
+  const unsigned value = colour + (background * (255u - alpha) + 127) / 255;
+  return static_cast<std::uint8_t>(value > 255 ? 255 : value);
 }
 
 // Composes `width` pixels of blue, green, red, alpha at `bgra` onto

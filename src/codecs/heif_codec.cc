@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "codecs/alpha.h"
+#include "codecs/alpha_compose.h"
 #include "codecs/jpeg_codec.h"
 #include "image/byte_reader.h"
 #include "image/progress.h"
@@ -228,7 +228,7 @@ bool CopyPixels(const heif_image* decoded, bool alpha, ColourRGB background, Ima
         continue;
       }
       transparent = true;
-      const auto compose = premultiplied ? ComposePremultiplied : ComposeStraight;
+      const auto compose = premultiplied ? ComposePremultiplied : ComposeSample;
       out[0] = compose(in[2], a, back_blue);
       out[1] = compose(in[1], a, back_green);
       out[2] = compose(in[0], a, back_red);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/alpha.h"
+#include "codecs/alpha_compose.h"
 #include "image/progress.h"
 #include "image/registry.h"
 #include "image/stream.h"
@@ -322,7 +322,7 @@ ReadResult TiffCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
   const unsigned back_red = (options.background >> 16) & 0xFF;
   const unsigned back_green = (options.background >> 8) & 0xFF;
   const unsigned back_blue = options.background & 0xFF;
-  const auto compose = premultiplied ? ComposePremultiplied : ComposeStraight;
+  const auto compose = premultiplied ? ComposePremultiplied : ComposeSample;
   for (std::uint32_t y = 0; y < height; y += band) {
     const std::uint32_t rows = std::min(band, height - y);
     last_percent = ReportProgress(&image, static_cast<int>(y), 0, static_cast<int>(height) - 1,

@@ -100,22 +100,6 @@ bool FileExists(const std::string& path) {
 
 bool DeleteFileIfPossible(const std::string& path) { return unlink(path.c_str()) == 0; }
 
-void MakeFolders(const std::string& path) {
-  std::string::size_type end = 0;
-  while (end != std::string::npos) {
-    end = path.find('/', end + 1);
-    const std::string part = path.substr(0, end);
-    if (part.empty() || mkdir(part.c_str(), 0777) == 0) continue;
-    int code = errno;
-    struct stat st;
-    if (code == EEXIST) {
-      if (stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-      code = ENOTDIR;
-    }
-    throw FileError("Cannot create folder \"" + path + "\". " + SystemErrorText(code), code);
-  }
-}
-
 bool RemoveEmptyFolder(const std::string& path) { return rmdir(path.c_str()) == 0; }
 
 bool FolderIsEmpty(const std::string& path) {

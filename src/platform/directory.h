@@ -96,10 +96,6 @@ bool IsSymbolicLink(const std::string& path);
 // exist or cannot be resolved.
 std::optional<std::string> RealPath(const std::string& path);
 
-// Makes `path` and each missing folder above it (mkdir -p); folders that
-// exist are left as they are. Throws FileError
-// `Cannot create folder "PATH". REASON`.
-void MakeFolders(const std::string& path);
 // Removes the folder `path` when it is empty; false when it is not, or
 // cannot be removed.
 bool RemoveEmptyFolder(const std::string& path);

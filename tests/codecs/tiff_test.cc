@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "codecs/alpha.h"
+#include "codecs/alpha_compose.h"
 #include "image/registry.h"
 #include "image/stream.h"
 #include "platform/errors.h"
@@ -245,7 +245,7 @@ TEST(TiffCodec, ComposesTransparentPixelsOntoTheBackground) {
         for (int x = 0; x < 3; ++x) {
           ColourRGB expected = 0;
           for (int shift : {16, 8, 0}) {
-            expected |= ColourRGB(ComposeStraight((colour >> shift) & 0xFF, alphas[x],
+            expected |= ColourRGB(ComposeSample((colour >> shift) & 0xFF, alphas[x],
                                                   (background >> shift) & 0xFF))
                         << shift;
           }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 
 #include "image/registry.h"
 #include "platform/paths.h"
@@ -31,7 +32,9 @@ bool HasExtension(std::string_view name, std::initializer_list<const char*> exte
 }  // namespace
 
 std::string ThumbnailExtension(std::string_view picture) {
-  if (HasExtension(picture, {".gif", ".heic", ".heif", ".avif", ".tif", ".tiff"})) return ".jpg";
+  // A format the registry only reads gets its thumbnail as JPEG.
+  const std::shared_ptr<const Codec> codec = FindCodec(std::string(picture));
+  if (codec && !codec->CanWrite()) return ".jpg";
   return ExtensionOf(picture);
 }
 

@@ -48,8 +48,8 @@ bool IsPictureName(const std::string& name);
 bool IsAnyPictureName(const std::string& name);
 
 // The extension, with its dot, that the thumbnail of `picture` is written
-// with: ".jpg" for the formats that browsers do not show or the registry
-// does not write (GIF, HEIF, AVIF, TIFF), the picture's own otherwise.
+// with: ".jpg" for a format that the registry reads but does not write
+// (GIF, HEIF, AVIF, TIFF), the picture's own otherwise.
 std::string ThumbnailExtension(std::string_view picture);
 
 // Whether browsers show pictures of `picture`'s format; a page of one they

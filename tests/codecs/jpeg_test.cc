@@ -21,6 +21,7 @@
 #include "support/error_of.h"
 #include "support/exif.h"
 #include "support/temp_dir.h"
+#include "support/libexif_data.h"
 
 namespace corvelle {
 namespace {
@@ -912,8 +913,7 @@ TEST(JpegCodec, RefusesAnExifBlockTooLargeForASegmentBeforeWriting) {
 // nothing: (directory, tag, value as text).
 using ExifEntries = std::vector<std::tuple<int, int, std::string>>;
 ExifEntries EntriesOf(const Bytes& block) {
-  ExifData* data = exif_data_new();
-  exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  ExifData* data = test::NewLiteralExifData();
   exif_data_unset_option(data, EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
   exif_data_load_data(data, block.data(), static_cast<unsigned>(block.size()));
   ExifEntries entries;

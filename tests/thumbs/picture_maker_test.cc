@@ -23,6 +23,7 @@
 #include "support/files.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
+#include "support/libexif_data.h"
 #include "thumbs/image_fixtures.h"
 #include "thumbs/thumbnail_creator.h"
 #include "thumbs/turned_photos.h"
@@ -284,8 +285,7 @@ TEST(PictureMaker, ATwiceThumbnailIsTheOneTimesThumbnailAtTwiceTheSize) {
 // was taken and digitised, where (a GPS directory), and how it is turned.
 // Built with libexif; an empty date is left out.
 Bytes CameraExif(const std::string& taken, const std::string& digitised) {
-  ExifData* data = exif_data_new();
-  exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  ExifData* data = test::NewLiteralExifData();
   exif_data_set_byte_order(data, EXIF_BYTE_ORDER_MOTOROLA);
   const auto put = [data](ExifIfd ifd, int tag, ExifFormat format, unsigned components,
                           const Bytes& value) {

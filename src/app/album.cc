@@ -90,6 +90,46 @@ WalkRules RulesFor(const AlbumSettings& settings) {
   return rules;
 }
 
+// Keys are built of fields that each end in a byte 0, which no name holds.
+void AddKeyField(std::string& key, std::string_view field) {
+  key += field;
+  key += '\0';
+}
+
+void AddKeyStamp(std::string& key, const std::optional<FileStamp>& stamp) {
+  if (!stamp) return AddKeyField(key, "-");
+  AddKeyField(key, std::to_string(stamp->size) + ' ' + std::to_string(stamp->modified_ns) + ' ' +
+                       std::to_string(stamp->changed_ns) + ' ' + std::to_string(stamp->device) +
+                       ' ' + std::to_string(stamp->inode));
+}
+
+void AddKeyList(std::string& key, const std::vector<std::string>& names) {
+  AddKeyField(key, std::to_string(names.size()));
+  for (const std::string& name : names) AddKeyField(key, name);
+}
+
+// What every page of a run with `settings` is made from besides its folder
+// and picture: the templates as they are when the run starts, and every
+// option (a change of any of them expands the pages anew).
+std::uint64_t RunPageInputs(const AlbumSettings& settings) {
+  std::string key = "pages 1";
+  key += '\0';
+  for (const std::string* file : {&settings.index_template, &settings.picture_template}) {
+    AddKeyField(key, *file);
+    AddKeyStamp(key, file->empty() ? std::nullopt : StampOf(*file, true));
+  }
+  for (const std::string* text : {&settings.root_folder, &settings.width, &settings.height,
+                                  &settings.columns, &settings.output_folder})
+    AddKeyField(key, *text);
+  for (const std::int64_t number :
+       {std::int64_t{settings.skip_thumbs}, std::int64_t{settings.exact_thumbs}, settings.max_pixels,
+        std::int64_t{static_cast<int>(settings.originals)}, std::int64_t{settings.web_size},
+        std::int64_t{settings.web_quality}, std::int64_t{static_cast<int>(settings.fit)},
+        std::int64_t{settings.all_formats}, std::int64_t{static_cast<int>(settings.order)}})
+    AddKeyField(key, std::to_string(number));
+  return ContentHash(key);
+}
+
 AlbumRunOptions TellingSkipped(SkippedPictureEvent on_skipped) {
   AlbumRunOptions options;
   options.on_skipped = std::move(on_skipped);
@@ -135,6 +175,7 @@ AlbumRunSummary AlbumGenerator::Run(const AlbumSettings& settings) {
   summary_ = {};
   pictures_done_ = 0;
   StartRecord();
+  run_page_inputs_ = record_ ? RunPageInputs(settings_) : 0;
   const int jobs = options_.jobs > 0 ? options_.jobs : AvailableCores();
   try {
     // Without thumbnails there is nothing to share out.
@@ -243,6 +284,10 @@ void AlbumGenerator::FinishRecord(bool complete) {
     if (!RemoveEmptyFolder(full) && DirectoryExists(full))
       record_->Put(folder, previous_record_->files().at(folder));
   }
+  // A run that changed nothing leaves the record as it is (a missing or
+  // damaged one reads as empty, so it is written whenever anything is on
+  // record).
+  if (record_->SameEntries(*previous_record_) && !record_->empty()) return;
   record_->Save(JoinPath(record_root_, std::string(Manifest::kFileName)));
 }
 
@@ -327,9 +372,12 @@ void AlbumGenerator::WriteFolderPages(const std::string& folder, const FolderInf
   } scope{current_folder_};
   current_folder_ = &info;
 
+  const std::uint64_t folder_inputs = FolderPageInputs(info);
   page_producer_.set_template_file(settings_.index_template);
   writing_index_ = true;
-  WritePage(info, kIndexPageName, page_producer_.ExpandTemplate());
+  const std::uint64_t index_inputs = PageInputs(folder_inputs, info, std::nullopt);
+  if (!KeepUnchangedPage(info, kIndexPageName, index_inputs))
+    WritePage(info, kIndexPageName, page_producer_.ExpandTemplate(), index_inputs);
 
   page_producer_.set_template_file(settings_.picture_template);
   writing_index_ = false;
@@ -344,7 +392,9 @@ void AlbumGenerator::WriteFolderPages(const std::string& folder, const FolderInf
     previous_page_ = i == 0 ? kNoPageLink : info.pages[i - 1];
     next_page_ = i + 1 >= n ? kNoPageLink : info.pages[i + 1];
     const std::string& page = info.pages[i];
-    WritePage(info, page, page_producer_.ExpandTemplate());
+    const std::uint64_t inputs = PageInputs(folder_inputs, info, i);
+    if (!KeepUnchangedPage(info, page, inputs))
+      WritePage(info, page, page_producer_.ExpandTemplate(), inputs);
     auto [entry, first] = written.try_emplace(page, pictures[i]);
     if (!first) {
       if (options_.on_page_written_twice)
@@ -370,8 +420,59 @@ void AlbumGenerator::KeepThumbnailRecord(const std::string& folder, const Folder
   }
 }
 
+std::uint64_t AlbumGenerator::FolderPageInputs(const FolderInfo& info) const {
+  if (!record_) return 0;
+  std::string key = std::to_string(run_page_inputs_);
+  key += '\0';
+  AddKeyField(key, info.path);
+  AddKeyField(key, info.target);
+  for (const std::vector<std::string>* names :
+       {&info.folders, &info.covers, &info.covers2x, &info.pictures, &info.thumbs, &info.pages,
+        &info.thumbs2x, &info.web_copies})
+    AddKeyList(key, *names);
+  return ContentHash(key);
+}
+
+std::uint64_t AlbumGenerator::PageInputs(std::uint64_t folder_inputs, const FolderInfo& info,
+                                         std::optional<std::size_t> picture) const {
+  if (!record_) return 0;
+  std::string key = std::to_string(folder_inputs);
+  key += '\0';
+  if (!picture) {
+    AddKeyField(key, "index");
+  } else {
+    // The picture's own facts (PICINFO, a shown file's size) come from its
+    // file, which its stamp stands for: the stamp its thumbnail was made
+    // from or kept for in this run, else the stamp it has now.
+    AddKeyField(key, std::to_string(*picture));
+    std::optional<FileStamp> stamp;
+    if (!settings_.skip_thumbs) {
+      const std::optional<MadeFile> thumbnail =
+          record_->FindCopy(RelativePath(info.path, info.thumbs[*picture]));
+      if (thumbnail && thumbnail->kind == MadeFileKind::kThumbnail &&
+          thumbnail->source == RelativePath(info.path, info.pictures[*picture]))
+        stamp = thumbnail->source_stamp;
+    }
+    if (!stamp) stamp = StampOf(JoinPath(info.path, info.pictures[*picture]), true);
+    AddKeyStamp(key, stamp);
+  }
+  return ContentHash(key);
+}
+
+bool AlbumGenerator::KeepUnchangedPage(const FolderInfo& info, const std::string& name,
+                                       std::uint64_t inputs) {
+  if (!settings_.incremental || !record_ || inputs == 0) return false;
+  const std::string relative = RelativePath(info.path, name);
+  const MadeFile* made = previous_record_->Find(relative);
+  if (!made || made->kind != MadeFileKind::kPage || made->inputs != inputs ||
+      StampOf(JoinPath(info.target, name), false) != made->stamp)
+    return false;
+  record_->Put(relative, *made);
+  return true;
+}
+
 void AlbumGenerator::WritePage(const FolderInfo& info, const std::string& name,
-                               const std::string& text) {
+                               const std::string& text, std::uint64_t inputs) {
   const std::string path = JoinPath(info.target, name);
   const std::string relative = record_ ? RelativePath(info.path, name) : std::string();
   const std::uint64_t hash = record_ ? ContentHash(text) : 0;
@@ -379,7 +480,9 @@ void AlbumGenerator::WritePage(const FolderInfo& info, const std::string& name,
     const MadeFile* made = previous_record_->Find(relative);
     if (made && made->kind == MadeFileKind::kPage && made->hash == hash &&
         StampOf(path, false) == made->stamp) {
-      record_->Put(relative, *made);
+      MadeFile kept = *made;
+      kept.inputs = inputs;
+      record_->Put(relative, std::move(kept));
       return;
     }
   }
@@ -387,7 +490,7 @@ void AlbumGenerator::WritePage(const FolderInfo& info, const std::string& name,
   ++summary_.pages;
   if (!record_) return;
   if (const std::optional<FileStamp> stamp = StampOf(path, false))
-    record_->Put(relative, MadeFile{MadeFileKind::kPage, *stamp, hash, {}, {}, {}});
+    record_->Put(relative, MadeFile{MadeFileKind::kPage, *stamp, hash, {}, {}, {}, inputs});
 }
 
 void AlbumGenerator::TellSkipped(const std::string& picture, const std::string& reason) {

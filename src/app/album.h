@@ -12,9 +12,11 @@
 // inode) is entered once per run, however many links lead to it.
 #pragma once
 
-#include <functional>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -194,7 +196,18 @@ class AlbumGenerator {
   // Writes one page, and counts it; in an incremental run a page that the
   // record shows unchanged since it was written with `text` is left as it
   // is.
-  void WritePage(const FolderInfo& info, const std::string& name, const std::string& text);
+  void WritePage(const FolderInfo& info, const std::string& name, const std::string& text,
+                 std::uint64_t inputs);
+  // Leaves the page `name` of `info` as it is, with its record, when the
+  // record shows it made from `inputs` and untouched since: an incremental
+  // run then need not expand it. False when the page is to be written.
+  bool KeepUnchangedPage(const FolderInfo& info, const std::string& name, std::uint64_t inputs);
+  // What a page of `info` is made from (see MadeFile::inputs): the run's
+  // part, the folder's listing, which page it is and, for a picture page,
+  // its picture's stamp. 0 when the run keeps no record.
+  std::uint64_t FolderPageInputs(const FolderInfo& info) const;
+  std::uint64_t PageInputs(std::uint64_t folder_inputs, const FolderInfo& info,
+                           std::optional<std::size_t> picture) const;
   // Keeps the last run's record of the files of info.pictures[i], which
   // this run does not make.
   void KeepThumbnailRecord(const std::string& folder, const FolderInfo& info, std::size_t i);
@@ -240,6 +253,9 @@ class AlbumGenerator {
   // Where the record is kept: the root in place, the output folder for a
   // site.
   std::string record_root_;
+  // The part of every page's inputs that the run's templates and options
+  // give; 0 when the run keeps no record.
+  std::uint64_t run_page_inputs_ = 0;
   // A site's pictures told skipped in this run, by path.
   std::set<std::string> skipped_;
   PageProducer page_producer_;

@@ -90,7 +90,14 @@ void AlbumGenerator::RunOnWorkers(int jobs) {
   Manifest* record = record_.get();
   // The scan walks the tree ahead of the pages and hands each picture to
   // the pool; the error that ends it is passed on in its place in the walk.
+  // In an incremental run it looks at the record itself first: a picture
+  // whose files are all current needs no worker (a look at the files'
+  // stamps costs less than the hand-over).
   auto scan = [&] {
+    ThumbnailCreator creator_of_scan;
+    SetUpAlbumCreator(creator_of_scan, settings);
+    PictureMaker maker_of_scan;
+    SetUpAlbumMaker(maker_of_scan, settings);
     try {
       WalkAlbumFolders(settings.root_folder, rules, [&](const std::string& folder,
                                                         const std::shared_ptr<const FolderInfo>& info) {
@@ -99,8 +106,18 @@ void AlbumGenerator::RunOnWorkers(int jobs) {
         MakeTargetFolder(*info);
         if (!scanned.Push({folder, info, nullptr})) return false;
         const ThumbnailRecords records{previous_record, record, RelativePath(folder)};
+        const std::string key_prefix = FolderFileKeyPrefix(info->target);
         for (std::size_t i = 0; i < info->pictures.size(); ++i) {
           const bool maker_made = MakesPictureFiles(settings, *info, i);
+          const std::string key =
+              key_prefix + (maker_made ? PictureFilesKeyName(*info, i) : info->thumbs[i]);
+          if (settings.incremental && record && !pool.Holds(key) &&
+              (maker_made ? KeepCurrentPictureFiles(maker_of_scan, *info, i, settings, records)
+                          : KeepCurrentThumbnail(creator_of_scan, info->path, info->pictures[i],
+                                                 info->thumbs[i], settings, records))) {
+            if (!pool.SubmitOutcome({})) return false;
+            continue;
+          }
           auto task = [info, i, records, &settings, &creators, &makers,
                        maker_made](const ThumbnailPool::TaskEvents& events) {
             if (maker_made) {
@@ -112,8 +129,6 @@ void AlbumGenerator::RunOnWorkers(int jobs) {
             return RemakeThumbnail(*creator, info->path, info->pictures[i], info->thumbs[i],
                                    settings, events.on_skip, records, events.on_warning);
           };
-          const std::string key = maker_made ? PictureFilesKey(*info, i)
-                                         : ThumbnailFileKey(JoinPath(folder, info->thumbs[i]));
           if (!pool.Submit(task, key)) return false;
         }
         return true;

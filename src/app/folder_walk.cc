@@ -160,7 +160,7 @@ std::unique_ptr<FolderInfo> ListAlbumFolder(const std::string& folder, const Wal
   info->path = folder;
   info->target = TargetOf(folder, rules);
   const std::size_t longest = LongestFileName(folder);
-  for (const DirEntry& entry : ListDirectory(folder)) {
+  for (const DirEntry& entry : ListDirectoryKinds(folder)) {
     // A site publishes no hidden name (".git", ".thumbnails", "._IMG_1.jpg").
     if (rules.site && entry.name.starts_with('.')) continue;
     if (IsSubfolder(entry)) {

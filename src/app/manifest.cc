@@ -91,18 +91,24 @@ std::vector<std::string_view> Fields(std::string_view line) {
   }
 }
 
-// kind, path, stamp (5), hash; thumbnails add source, its stamp (5), shape.
+// kind, path, stamp (5), hash; pages add their inputs (a record of an
+// earlier build may lack them); thumbnails add source, its stamp (5), shape.
 constexpr std::size_t kPageFields = 8;
+constexpr std::size_t kPageWithInputsFields = kPageFields + 1;
 constexpr std::size_t kThumbnailFields = kPageFields + 7;
 
+std::string HexText(std::uint64_t value) {
+  std::array<char, 16> digits;
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16).ptr;
+  return std::string(digits.data(), end);
+}
+
 std::string EntryLine(const std::string& path, const MadeFile& file) {
-  std::array<char, 16> hash;
-  const auto end = std::to_chars(hash.data(), hash.data() + hash.size(), file.hash, 16).ptr;
   std::string line(file.kind == MadeFileKind::kPage        ? kPageKind
                    : file.kind == MadeFileKind::kThumbnail ? kThumbnailKind
                                                            : kFolderKind);
-  line += '\t' + Escaped(path) + '\t' + StampText(file.stamp) + '\t' +
-          std::string(hash.data(), end);
+  line += '\t' + Escaped(path) + '\t' + StampText(file.stamp) + '\t' + HexText(file.hash);
+  if (file.kind == MadeFileKind::kPage) line += '\t' + HexText(file.inputs);
   if (file.kind == MadeFileKind::kThumbnail) {
     line += '\t' + Escaped(file.source) + '\t' + StampText(file.source_stamp) + '\t' +
             Escaped(file.shape);
@@ -115,8 +121,11 @@ std::string EntryLine(const std::string& path, const MadeFile& file) {
 std::optional<std::pair<std::string, MadeFile>> ParseEntry(std::string_view line) {
   const std::vector<std::string_view> fields = Fields(line);
   MadeFile file;
-  if (fields[0] == kPageKind && fields.size() == kPageFields) {
+  if (fields[0] == kPageKind &&
+      (fields.size() == kPageFields || fields.size() == kPageWithInputsFields)) {
     file.kind = MadeFileKind::kPage;
+    if (fields.size() == kPageWithInputsFields && !ReadNumber(fields[8], file.inputs, 16))
+      return std::nullopt;
   } else if (fields[0] == kThumbnailKind && fields.size() == kThumbnailFields) {
     file.kind = MadeFileKind::kThumbnail;
   } else if (fields[0] == kFolderKind && fields.size() == kPageFields) {
@@ -141,10 +150,12 @@ std::optional<std::pair<std::string, MadeFile>> ParseEntry(std::string_view line
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-  if (!StampOf(path, false)) return std::nullopt;
+  const std::optional<FileStamp> stamp = StampOf(path, false);
+  if (!stamp) return std::nullopt;
   try {
     File file(path, File::Mode::kRead);
     std::string text;
+    text.reserve(stamp->size);
     std::array<char, 65536> buffer;
     while (std::size_t count = file.Read(buffer.data(), buffer.size())) text.append(buffer.data(), count);
     return text;
@@ -180,6 +191,13 @@ const MadeFile* Manifest::Find(const std::string& relative_path) const {
   return found == files_.end() ? nullptr : &found->second;
 }
 
+std::optional<MadeFile> Manifest::FindCopy(const std::string& relative_path) const {
+  std::lock_guard lock(mutex_);
+  const auto found = files_.find(relative_path);
+  if (found == files_.end()) return std::nullopt;
+  return found->second;
+}
+
 void Manifest::Put(const std::string& relative_path, MadeFile file) {
   std::lock_guard lock(mutex_);
   files_.insert_or_assign(relative_path, std::move(file));
@@ -193,6 +211,8 @@ void Manifest::Remove(const std::string& relative_path) {
 std::string Manifest::ToText() const {
   std::string text(kHeader);
   text += '\n';
+  // Entries take about a hundred bytes each.
+  text.reserve(files_.size() * 128);
   for (const auto& [path, file] : files_) text += EntryLine(path, file);
   return text;
 }

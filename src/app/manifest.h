@@ -35,6 +35,11 @@ struct MadeFile {
   std::string source;
   FileStamp source_stamp;
   std::string shape;
+  // Pages only: a hash of everything the page's text was made from (the
+  // templates' stamps, the run's options, the folder's listing, the
+  // picture's stamp), 0 when not known. While it is unchanged a re-run
+  // need not expand the page again to tell that its bytes would not change.
+  std::uint64_t inputs = 0;
 
   bool operator==(const MadeFile&) const = default;
 };
@@ -61,6 +66,8 @@ class Manifest {
   // The entry of `relative_path` (below the root, "/" between names), or
   // null. Not to be called while another thread puts entries.
   const MadeFile* Find(const std::string& relative_path) const;
+  // A copy of the entry of `relative_path`, or nothing; any thread.
+  std::optional<MadeFile> FindCopy(const std::string& relative_path) const;
   // Adds or replaces an entry; any thread.
   void Put(const std::string& relative_path, MadeFile file);
   // Removes an entry, if there is one; any thread.
@@ -68,6 +75,8 @@ class Manifest {
 
   const std::map<std::string, MadeFile>& files() const { return files_; }
   bool empty() const { return files_.empty(); }
+  // Whether both hold the same entries.
+  bool SameEntries(const Manifest& other) const { return files_ == other.files_; }
 
   // The record as a text, and back; FromText gives nothing for a text that is
   // not a whole record of this version.
@@ -76,7 +85,7 @@ class Manifest {
 
  private:
   std::map<std::string, MadeFile> files_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
 };
 
 // A 64-bit hash of bytes (MurmurHash64A): tells whether a file still holds

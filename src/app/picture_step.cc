@@ -101,11 +101,60 @@ void SetUpAlbumMaker(PictureMaker& maker, const AlbumSettings& settings) {
   if (settings.max_pixels > 0) maker.set_max_pixels(settings.max_pixels);
 }
 
-std::string PictureFilesKey(const FolderInfo& folder, std::size_t i) {
+const std::string& PictureFilesKeyName(const FolderInfo& folder, std::size_t i) {
   // In place, pictures that share a name but for the extension share a web
   // copy; their steps go one after the other, in listing order.
-  const std::string& name = folder.web_copies[i].empty() ? folder.thumbs[i] : folder.web_copies[i];
-  return ThumbnailFileKey(JoinPath(folder.target, name));
+  return folder.web_copies[i].empty() ? folder.thumbs[i] : folder.web_copies[i];
+}
+
+namespace {
+
+bool IsPlainPicture(const std::string& name, const std::optional<FileStamp>& stamp) {
+  return stamp && !name.starts_with('.') && IsAnyPictureName(name);
+}
+
+// The files that `request` makes of folder.pictures[i], a site's original
+// first.
+std::vector<OwnFile> OwnFiles(const PictureMaker& maker, const FolderInfo& folder, std::size_t i,
+                              const AlbumSettings& settings, const ThumbnailRecords& records,
+                              const PictureRequest& request) {
+  std::vector<OwnFile> files;
+  const std::string& name = folder.pictures[i];
+  if (settings.site() && settings.originals != AlbumOriginals::kNone) {
+    files.push_back({JoinPath(folder.target, name), JoinRelative(records.folder, name),
+                     OriginalShape(settings.originals)});
+  }
+  for (PlannedFile& planned : maker.PlannedFiles(request)) {
+    std::string relative = JoinRelative(records.folder, FileNamePart(planned.path));
+    files.push_back({std::move(planned.path), std::move(relative), std::move(planned.shape_key)});
+  }
+  return files;
+}
+
+bool KeepCurrentFiles(const std::vector<OwnFile>& files, const std::string& picture,
+                      const std::string& source, const AlbumSettings& settings,
+                      const ThumbnailRecords& records) {
+  if (!settings.incremental || !records.previous || !records.current || files.empty())
+    return false;
+  // Most pictures of a first run have no record: no look at the picture then.
+  for (const OwnFile& file : files)
+    if (!records.previous->Find(file.relative)) return false;
+  const std::optional<FileStamp> picture_stamp = StampOf(picture, true);
+  if (!IsPlainPicture(FileNamePart(picture), picture_stamp)) return false;
+  for (const OwnFile& file : files)
+    if (!RecordShowsCurrent(records, file, source, *picture_stamp)) return false;
+  for (const OwnFile& file : files) records.current->Put(file.relative, *records.previous->Find(file.relative));
+  return true;
+}
+
+}  // namespace
+
+bool KeepCurrentPictureFiles(const PictureMaker& maker, const FolderInfo& folder, std::size_t i,
+                             const AlbumSettings& settings, const ThumbnailRecords& records) {
+  if (!settings.incremental || !records.previous || !records.current) return false;
+  const PictureRequest request = RequestFor(folder, i, settings);
+  return KeepCurrentFiles(OwnFiles(maker, folder, i, settings, records, request), request.picture,
+                          JoinRelative(records.folder, folder.pictures[i]), settings, records);
 }
 
 bool MakePictureFiles(PictureMaker& maker, const FolderInfo& folder, std::size_t i,
@@ -114,16 +163,9 @@ bool MakePictureFiles(PictureMaker& maker, const FolderInfo& folder, std::size_t
   const std::string& name = folder.pictures[i];
   const PictureRequest request = RequestFor(folder, i, settings);
   const std::string source = JoinRelative(records.folder, name);
-  std::vector<OwnFile> files;
+  const std::vector<OwnFile> files = OwnFiles(maker, folder, i, settings, records, request);
   const bool original = settings.site() && settings.originals != AlbumOriginals::kNone;
-  if (original) {
-    files.push_back({JoinPath(folder.target, name), JoinRelative(records.folder, name),
-                     OriginalShape(settings.originals)});
-  }
-  for (PlannedFile& planned : maker.PlannedFiles(request)) {
-    std::string relative = JoinRelative(records.folder, FileNamePart(planned.path));
-    files.push_back({std::move(planned.path), std::move(relative), std::move(planned.shape_key)});
-  }
+  if (KeepCurrentFiles(files, request.picture, source, settings, records)) return false;
   const auto remove_files = [&files] {
     for (const OwnFile& file : files) DeleteFileIfPossible(file.path);
   };
@@ -132,15 +174,7 @@ bool MakePictureFiles(PictureMaker& maker, const FolderInfo& folder, std::size_t
   // is taken before it is read (and after its original is put, which may
   // change it).
   std::optional<FileStamp> picture_stamp = StampOf(request.picture, true);
-  const bool plain_picture = picture_stamp && !name.starts_with('.') && IsAnyPictureName(name);
-  if (settings.incremental && plain_picture && records.previous && records.current) {
-    bool current = true;
-    for (const OwnFile& file : files) current = current && RecordShowsCurrent(records, file, source, *picture_stamp);
-    if (current) {
-      for (const OwnFile& file : files) records.current->Put(file.relative, *records.previous->Find(file.relative));
-      return false;
-    }
-  }
+  const bool plain_picture = IsPlainPicture(name, picture_stamp);
   if (!DirectoryExists(folder.path)) throw ImageError("Directory does not exist, " + folder.path);
   if (!plain_picture) {
     remove_files();

@@ -32,8 +32,14 @@ bool MakePictureFiles(PictureMaker& maker, const FolderInfo& folder, std::size_t
                       const ThumbnailRecords& records = {},
                       const PictureWarningEvent& on_warning = {});
 
-// The key that keeps two pictures' steps that write one file apart (see
-// ThumbnailPool::Submit).
-std::string PictureFilesKey(const FolderInfo& folder, std::size_t i);
+// The first part of MakePictureFiles in an incremental run: when the
+// record shows every file of the picture current, puts their entries into
+// this run's record and returns true. Writes nothing and opens no file.
+bool KeepCurrentPictureFiles(const PictureMaker& maker, const FolderInfo& folder, std::size_t i,
+                             const AlbumSettings& settings, const ThumbnailRecords& records);
+
+// The name of the file whose key (ThumbnailFileKey) keeps two pictures'
+// steps that write one file apart (see ThumbnailPool::Submit).
+const std::string& PictureFilesKeyName(const FolderInfo& folder, std::size_t i);
 
 }  // namespace corvelle

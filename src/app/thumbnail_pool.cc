@@ -32,12 +32,14 @@ bool SettleOutcome(ThumbnailOutcome outcome,
   return outcome.made;
 }
 
-std::string ThumbnailFileKey(const std::string& path) {
-  const std::string folder = FolderPart(path);
+std::string FolderFileKeyPrefix(const std::string& folder) {
   const std::optional<FileIdentity> identity = IdentityOf(folder.empty() ? "." : folder);
-  if (!identity) return path;
-  return std::to_string(identity->device) + ":" + std::to_string(identity->inode) + "/" +
-         FileNamePart(path);
+  if (!identity) return AddPathDelimiter(folder);
+  return std::to_string(identity->device) + ":" + std::to_string(identity->inode) + "/";
+}
+
+std::string ThumbnailFileKey(const std::string& path) {
+  return FolderFileKeyPrefix(FolderPart(path)) + FileNamePart(path);
 }
 
 ThumbnailPool::ThumbnailPool(int jobs) {
@@ -116,6 +118,19 @@ bool ThumbnailPool::TrySubmit(Task& task, const std::string& key) {
     if (!slots_.empty()) return false;
   }
   return Submit(std::move(task), key);
+}
+
+bool ThumbnailPool::SubmitOutcome(ThumbnailOutcome outcome) {
+  std::lock_guard lock(mutex_);
+  if (stopped_) return false;
+  Slot& slot = slots_.emplace_back();
+  FinishLocked(slot, std::move(outcome), {});
+  return true;
+}
+
+bool ThumbnailPool::Holds(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  return busy_keys_.count(key) != 0;
 }
 
 ThumbnailOutcome ThumbnailPool::Collect(const FinishedEvent& on_finished) {

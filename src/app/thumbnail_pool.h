@@ -63,6 +63,9 @@ bool SettleOutcome(
 // folder and its name, so that two spellings of one file ("a/x", "./a//x",
 // a folder reached through a link) give one key.
 std::string ThumbnailFileKey(const std::string& path);
+// What ThumbnailFileKey gives every file of `folder` before the file's name:
+// the folder looked at once for all of them.
+std::string FolderFileKeyPrefix(const std::string& folder);
 
 class ThumbnailPool {
  public:
@@ -99,6 +102,14 @@ class ThumbnailPool {
   // counts as full while an outcome waits to be collected, so that a caller
   // alternating TrySubmit and Collect makes one thumbnail after the other.
   bool TrySubmit(Task& task, const std::string& key = {});
+  // Hands in what a task came to that the caller carried out itself (a
+  // thumbnail found current needs no worker), in its place among the
+  // others. Only for a task whose key no unfinished task holds (Holds), and
+  // with workers only. False once the pool has stopped.
+  bool SubmitOutcome(ThumbnailOutcome outcome);
+  // Whether a task handed in and not yet finished holds `key`; while the
+  // caller is the only one to hand in, the answer no stays true.
+  bool Holds(const std::string& key);
 
   // The outcome of the oldest task not yet collected, waiting for it to
   // end. A pool that has stopped and has nothing left gives a cancelled

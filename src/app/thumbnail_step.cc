@@ -52,7 +52,29 @@ void ClearThumbnailName(const std::string& picture, const std::string& thumbnail
     DeleteFileIfPossible(thumbnail);
 }
 
+// Whether a picture may get a thumbnail: a regular file (it has a stamp,
+// links followed) whose name is no hidden one.
+bool IsPlainPicture(const std::string& picture_name, const std::optional<FileStamp>& stamp) {
+  return stamp && !picture_name.starts_with('.') && IsAnyPictureName(picture_name);
+}
+
 }  // namespace
+
+bool KeepCurrentThumbnail(const ThumbnailCreator& creator, const std::string& folder,
+                          const std::string& picture_name, const std::string& thumb_name,
+                          const AlbumSettings& settings, const ThumbnailRecords& records) {
+  if (!settings.incremental || !records.previous || !records.current) return false;
+  const std::string thumb_path = JoinRelative(records.folder, thumb_name);
+  const MadeFile* made = records.previous->Find(thumb_path);
+  if (!made) return false;
+  const std::optional<FileStamp> picture_stamp = StampOf(JoinPath(folder, picture_name), true);
+  if (!IsPlainPicture(picture_name, picture_stamp) ||
+      !RecordShowsCurrent(made, JoinRelative(records.folder, picture_name), picture_stamp,
+                          creator.ShapeKey(), JoinPath(folder, thumb_name)))
+    return false;
+  records.current->Put(thumb_path, *made);
+  return true;
+}
 
 bool RemakeThumbnail(ThumbnailCreator& creator, const std::string& folder,
                      const std::string& picture_name, const std::string& thumb_name,
@@ -68,17 +90,11 @@ bool RemakeThumbnail(ThumbnailCreator& creator, const std::string& folder,
   // and only a plain file (no hidden one, no folder, no special file) gets
   // a thumbnail. Its stamp is taken before it is read, so that a picture
   // that changes while it is read differs from its record on the next run.
+  if (KeepCurrentThumbnail(creator, folder, picture_name, thumb_name, settings, records))
+    return false;
   const std::optional<FileStamp> picture_stamp = StampOf(picture, true);
-  const bool plain_picture = picture_stamp && !picture_name.starts_with('.') &&
-                             IsAnyPictureName(picture_name);
+  const bool plain_picture = IsPlainPicture(picture_name, picture_stamp);
   const std::string shape = creator.ShapeKey();
-  if (settings.incremental && plain_picture && records.previous && records.current) {
-    const MadeFile* made = records.previous->Find(thumb_path);
-    if (RecordShowsCurrent(made, picture_path, picture_stamp, shape, thumbnail)) {
-      records.current->Put(thumb_path, *made);
-      return false;
-    }
-  }
 
   // A folder that vanished since it was listed ends the run rather than
   // passing its pictures over one by one.

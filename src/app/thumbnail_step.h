@@ -43,6 +43,12 @@ bool RemakeThumbnail(ThumbnailCreator& creator, const std::string& folder,
                      const AlbumSettings& settings, const SkippedPictureEvent& on_skipped = {},
                      const ThumbnailRecords& records = {},
                      const PictureWarningEvent& on_warning = {});
+// The first part of RemakeThumbnail in an incremental run: when the record
+// shows the thumbnail current, puts its entry into this run's record and
+// returns true. Writes nothing and opens no file.
+bool KeepCurrentThumbnail(const ThumbnailCreator& creator, const std::string& folder,
+                          const std::string& picture_name, const std::string& thumb_name,
+                          const AlbumSettings& settings, const ThumbnailRecords& records);
 // The same with a creator made for the one picture.
 bool RemakeThumbnail(const std::string& folder, const std::string& picture_name,
                      const std::string& thumb_name, const AlbumSettings& settings,

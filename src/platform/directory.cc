@@ -55,7 +55,18 @@ bool ListingOrderLess(const std::string& a, const std::string& b) {
   return a < b;  // same name but for letter case: the raw bytes decide
 }
 
-std::vector<DirEntry> ListDirectory(const std::string& folder) {
+namespace {
+
+// The attributes of an entry whose kind the listing told: what AttributesOf
+// gives, but the read-only bit.
+std::uint32_t KindAttributes(const char* name, unsigned char type) {
+  const std::uint32_t hidden = name[0] == '.' ? std::uint32_t{kAttrHidden} : 0;
+  if (type == DT_DIR) return hidden | kAttrDirectory;
+  if (type == DT_REG) return hidden | kAttrArchive;
+  return hidden | kAttrSystem;
+}
+
+std::vector<DirEntry> ListEntries(const std::string& folder, bool read_only_bit) {
   std::string path = folder.empty() ? "." : folder;
   std::unique_ptr<DIR, DirCloser> dir(opendir(path.c_str()));
   if (!dir) {
@@ -66,8 +77,11 @@ std::vector<DirEntry> ListDirectory(const std::string& folder) {
   errno = 0;
   while (dirent* entry = readdir(dir.get())) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    entries.push_back(
-        {entry->d_name, AttributesOf(JoinPath(folder, entry->d_name), entry->d_name)});
+    const unsigned char type = entry->d_type;
+    const bool told = !read_only_bit && type != DT_LNK && type != DT_UNKNOWN;
+    entries.push_back({entry->d_name, told ? KindAttributes(entry->d_name, type)
+                                           : AttributesOf(JoinPath(folder, entry->d_name),
+                                                          entry->d_name)});
     errno = 0;
   }
   if (errno != 0) {
@@ -76,6 +90,16 @@ std::vector<DirEntry> ListDirectory(const std::string& folder) {
   }
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return ListingOrderLess(a.name, b.name); });
+  return entries;
+}
+
+}  // namespace
+
+std::vector<DirEntry> ListDirectory(const std::string& folder) { return ListEntries(folder, true); }
+
+std::vector<DirEntry> ListDirectoryKinds(const std::string& folder) {
+  std::vector<DirEntry> entries = ListEntries(folder, false);
+  for (DirEntry& entry : entries) entry.attributes &= ~std::uint32_t{kAttrReadOnly};
   return entries;
 }
 

@@ -39,6 +39,10 @@ bool ListingOrderLess(const std::string& a, const std::string& b);
 // Every entry of `folder` ("" means the current directory), in listing order.
 // Throws Error naming the folder when it cannot be read.
 std::vector<DirEntry> ListDirectory(const std::string& folder);
+// ListDirectory without the read-only bit, which takes a stat of every
+// entry: the kind of each entry comes with the listing itself, so only
+// links (and entries of file systems that do not tell) are looked at.
+std::vector<DirEntry> ListDirectoryKinds(const std::string& folder);
 
 // The entry `name` of `folder` ("" means the current directory) with its
 // attributes, as ListDirectory would give it; nothing when there is no such

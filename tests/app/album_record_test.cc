@@ -274,5 +274,106 @@ TEST_F(RecordTest, LeftoverTemporaryFilesAreRemoved) {
                                             "index.html"}));
 }
 
+class PageInputsTest;
+
+// A change that an incremental re-run meets.
+struct RerunChange {
+  const char* name;
+  void (*change)(PageInputsTest& test);
+};
+
+class PageInputsTest : public RecordTest, public ::testing::WithParamInterface<int> {
+ public:
+  // The pages of the tree, by path below the root.
+  std::map<std::string, std::string> Pages() const {
+    std::map<std::string, std::string> pages;
+    for (const auto& entry : fs::recursive_directory_iterator(Root()))
+      if (entry.path().extension() == ".html")
+        pages[fs::relative(entry.path(), Root())] = ReadFile(entry.path());
+    return pages;
+  }
+  using RecordTest::Path;
+  std::string TemplatePath(const char* name) const { return dir_ / name; }
+  AlbumSettings& settings() { return settings_; }
+};
+
+// An incremental re-run trusts a page it need not expand only while
+// everything the page was made from is unchanged: after each change its
+// pages are exactly those of a full run, with one job and with workers.
+TEST_P(PageInputsTest, AnIncrementalRerunWritesWhatAFullRunWrites) {
+  static const RerunChange kChanges[] = {
+      {"template edited, its size and times put back",
+       [](PageInputsTest& test) {
+         const std::string path = test.TemplatePath("picture.tpl");
+         struct stat st;
+         ASSERT_EQ(stat(path.c_str(), &st), 0);
+         std::string text = ReadFile(path);
+         text[0] = text[0] == 'X' ? 'Y' : 'X';
+         WriteFile(path, text);
+         const struct timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+       }},
+      {"picture replaced as cp -p leaves it",
+       [](PageInputsTest& test) {
+         const std::string path = test.Path("a.bmp");
+         struct stat st;
+         ASSERT_EQ(stat(path.c_str(), &st), 0);
+         test::WritePicture(path, 30, 10, ImageFormat::kRgb24, 0x00FF00);
+         const struct timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+       }},
+      {"picture added",
+       [](PageInputsTest& test) {
+         test::WritePicture(test.Path("ab.bmp"), 20, 20, ImageFormat::kRgb24);
+       }},
+      {"picture removed", [](PageInputsTest& test) { fs::remove(test.Path("b.bmp")); }},
+      {"folder added",
+       [](PageInputsTest& test) {
+         fs::create_directory(test.Path("new"));
+         test::WritePicture(test.Path("new/n.bmp"), 20, 20, ImageFormat::kRgb24);
+       }},
+      {"columns changed", [](PageInputsTest& test) { test.settings().columns = "1"; }},
+      {"nothing changed", [](PageInputsTest&) {}},
+  };
+  options_.jobs = GetParam();
+  WriteFile(dir_ / "index.tpl", "<#FOLDERS covers><#THUMBSTABLE>");
+  WriteFile(dir_ / "picture.tpl", "<#PICNAME>|<#PICTURE>|<#LINK_PREV>|<#LINK_NEXT>|<#PICINFO>");
+  fs::create_directory(Path("trip"));
+  for (const char* name : {"a.bmp", "b.bmp", "trip/c.bmp"})
+    test::WritePicture(Path(name), 20, 20, ImageFormat::kRgb24);
+  for (const RerunChange& change : kChanges) {
+    SCOPED_TRACE(change.name);
+    settings_.incremental = true;
+    Run();
+    const std::string record = Path(std::string(Manifest::kFileName));
+    const auto record_time = fs::last_write_time(record);
+    change.change(*this);
+    Run();
+    const std::map<std::string, std::string> incremental = Pages();
+    // A run that changed nothing leaves the record's file as it is.
+    if (std::string(change.name) == "nothing changed") {
+      EXPECT_EQ(fs::last_write_time(record), record_time);
+    }
+    settings_.incremental = false;
+    Run();
+    EXPECT_EQ(incremental, Pages());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, PageInputsTest, ::testing::Values(1, 2));
+
+// Pages of a record that an earlier build wrote, which knew nothing of
+// what a page was made from, are read and compared by their bytes.
+TEST(Manifest, PagesWithoutInputsAreRead) {
+  const std::optional<Manifest> record = Manifest::FromText(
+      "corvelle manifest 1\npage\ta.html\t3\t4\t5\t6\t7\tff\n"
+      "page\tb.html\t3\t4\t5\t6\t7\tff\t1a\n");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->Find("a.html")->inputs, 0u);
+  EXPECT_EQ(record->Find("b.html")->inputs, 0x1Au);
+  EXPECT_EQ(record->Find("b.html")->hash, 0xFFu);
+  EXPECT_EQ(Manifest::FromText(record->ToText())->files(), record->files());
+}
+
 }  // namespace
 }  // namespace corvelle

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/content_hash.h"
 #include "platform/directory.h"
 
 namespace corvelle {
@@ -88,12 +89,6 @@ class Manifest {
   mutable std::mutex mutex_;
 };
 
-// A 64-bit hash of bytes (MurmurHash64A): tells whether a file still holds
-// what was written, not a defence against anyone forging it.
-std::uint64_t ContentHash(std::string_view bytes);
-// ContentHash of the regular file `path` (not a link); nothing when it
-// cannot be read.
-std::optional<std::uint64_t> FileContentHash(const std::string& path);
 
 // Whether `relative_path` is a plain path below a root: names joined by
 // "/", none of them empty, "." or "..".

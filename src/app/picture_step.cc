@@ -1,5 +1,6 @@
 #include "app/picture_step.h"
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -72,13 +73,17 @@ bool RecordShowsCurrent(const ThumbnailRecords& records, const OwnFile& file,
   return StampOf(file.path, false) == made->stamp;
 }
 
+// Puts `file` on record; `written` holds the hashes of the files the maker
+// wrote (an original is read for its hash).
 void Record(const ThumbnailRecords& records, const OwnFile& file, const std::string& source,
-            const FileStamp& picture) {
+            const FileStamp& picture, const std::map<std::string, std::uint64_t>& written) {
   if (!records.current) return;
   MadeFile made{MadeFileKind::kThumbnail, {}, 0, source, picture, file.shape};
   if (file.shape != OriginalShape(AlbumOriginals::kSymlink)) {
     const std::optional<FileStamp> stamp = StampOf(file.path, false);
-    const std::optional<std::uint64_t> hash = FileContentHash(file.path);
+    const auto hashed = written.find(file.path);
+    const std::optional<std::uint64_t> hash =
+        hashed != written.end() ? hashed->second : FileContentHash(file.path);
     if (!stamp || !hash) return;
     made.stamp = *stamp;
     made.hash = *hash;
@@ -188,13 +193,14 @@ bool MakePictureFiles(PictureMaker& maker, const FolderInfo& folder, std::size_t
   }
   maker.set_on_skip(on_skipped);
   maker.set_on_warning(on_warning);
-  if (!maker.Make(request).made) {
+  const MadePicture made = maker.Make(request);
+  if (!made.made) {
     // A picture that cannot be read has no files: its page is left out of a
     // site, and in place its old thumbnail goes with it.
     remove_files();
     return false;
   }
-  for (const OwnFile& file : files) Record(records, file, source, *picture_stamp);
+  for (const OwnFile& file : files) Record(records, file, source, *picture_stamp, made.written);
   return true;
 }
 

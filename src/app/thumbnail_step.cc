@@ -111,10 +111,9 @@ bool RemakeThumbnail(ThumbnailCreator& creator, const std::string& folder,
     return false;
   }
   if (records.current && picture_stamp) {
-    const std::optional<FileStamp> stamp = StampOf(thumbnail, false);
-    const std::optional<std::uint64_t> hash = FileContentHash(thumbnail);
-    if (stamp && hash) {
-      records.current->Put(thumb_path, MadeFile{MadeFileKind::kThumbnail, *stamp, *hash,
+    // The bytes were hashed as they were written: the file is not read back.
+    if (const std::optional<FileStamp> stamp = StampOf(thumbnail, false)) {
+      records.current->Put(thumb_path, MadeFile{MadeFileKind::kThumbnail, *stamp, creator.written_hash(),
                                                 picture_path, *picture_stamp, shape});
     }
   }

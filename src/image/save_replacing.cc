@@ -4,18 +4,19 @@
 #include <vector>
 
 #include "image/stream.h"
+#include "platform/content_hash.h"
 
 namespace corvelle {
 
-void SaveReplacing(const Image& picture, const Codec& codec, const std::string& file_name,
-                   const ReplaceOptions& options) {
+std::uint64_t SaveReplacing(const Image& picture, const Codec& codec,
+                            const std::string& file_name, const ReplaceOptions& options) {
   MemoryStream stream;
   codec.Write(picture, stream, {});
-  const std::vector<std::uint8_t>& bytes = stream.Data();
+  const std::vector<std::uint8_t>& data = stream.Data();
+  const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
   try {
-    ReplaceFileContents(
-        file_name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-        options);
+    ReplaceFileContents(file_name, bytes, options);
+    return ContentHash(bytes);
   } catch (const FileError& e) {
     throw FileError("Cannot create file \"" + file_name + "\". " + SystemErrorText(e.code()),
                     e.code());

@@ -2,6 +2,7 @@
 // so that a failure never leaves it half written.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "image/codec.h"
@@ -16,8 +17,9 @@ namespace corvelle {
 // followed). After a failure the file is as it was, and a picture may be
 // written over the file it was read from. A file that cannot be written
 // fails with FileError `Cannot create file "NAME". REASON`, REASON the
-// system's text; the codec's own errors travel on unchanged.
-void SaveReplacing(const Image& picture, const Codec& codec, const std::string& file_name,
+// system's text; the codec's own errors travel on unchanged. Returns the
+// ContentHash of the bytes written, for a record of the file.
+std::uint64_t SaveReplacing(const Image& picture, const Codec& codec, const std::string& file_name,
                    const ReplaceOptions& options = {});
 
 }  // namespace corvelle

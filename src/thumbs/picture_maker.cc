@@ -98,11 +98,12 @@ MadePicture PictureMaker::Make(const PictureRequest& request) {
   made.taken = ReadExifFacts(facts->exif).taken;
   const Image* web_copy = nullptr;
   if (request.web_copy) {
-    web_copy = &MakeWebCopy(*request.web_copy, plan, *facts, made.taken);
+    web_copy = &MakeWebCopy(*request.web_copy, plan, *facts, made);
     made.web_copy_size = *plan.web_copy;
   }
   for (const Plan::Thumbnail& thumbnail : plan.thumbnails)
-    MakeThumbnail(*thumbnail.path, thumbnail.framing, thumbnail.from_web_copy, web_copy, *facts);
+    made.written[*thumbnail.path] =
+        MakeThumbnail(*thumbnail.path, thumbnail.framing, thumbnail.from_web_copy, web_copy, *facts);
   return made;
 }
 
@@ -162,8 +163,8 @@ PictureSize PictureMaker::ReducedReadSize(const PictureRequest& request,
 }
 
 const Image& PictureMaker::MakeWebCopy(const WebCopyRequest& web_copy, const Plan& plan,
-                                       const ReadResult& facts,
-                                       const std::optional<std::string>& taken) {
+                                       const ReadResult& facts, MadePicture& made) {
+  const std::optional<std::string>& taken = made.taken;
   const std::optional<PictureSize> size =
       SameSize(*plan.web_copy, plan.upright) ? std::nullopt : plan.web_copy;
   const Image* image = &ScaleUpright(resizer_, picture_, facts, size, web_scaled_, web_upright_);
@@ -173,11 +174,11 @@ const Image& PictureMaker::MakeWebCopy(const WebCopyRequest& web_copy, const Pla
     ComposeInBox(*image, *plan.web_copy, 0, 0, background_colour(), format, web_writable_);
     image = &web_writable_;
   }
-  SaveReplacing(*image, writer, web_copy.path, kReplacing);
+  made.written[web_copy.path] = SaveReplacing(*image, writer, web_copy.path, kReplacing);
   return *image;
 }
 
-void PictureMaker::MakeThumbnail(const std::string& path, const Framing& framing,
+std::uint64_t PictureMaker::MakeThumbnail(const std::string& path, const Framing& framing,
                                  bool from_web_copy, const Image* web_copy,
                                  const ReadResult& facts) {
   const std::shared_ptr<const Codec> writer = CodecForFile(path);
@@ -194,7 +195,7 @@ void PictureMaker::MakeThumbnail(const std::string& path, const Framing& framing
   }
   ComposeInBox(*shown, framing.box, framing.left, framing.top, background_colour(),
                WritableFormat(shown->format(), *writer), thumbnail_);
-  SaveReplacing(thumbnail_, *writer, path, kReplacing);
+  return SaveReplacing(thumbnail_, *writer, path, kReplacing);
 }
 
 std::vector<PlannedFile> PictureMaker::PlannedFiles(const PictureRequest& request) const {

@@ -35,6 +35,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -87,6 +88,8 @@ struct MadePicture {
   // (the original date, else the digitised one; see ExifFacts::taken). The
   // web copy carries it where it has that form (IsExifDate).
   std::optional<std::string> taken;
+  // Each file written, by its path, with the ContentHash of its bytes.
+  std::map<std::string, std::uint64_t> written = {};
 };
 
 // A file that a request makes, and the text that its record is compared
@@ -132,9 +135,10 @@ class PictureMaker : public MakingSettings {
   struct Plan;
   Plan PlanFor(const PictureRequest& request, const ReadResult& facts) const;
   PictureSize ReducedReadSize(const PictureRequest& request, const ReadResult& facts) const;
+  // Each writes its file, and notes it in `made` or returns its ContentHash.
   const Image& MakeWebCopy(const WebCopyRequest& web_copy, const Plan& plan,
-                           const ReadResult& facts, const std::optional<std::string>& taken);
-  void MakeThumbnail(const std::string& path, const Framing& framing, bool from_web_copy,
+                           const ReadResult& facts, MadePicture& made);
+  std::uint64_t MakeThumbnail(const std::string& path, const Framing& framing, bool from_web_copy,
                      const Image* web_copy, const ReadResult& facts);
 
   ResizeTransform resizer_;

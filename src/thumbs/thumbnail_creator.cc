@@ -102,7 +102,8 @@ bool ThumbnailCreator::MakeThumbnail(const std::string& picture, const std::stri
   // the old one, and a link at its name is replaced, never written through.
   // Thumbnails are made anew by every run, so they are not flushed one by
   // one.
-  SaveReplacing(thumbnail_, *writer, thumbnail, {.keep_read_only = true, .flush = false});
+  written_hash_ =
+      SaveReplacing(thumbnail_, *writer, thumbnail, {.keep_read_only = true, .flush = false});
   return true;
 }
 

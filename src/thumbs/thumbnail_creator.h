@@ -115,6 +115,8 @@ class ThumbnailCreator : public MakingSettings {
   // thumbnail cannot be written (an existing one without write permission
   // included); every other failure (resizing) travels on as well.
   bool MakeThumbnail(const std::string& picture, const std::string& thumbnail);
+  // The ContentHash of the thumbnail that MakeThumbnail wrote last.
+  std::uint64_t written_hash() const { return written_hash_; }
 
   // True when `thumbnail` is a regular file (no link) modified after the
   // picture `picture` was last changed (its modification time, and its
@@ -162,6 +164,7 @@ class ThumbnailCreator : public MakingSettings {
   Image scaled_;
   Image upright_;
   Image thumbnail_;
+  std::uint64_t written_hash_ = 0;
 };
 
 }  // namespace corvelle

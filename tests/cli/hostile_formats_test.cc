@@ -36,7 +36,7 @@ constexpr std::uint64_t kAddressSpace = std::uint64_t{512} << 20;
 constexpr unsigned kSeconds = 60;
 constexpr unsigned kParentSeconds = 90;
 
-const std::string kGiantReason = "Picture too large (65000 \u00D7 65000)";
+constexpr std::string_view kGiantReason = "Picture too large (65000 \u00D7 65000)";
 
 void PutBigEndian32(SampleBytes& bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
@@ -139,20 +139,20 @@ SampleBytes CutHeif(SampleBytes bytes) {
 
 struct HostileFormat {
   std::string_view extension;
-  std::string reader_failure;  // how the reader's own refusals start
+  std::string_view reader_failure;  // how the reader's own refusals start
   SampleBytes (*giant)(SampleBytes sample);
   SampleBytes (*cut)(SampleBytes sample);
   // The refusal of the giant. A WebP frame is at most 16383 pixels a side,
   // so a canvas of 65000 over one is refused by libwebp as damaged.
-  std::string giant_reason = kGiantReason;
+  std::string_view giant_reason = kGiantReason;
   // The refusal of the file cut short, where the reader tells it in its own
   // words; empty: the reader passes on the library's.
-  std::string cut_reason = {};
+  std::string_view cut_reason = {};
 
   friend void PrintTo(const HostileFormat& format, std::ostream* out) { *out << format.extension; }
 };
 
-const HostileFormat kFormats[] = {
+constexpr HostileFormat kFormats[] = {
     {"png", "Cannot read PNG file: ", GiantPng, CutInHalf, kGiantReason,
      "Cannot read PNG file: the data ends early"},
     {"webp", "Cannot read WebP file: ", GiantWebp, CutInHalf, "Cannot read WebP file: damaged data",
@@ -253,8 +253,8 @@ class HostileFormats : public ::testing::TestWithParam<HostileFormat> {
   }
 
   // Checks an album run over the folder: each hostile file skipped with
-  // its reason, the good picture's thumbnail and page made in `site`.
-  void ExpectAlbum(const BoundedRun& run, const std::string& site, int pages) {
+  // its reason, the good picture's thumbnail and page made in `album`.
+  void ExpectAlbum(const BoundedRun& run, const std::string& album, int pages) {
     ASSERT_TRUE(run.finished) << run.cli.err;
     EXPECT_EQ(run.cli.exit_code, 0) << run.cli.err;
     for (std::string_view name : kHostileNames) {
@@ -262,7 +262,7 @@ class HostileFormats : public ::testing::TestWithParam<HostileFormat> {
       const std::string reason =
           ReasonAfter(run.cli.err, "corvelle-cli: warning: skipped " + Hostile(name) + ": ");
       EXPECT_TRUE(IsReason(format(), name, reason)) << reason << "\n" << run.cli.err;
-      for (const auto& entry : fs::directory_iterator(site)) {
+      for (const auto& entry : fs::directory_iterator(album)) {
         EXPECT_FALSE(entry.path().filename().string().starts_with(std::string(name) + "_thumb"))
             << entry.path();
       }
@@ -272,9 +272,9 @@ class HostileFormats : public ::testing::TestWithParam<HostileFormat> {
         run.cli.out.find("1 folder, " + std::to_string(pages) + " pages, 1 thumbnail, 3 skipped"),
         std::string::npos)
         << run.cli.out;
-    EXPECT_TRUE(fs::exists(site + "/good_thumb.jpg"));
-    EXPECT_NE(test::ReadFile(site + "/good.html").find("good"), std::string::npos);
-    EXPECT_NE(test::ReadFile(site + "/index.html").find("good_thumb.jpg"), std::string::npos);
+    EXPECT_TRUE(fs::exists(album + "/good_thumb.jpg"));
+    EXPECT_NE(test::ReadFile(album + "/good.html").find("good"), std::string::npos);
+    EXPECT_NE(test::ReadFile(album + "/index.html").find("good_thumb.jpg"), std::string::npos);
   }
 
   test::TempDir dir_;
@@ -295,7 +295,7 @@ TEST_P(HostileFormats, TheAlbumSkipsThemAndMakesTheRest) {
   }
 }
 
-TEST_P(HostileFormats, InfoAndConvertNameTheirReason) {
+TEST_P(HostileFormats, InfoNamesEachFileAndConvertGivesTheReason) {
   const BoundedRun info =
       RunCliBounded({"info", Hostile("giant"), Hostile("cut"), Hostile("empty")});
   ASSERT_TRUE(info.finished) << info.cli.err;

@@ -72,7 +72,12 @@ std::optional<PictureSize> RefusedSize(std::string_view message) {
 // otherwise.
 void Check(const heif_error& error) {
   if (error.code == heif_error_Ok) return;
-  const std::string message = error.message != nullptr ? error.message : "unknown error";
+  std::string message = error.message != nullptr ? error.message : "unknown error";
+  // Some of libheif's messages end in a line feed, which would break the one
+  // line that tells the failure.
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' '))
+    message.pop_back();
   if (error.subcode == heif_suberror_Security_limit_exceeded) {
     if (const std::optional<PictureSize> size = RefusedSize(message)) {
       throw PictureTooLargeError("Picture too large (" + std::to_string(size->width) +

@@ -70,6 +70,12 @@ class TiffSource {
     if (failure_) std::rethrow_exception(failure_);
     throw TiffError("Cannot read TIFF file: " + (errors_.empty() ? reason : errors_));
   }
+  // Throws what the stream threw, else TiffError with `reason` in place of
+  // libtiff's messages.
+  [[noreturn]] void FailBecause(const std::string& reason) const {
+    if (failure_) std::rethrow_exception(failure_);
+    throw TiffError("Cannot read TIFF file: " + reason);
+  }
 
   static tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
     TiffSource& source = Of(handle);
@@ -213,6 +219,23 @@ std::uint16_t DpiOf(TIFF* tiff, ttag_t tag) {
   return static_cast<std::uint16_t>(std::nearbyint(dpi));
 }
 
+// Whether every strip or tile of the page lies within the file's `size`
+// bytes, as none does in a file cut short.
+bool BlocksWithinFile(TIFF* tiff, std::int64_t size) {
+  const std::uint32_t blocks =
+      TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+  for (std::uint32_t i = 0; i < blocks; ++i) {
+    int failed = 0;
+    const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, i, &failed);
+    const std::uint64_t count = TIFFGetStrileByteCountWithErr(tiff, i, &failed);
+    if (failed != 0 || offset > static_cast<std::uint64_t>(size) ||
+        count > static_cast<std::uint64_t>(size) - offset) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // libtiff's RGBA reading between TIFFRGBAImageBegin and TIFFRGBAImageEnd.
 class RgbaReading {
  public:
@@ -329,8 +352,11 @@ ReadResult TiffCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
                                   last_percent, progress);
     rgba.row_offset = static_cast<int>(y);
     rgba.col_offset = 0;
-    if (TIFFRGBAImageGet(&rgba, raster.data(), width, rows) != 1)
+    if (TIFFRGBAImageGet(&rgba, raster.data(), width, rows) != 1) {
+      // libtiff tells a block cut short by a row number of its own making.
+      if (!BlocksWithinFile(tiff.get(), source.size())) source.FailBecause("the data ends early");
       source.Fail("row " + std::to_string(y) + " cannot be read");
+    }
     for (std::uint32_t row = 0; row < rows; ++row) {
       const std::uint32_t* in = raster.data() + std::size_t{row} * width;
       std::uint8_t* out = image.ScanLine(static_cast<int>(y + row));
@@ -367,16 +393,7 @@ std::optional<ImageHeader> TiffCodec::ReadHeader(Stream& stream) const {
     header.width = static_cast<int>(tiff_header.width);
     header.height = static_cast<int>(tiff_header.height);
     header.format = ImageFormat::kRgb24;
-    header.complete = true;
-    const std::uint32_t blocks =
-        TIFFIsTiled(tiff.get()) ? TIFFNumberOfTiles(tiff.get()) : TIFFNumberOfStrips(tiff.get());
-    for (std::uint32_t i = 0; i < blocks && header.complete; ++i) {
-      int failed = 0;
-      const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tiff.get(), i, &failed);
-      const std::uint64_t count = TIFFGetStrileByteCountWithErr(tiff.get(), i, &failed);
-      header.complete = failed == 0 && offset <= static_cast<std::uint64_t>(source.size()) &&
-                        count <= static_cast<std::uint64_t>(source.size()) - offset;
-    }
+    header.complete = BlocksWithinFile(tiff.get(), source.size());
     return header;
   } catch (const ImageError&) {
     return std::nullopt;

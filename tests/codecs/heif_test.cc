@@ -300,6 +300,7 @@ TEST(HeifCodec, DamagedFilesFailWithTheirReason) {
     } else {
       EXPECT_EQ(error.rfind("Cannot read HEIF file: ", 0), 0u) << error;
       EXPECT_GT(error.size(), 24u) << error;
+      EXPECT_EQ(error.find('\n'), std::string::npos) << error;  // one line
     }
     EXPECT_FALSE(header.has_value());
   }

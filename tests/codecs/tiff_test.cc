@@ -373,7 +373,7 @@ TEST(TiffCodec, DamagedFilesFailWithTheirReasonSilently) {
       {"empty", {}, "Cannot read TIFF file: Cannot read TIFF header"},
       {"not TIFF", Bytes(100, 'x'), nullptr},
       {"cut in the directory", Bytes(whole.begin(), whole.end() - 20), nullptr},
-      {"pixels missing", DeclaredTiff(40, 20, 800), nullptr},
+      {"pixels missing", DeclaredTiff(40, 20, 800), "Cannot read TIFF file: the data ends early"},
       {"LZW data damaged", [&] {
          Bytes damaged = lzw;
          for (std::size_t i = 8; i < 40; ++i) damaged[i] = 0xFF;

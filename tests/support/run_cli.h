@@ -26,10 +26,11 @@ struct CliResult {
 
 // Runs corvelle-cli with `args` and waits for it to end. A non-empty
 // `working_folder` becomes its current directory, so that relative names
-// appear in its output as given. Exit code 126 means the child could not be
-// set up, 127 that the program could not be started.
+// appear in its output as given. Non-zero `seconds` end the program with
+// SIGALRM once they have passed (exit code -1). Exit code 126 means the
+// child could not be set up, 127 that the program could not be started.
 inline CliResult RunCli(const std::vector<std::string>& args,
-                        const std::string& working_folder = "") {
+                        const std::string& working_folder = "", unsigned seconds = 0) {
   TempDir capture;
   const std::string out_path = capture / "out";
   const std::string err_path = capture / "err";
@@ -43,6 +44,7 @@ inline CliResult RunCli(const std::vector<std::string>& args,
     std::vector<char*> argv = {const_cast<char*>(CORVELLE_CLI)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    if (seconds > 0) alarm(seconds);  // a pending alarm lasts through exec
     execv(CORVELLE_CLI, argv.data());
     _exit(127);
   }

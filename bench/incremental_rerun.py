@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Times album runs over a tree and a second run over the unchanged tree.
 
-Usage: incremental_rerun.py CORVELLE_CLI [--rounds N] [--quick]
+Usage: incremental_rerun.py CORVELLE_CLI [--rounds N] [--quick] [--photos DIR]
 
-Two trees: photographs (1000 pictures of 640 x 480, one BMP in ten, in 10
-folders) and many small pictures (20,000 of 64 x 48 in 2,000 folders). For
-each it times, as medians of wall time over fresh copies of the tree:
+Two trees made here: 1000 pictures of 640 x 480 (one BMP in ten) in 10
+folders, and many small pictures (20,000 of 64 x 48 in 2,000 folders); with
+--photos, a third of the JPEG photographs in DIR (the album benchmark's
+corpus of real photographs), spread over 5 folders. For each it times, as
+medians of wall time over fresh copies of the tree:
   - a first run without the record (the classic album),
   - a first run with --incremental (which writes the record as well),
   - a full re-run (every thumbnail and page made anew),
@@ -71,8 +73,18 @@ def album_command(cli, album, *options):
             "--picture-template", os.path.join(TEMPLATES, "picture.html")] + list(options)
 
 
-def measure(cli, root, name, pictures, folders, width, height, rounds):
-    tree = make_tree(cli, root, pictures, folders, width, height)
+def photo_tree(root, photos):
+    """The photographs of `photos` spread over 5 folders."""
+    tree = os.path.join(root, "tree")
+    names = sorted(n for n in os.listdir(photos) if n.lower().endswith((".jpg", ".jpeg")))
+    for i, name in enumerate(names):
+        folder = os.path.join(tree, "folder%d" % (i % 5))
+        os.makedirs(folder, exist_ok=True)
+        shutil.copyfile(os.path.join(photos, name), os.path.join(folder, name))
+    return tree, len(names)
+
+
+def measure(cli, root, name, tree, rounds):
     album = os.path.join(root, "album")
 
     def fresh():
@@ -94,8 +106,7 @@ def measure(cli, root, name, pictures, folders, width, height, rounds):
     plain = statistics.median(first_plain)
     recorded = statistics.median(first_recorded)
     rerun = statistics.median(incremental)
-    print("%s: %d pictures of %d x %d in %d folders (medians of %d)"
-          % (name, pictures, width, height, folders, rounds))
+    print("%s (medians of %d)" % (name, rounds))
     print("  first run                    %8.3f s" % plain)
     print("  first run with the record    %8.3f s  (%.3f of the first run)" % (recorded, recorded / plain))
     print("  full re-run                  %8.3f s" % statistics.median(full))
@@ -107,12 +118,20 @@ def main():
     parser.add_argument("cli")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--quick", action="store_true", help="smaller trees, for a first look")
+    parser.add_argument("--photos", help="a folder of JPEG photographs for a third tree")
     args = parser.parse_args()
     cli = os.path.abspath(args.cli)
     scale = 10 if args.quick else 1
+    trees = [("pictures of 640 x 480", 1000 // scale, 10, 640, 480),
+             ("small pictures of 64 x 48", 20000 // scale, 2000 // scale, 64, 48)]
     with tempfile.TemporaryDirectory(prefix="corvelle-incremental-") as root:
-        measure(cli, root, "Photographs", 1000 // scale, 10, 640, 480, args.rounds)
-        measure(cli, root, "Small pictures", 20000 // scale, 2000 // scale, 64, 48, args.rounds)
+        for label, pictures, folders, width, height in trees:
+            tree = make_tree(cli, root, pictures, folders, width, height)
+            measure(cli, root, "%d %s in %d folders" % (pictures, label, folders), tree, args.rounds)
+        if args.photos:
+            tree, count = photo_tree(root, args.photos)
+            measure(cli, root, "%d photographs (%s) in 5 folders" % (count, args.photos), tree,
+                    args.rounds)
     return 0
 
 

@@ -42,12 +42,14 @@ else
   fi
 fi
 
-# A second album run over an unchanged tree, with and without --incremental.
-python3 "$here/incremental_rerun.py" "$build_dir/src/cli/corvelle-cli"
-
 # The album over real photographs beside Pillow, vipsthumbnail and djpeg.
 bash "$here/setup-album-corpus.sh"
 "${python:-python3}" "$here/album_peers.py" "$build_dir/src/cli/corvelle-cli" "$build_dir/bench-cache"
+
+# A second album run over an unchanged tree, with and without --incremental,
+# over made trees and over the photographs of the album benchmark.
+python3 "$here/incremental_rerun.py" "$build_dir/src/cli/corvelle-cli" \
+  --photos "$build_dir/bench-cache/corpus"
 
 # A site of real photographs (web copies, crop and 2x thumbnails) beside
 # Pillow and thumbsup; without thumbsup, beside Pillow alone.

@@ -114,10 +114,6 @@ const std::string& PictureFilesKeyName(const FolderInfo& folder, std::size_t i) 
 
 namespace {
 
-bool IsPlainPicture(const std::string& name, const std::optional<FileStamp>& stamp) {
-  return stamp && !name.starts_with('.') && IsAnyPictureName(name);
-}
-
 // The files that `request` makes of folder.pictures[i], a site's original
 // first.
 std::vector<OwnFile> OwnFiles(const PictureMaker& maker, const FolderInfo& folder, std::size_t i,

@@ -52,13 +52,11 @@ void ClearThumbnailName(const std::string& picture, const std::string& thumbnail
     DeleteFileIfPossible(thumbnail);
 }
 
-// Whether a picture may get a thumbnail: a regular file (it has a stamp,
-// links followed) whose name is no hidden one.
+}  // namespace
+
 bool IsPlainPicture(const std::string& picture_name, const std::optional<FileStamp>& stamp) {
   return stamp && !picture_name.starts_with('.') && IsAnyPictureName(picture_name);
 }
-
-}  // namespace
 
 bool KeepCurrentThumbnail(const ThumbnailCreator& creator, const std::string& folder,
                           const std::string& picture_name, const std::string& thumb_name,

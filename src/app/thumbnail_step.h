@@ -2,6 +2,7 @@
 // the scan of a folder.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "app/album.h"
@@ -43,6 +44,10 @@ bool RemakeThumbnail(ThumbnailCreator& creator, const std::string& folder,
                      const AlbumSettings& settings, const SkippedPictureEvent& on_skipped = {},
                      const ThumbnailRecords& records = {},
                      const PictureWarningEvent& on_warning = {});
+// Whether a picture may get files made from it: a regular file (it has a
+// `stamp`, links followed) whose name is no hidden one.
+bool IsPlainPicture(const std::string& picture_name, const std::optional<FileStamp>& stamp);
+
 // The first part of RemakeThumbnail in an incremental run: when the record
 // shows the thumbnail current, puts its entry into this run's record and
 // returns true. Writes nothing and opens no file.

@@ -326,6 +326,7 @@ std::optional<ImageHeader> HeifCodec::ReadHeader(Stream& stream) const {
     header.height = file.size.height;
     header.format = ImageFormat::kRgb24;
     header.complete = true;
+    header.transparent = heif_image_handle_has_alpha_channel(file.primary.get()) != 0;
     return header;
   } catch (const ImageError&) {
     return std::nullopt;

@@ -109,9 +109,11 @@ TEST_F(FormatsAlbum, TransparentPicturesGetPngThumbnails) {
                        .extra = EXTRASAMPLE_ASSOCALPHA};
   clear.samples.assign(40 * 30 * 4, 0);
   test::WriteBytes(dir_ / "src/e.tif", test::WriteTiff(clear));
-  test::HeifPicture heic{.width = 32, .height = 32,
-                         .colour = [](int, int) { return 0x0000FFu; },
-                         .alpha = [](int x, int) { return std::uint8_t(x < 16 ? 0 : 255); }};
+  test::HeifPicture heic;
+  heic.width = 32;
+  heic.height = 32;
+  heic.colour = [](int, int) { return 0x0000FFu; };
+  heic.alpha = [](int x, int) { return std::uint8_t(x < 16 ? 0 : 255); };
   test::WriteBytes(dir_ / "src/f.heic", test::EncodeHeif(heic));
   test::WriteFile(dir_ / "index.tpl", "<#THUMBSTABLE hidpi>");
 

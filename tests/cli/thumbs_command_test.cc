@@ -106,8 +106,10 @@ TEST_F(ThumbsCommandTest, TakesEveryFormatInAnyLetterCase) {
                        .extra = EXTRASAMPLE_UNASSALPHA};
   clear.samples.assign(80 * 60 * 4, 0);  // clear everywhere
   test::WriteBytes(PathOf("clear.TIFF"), test::WriteTiff(clear));
-  test::HeifPicture heif{.width = 64, .height = 48,
-                         .colour = [](int x, int y) { return test::Quadrants(x, y, 64, 48); }};
+  test::HeifPicture heif;
+  heif.width = 64;
+  heif.height = 48;
+  heif.colour = [](int x, int y) { return test::Quadrants(x, y, 64, 48); };
   test::WriteBytes(PathOf("phone.heic"), test::EncodeHeif(heif));
   test::WriteBytes(PathOf("camera.HEIF"), test::EncodeHeif(heif));
   heif.compression = heif_compression_AV1;

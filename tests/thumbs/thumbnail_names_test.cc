@@ -71,9 +71,11 @@ TEST(ThumbnailNames, TransparencyComesFromTheHeaderOfReadOnlyFormats) {
                       .extra = EXTRASAMPLE_UNASSALPHA};
   tiff.samples = {1, 2, 3, 255, 4, 5, 6, 255};  // alpha declared, opaque
   test::WriteBytes(dir / "alpha.tif", test::WriteTiff(tiff));
-  test::HeifPicture heic{.width = 16, .height = 16,
-                         .colour = [](int, int) { return 0x808080u; },
-                         .alpha = [](int x, int) { return std::uint8_t(x < 8 ? 0 : 255); }};
+  test::HeifPicture heic;
+  heic.width = 16;
+  heic.height = 16;
+  heic.colour = [](int, int) { return 0x808080u; };
+  heic.alpha = [](int x, int) { return std::uint8_t(x < 8 ? 0 : 255); };
   test::WriteBytes(dir / "alpha.heic", test::EncodeHeif(heic));
   heic.alpha = nullptr;
   test::WriteBytes(dir / "solid.HEIC", test::EncodeHeif(heic));

@@ -7,9 +7,8 @@
 // (ThumbnailName: the picture's own where it is written, else JPEG, or PNG
 // for a picture whose header declares transparency), in the picture's
 // pixel format where that format holds it and in true colour otherwise
-// (a palette GIF's JPEG thumbnail). Pictures
-// smaller than the box on both sides are centred at their own size unless
-// enlarge is set. A picture that cannot be read is skipped (the skip handler
+// (a palette GIF's JPEG thumbnail). Pictures smaller than the box on both
+// sides are centred at their own size unless enlarge is set. A picture that cannot be read is skipped (the skip handler
 // is told); one that the reader reads past damage gets its thumbnail of
 // what could be read, and the warning handler is told the reader's
 // warnings; every other failure ends the work.

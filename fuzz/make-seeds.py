@@ -244,9 +244,58 @@ def resize_seeds():
     }
 
 
+def _tiff_data(width=0, height=0):
+    """Little-endian TIFF data: a first directory with the size (when given),
+    a make and the Exif directory's place, and an Exif directory with a date."""
+    date = b"2024:05:01 14:03:22\0"
+    first = ([(256, 3, 1, struct.pack("<HH", width, 0)), (257, 3, 1, struct.pack("<HH", height, 0))]
+             if width else [])
+    first_at = 8
+    exif_at = first_at + 2 + 12 * (len(first) + 2) + 4
+    data_at = exif_at + 2 + 12 + 4
+    first += [(271, 2, 4, b"Cam\0"), (0x8769, 4, 1, struct.pack("<I", exif_at))]
+    out = b"II*\0" + struct.pack("<IH", first_at, len(first))
+    for tag, kind, count, value in first:
+        out += struct.pack("<HHI", tag, kind, count) + value
+    out += struct.pack("<IH", 0, 1) + struct.pack("<HHII", 0x9003, 2, len(date), data_at)
+    return out + struct.pack("<I", 0) + date
+
+
+def declared_header_seeds():
+    """The newer formats' headers for the picture facts that the JPEG fuzzer
+    also reads: sizes and Exif blocks where each format keeps them."""
+    def png_chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + b"CRC!"
+
+    def webp_chunk(tag, data):
+        return tag + struct.pack("<I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+
+    def webp(chunks):
+        return b"RIFF" + struct.pack("<I", 4 + len(chunks)) + b"WEBP" + chunks
+
+    tiff = _tiff_data()
+    vp8 = webp_chunk(b"VP8 ", b"\0\0\0\x9d\x01\x2a" + struct.pack("<HH", 3, 2))
+    seeds = {
+        "facts-exif.png": b"\x89PNG\r\n\x1a\n" +
+                          png_chunk(b"IHDR", struct.pack(">II", 3, 2) + b"\x08\x02\0\0\0") +
+                          png_chunk(b"eXIf", tiff) + png_chunk(b"IDAT", b"") +
+                          png_chunk(b"IEND", b""),
+        "facts-exif.webp": webp(webp_chunk(b"VP8X", b"\x08\0\0\0" + b"\x02\0\0\x01\0\0") +
+                                vp8 + webp_chunk(b"EXIF", tiff)),
+        "facts-lossless.webp": webp(webp_chunk(b"VP8L", b"\x2f" + struct.pack("<I", 2 | (1 << 14)))),
+        "facts-no-screen.gif": b"GIF89a\0\0\0\0\0\0\0" + b"\x21\xf9\x04\x01\0\0\0\0" +
+                               b"\x2c\x01\0\x02\0\x03\0\x02\0\0\x02\x02\x44\x01\0\x3b",
+        "facts-exif.tif": _tiff_data(3, 2),
+    }
+    for name, data in heif_seeds().items():
+        seeds["facts-" + name] = data
+    return seeds
+
+
 def main():
     out = sys.argv[1]
-    for fuzzer, seeds in [("bmp_reader", bmp_seeds()), ("jpeg_reader", jpeg_seeds()),
+    for fuzzer, seeds in [("bmp_reader", bmp_seeds()),
+                          ("jpeg_reader", {**jpeg_seeds(), **declared_header_seeds()}),
                           ("png_reader", png_seeds()), ("webp_reader", webp_seeds()),
                           ("gif_reader", gif_seeds()),
                           ("heif_reader", heif_seeds()), ("tiff_reader", tiff_seeds()),

@@ -110,9 +110,11 @@ void AddKeyList(std::string& key, const std::vector<std::string>& names) {
 
 // What every page of a run with `settings` is made from besides its folder
 // and picture: the templates as they are when the run starts, and every
-// option (a change of any of them expands the pages anew).
+// option (a change of any of them expands the pages anew). The number goes
+// up whenever the same inputs come to give other pages: 2 since PICINFO
+// reads the facts of PNG, WebP, GIF, HEIF and TIFF pictures too.
 std::uint64_t RunPageInputs(const AlbumSettings& settings) {
-  std::string key = "pages 1";
+  std::string key = "pages 2";
   key += '\0';
   for (const std::string* file : {&settings.index_template, &settings.picture_template}) {
     AddKeyField(key, *file);

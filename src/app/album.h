@@ -87,6 +87,10 @@ struct WalkRules {
   // empty in place.
   std::string root = {};
   std::string output = {};
+  // Whether each picture's files are named (FolderInfo's thumbs, pages,
+  // ...), which reads the header of a picture whose thumbnail's format
+  // depends on it; a mere count of the pictures leaves them empty.
+  bool name_files = true;
 };
 
 // Told each picture whose thumbnail could not be made (a picture that cannot

@@ -19,11 +19,13 @@ struct PictureNames {
   std::string page, thumb, thumb2x, web_copy;
 };
 
-// The names of `picture` written under the stem `stem`.
-PictureNames NamesOf(const std::string& stem, const std::string& picture, const WalkRules& rules) {
+// The names of `picture` written under the stem `stem`; `transparent`
+// as DeclaresTransparency tells of the picture.
+PictureNames NamesOf(const std::string& stem, const std::string& picture, bool transparent,
+                     const WalkRules& rules) {
   const std::string named = stem + ExtensionOf(picture);
-  PictureNames names{PageName(named), ThumbnailName(named), {}, {}};
-  if (rules.thumbs2x) names.thumb2x = ThumbnailName(named, kThumb2xSuffix);
+  PictureNames names{PageName(named), ThumbnailName(named, kThumbnailSuffix, transparent), {}, {}};
+  if (rules.thumbs2x) names.thumb2x = ThumbnailName(named, kThumb2xSuffix, transparent);
   // A page cannot show a picture that browsers do not: it shows a web copy.
   if (rules.web_copies || !BrowsersShow(picture)) names.web_copy = stem + std::string(kWebCopySuffix);
   return names;
@@ -62,9 +64,12 @@ void NameFolderFiles(FolderInfo& folder, const WalkRules& rules) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::string& picture = folder.pictures[i];
     const std::string stem = WithoutExtension(picture);
-    PictureNames names = NamesOf(stem, picture, rules);
+    // The header decides the thumbnail's format where the picture's own is
+    // not written; the pages name it before any thumbnail is made.
+    const bool transparent = DeclaresTransparency(JoinPath(folder.path, picture));
+    PictureNames names = NamesOf(stem, picture, transparent, rules);
     for (int k = 2; rules.site && AnyTaken(names, taken); ++k)
-      names = NamesOf(stem + "~" + std::to_string(k), picture, rules);
+      names = NamesOf(stem + "~" + std::to_string(k), picture, transparent, rules);
     if (rules.site) {
       for (const std::string* name : {&names.page, &names.thumb, &names.thumb2x, &names.web_copy})
         if (!name->empty()) taken.insert(*name);

@@ -35,8 +35,8 @@ std::string SubfolderRefusal(const std::string& path, const WalkRules& rules) {
 }
 
 // Whether the names that a picture gives its thumbnail and page fit the
-// folder's file system.
-// A site keeps room for the "~N" that makes a name its own.
+// folder's file system (a thumbnail's ".png" in place of ".jpg" is as
+// long). A site keeps room for the "~N" that makes a name its own.
 bool NamesFit(const std::string& picture, const WalkRules& rules, std::size_t longest) {
   const std::size_t room = rules.site ? 4 : 0;
   std::size_t length = std::max(ThumbnailName(picture).size(), PageName(picture).size());
@@ -184,7 +184,7 @@ std::unique_ptr<FolderInfo> ListAlbumFolder(const std::string& folder, const Wal
   }
   SortFolders(rules.order, info->folders);
   SortPictures(folder, rules.order, info->pictures);
-  NameFolderFiles(*info, rules);
+  if (rules.name_files) NameFolderFiles(*info, rules);
   return info;
 }
 
@@ -198,10 +198,11 @@ void WalkAlbumFolders(const std::string& root, const WalkRules& rules, const Fol
 int CountAlbumPictures(const std::string& root) { return CountAlbumPictures(root, InPlaceRules(root)); }
 
 int CountAlbumPictures(const std::string& root, const WalkRules& walk_rules) {
-  // Counting needs no covers, and no dates to sort by.
+  // Counting needs no covers, no dates to sort by and no names.
   WalkRules rules = walk_rules;
   rules.covers = false;
   rules.order = PictureOrder::kName;
+  rules.name_files = false;
   int count = 0;
   try {
     WalkAlbumFolders(root, rules, [&count](const std::string&, const std::shared_ptr<const FolderInfo>& info) {

@@ -25,8 +25,9 @@ namespace corvelle {
 namespace {
 
 constexpr char kThumbsSummary[] =
-    "Make a thumbnail of every JPEG or BMP picture that a MASK names, fitted into a W x H box on "
-    "a plain background, in the picture's own format.";
+    "Make a thumbnail of every picture that a MASK names, fitted into a W x H box on a plain "
+    "background, in the picture's own format where it is written (JPEG otherwise, PNG for a "
+    "transparent picture).";
 
 struct ThumbsOptions {
   std::string width_text = "60";  // read when the command runs, into width
@@ -150,8 +151,12 @@ std::string ThumbsFooter() {
              "A MASK is a folder path followed by a file-name pattern with * and ? (quote it so "
              "the shell leaves it alone); letters match without regard to case, and *.* also "
              "matches names without a dot. Hidden files, folders and special files are passed "
-             "over. Each thumbnail is named after its picture with SUFFIX before the extension "
-             "and written beside it, or into DIR; an existing one (or a link at its name) is "
+             "over. Every format that is read is taken (JPEG, BMP, PNG, WebP, GIF, HEIC/HEIF, AVIF, "
+             "TIFF). Each thumbnail is named after its picture with SUFFIX before the extension "
+             "and written beside it, or into DIR, in the picture's format where that is written, "
+             "else as JPEG (.jpg), or as PNG (.png) for a picture with transparency, whose "
+             "transparent pixels are put on the background; an existing one (or a link at its "
+             "name) is "
              "replaced once the new one is complete, and pictures whose name already ends in "
              "SUFFIX are taken for thumbnails and passed over. Pictures are scaled to fit the box "
              "by their longer side (in a box that is not square the other side may be cropped); "

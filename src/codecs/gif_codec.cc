@@ -295,6 +295,9 @@ std::optional<ImageHeader> GifCodec::ReadHeader(Stream& stream) const {
   header.width = gif.width;
   header.height = gif.height;
   header.format = gif.format;
+  // The first frame's transparent colour, or a screen that it leaves
+  // uncovered: both show the background.
+  header.transparent = gif.transparent_index >= 0 || !gif.covers_screen;
   const std::int64_t end = stream.Size();
   if (end > start) {
     std::uint8_t last = 0;

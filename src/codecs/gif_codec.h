@@ -41,7 +41,9 @@ class GifCodec : public Codec {
   ReadResult ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
                          const ProgressEvent& progress) const override;
   // The size and format that Read gives, from the records before the first
-  // frame's pixels; `complete` when the stream ends with the trailer byte.
+  // frame's pixels; `complete` when the stream ends with the trailer byte,
+  // `transparent` when the first frame has a transparent colour or leaves
+  // part of the screen uncovered.
   // Nothing for data that giflib refuses there.
   std::optional<ImageHeader> ReadHeader(Stream& stream) const override;
   // Always fails with GifError "Writing GIF files is not supported", before

@@ -97,6 +97,9 @@ struct HeifFile {
   PictureSize size;  // upright, as libheif decodes it
 };
 
+// The most memory that a thread keeps between readings of headers alone.
+constexpr std::size_t kKeptHeaderBytes = std::size_t{32} << 20;
+
 // Reads the rest of the stream into `bytes`; what the stream throws travels
 // on.
 void ReadRest(Stream& stream, std::vector<std::uint8_t>& bytes) {
@@ -319,13 +322,25 @@ ReadResult HeifCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
 
 std::optional<ImageHeader> HeifCodec::ReadHeader(Stream& stream) const {
   try {
-    HeifFile file;
+    // Headers are read picture after picture (an album names thumbnails
+    // by them): each thread keeps the memory that libheif reads the file
+    // from, rather than taking and clearing it anew for every file.
+    thread_local HeifFile file;
+    struct Release {
+      HeifFile& file;
+      ~Release() {
+        file.primary.reset();
+        file.context.reset();
+        if (file.bytes.capacity() > kKeptHeaderBytes) std::vector<std::uint8_t>().swap(file.bytes);
+      }
+    } release{file};
     OpenHeif(stream, file);
     ImageHeader header;
     header.width = file.size.width;
     header.height = file.size.height;
     header.format = ImageFormat::kRgb24;
     header.complete = true;
+    header.transparent = heif_image_handle_has_alpha_channel(file.primary.get()) != 0;
     return header;
   } catch (const ImageError&) {
     return std::nullopt;

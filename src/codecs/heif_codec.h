@@ -45,8 +45,9 @@ class HeifCodec : public Codec {
                          const ProgressEvent& progress) const override;
   // The upright size of the primary image and Rgb24, from libheif's
   // reading of the file's boxes (which checks that the data of every image
-  // lies within the file, so a file that is read is complete); nothing for
-  // data that libheif refuses.
+  // lies within the file, so a file that is read is complete), `transparent`
+  // when the primary image has an alpha channel; nothing for data that
+  // libheif refuses.
   std::optional<ImageHeader> ReadHeader(Stream& stream) const override;
   // Fails with ImageError "Writing HEIF files is not supported".
   void Write(const Image& image, Stream& stream, const ProgressEvent& progress) const override;

@@ -449,6 +449,8 @@ std::optional<ImageHeader> PngCodec::ReadHeader(Stream& stream) const {
   header.width = png_header.width;
   header.height = png_header.height;
   header.format = png_header.format;
+  // An alpha channel or a transparency chunk: the rows are composed.
+  header.transparent = png_header.layout == RowLayout::kBgra;
   const std::int64_t end = stream.Size();
   if (end - start >= static_cast<std::int64_t>(sizeof kIendChunk)) {
     std::uint8_t tail[sizeof kIendChunk];

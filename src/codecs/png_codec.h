@@ -46,8 +46,9 @@ class PngCodec : public Codec {
   ReadResult ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
                          const ProgressEvent& progress) const override;
   // The size and format that Read gives, from the chunks before the image
-  // data; `complete` when the stream ends with an IEND chunk. Nothing for
-  // data that libpng refuses before the image data.
+  // data; `complete` when the stream ends with an IEND chunk, `transparent`
+  // with an alpha channel or a transparency chunk that makes any colour less
+  // than opaque. Nothing for data that libpng refuses before the image data.
   std::optional<ImageHeader> ReadHeader(Stream& stream) const override;
   // Writes the image as a PNG at the stream's position (see the file
   // comment). An empty image fails with PngError.

@@ -394,6 +394,15 @@ std::optional<ImageHeader> TiffCodec::ReadHeader(Stream& stream) const {
     header.height = static_cast<int>(tiff_header.height);
     header.format = ImageFormat::kRgb24;
     header.complete = BlocksWithinFile(tiff.get(), source.size());
+    // The alpha that reading composes, as libtiff's RGBA reading finds it
+    // from the directory's tags (no pixels are read). Where that reading
+    // cannot start, the picture cannot be read either; its size still
+    // stands.
+    try {
+      RgbaReading reading(tiff.get(), source);
+      header.transparent = reading.rgba().alpha != 0;
+    } catch (const TiffError&) {
+    }
     return header;
   } catch (const ImageError&) {
     return std::nullopt;

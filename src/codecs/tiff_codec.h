@@ -41,7 +41,9 @@ class TiffCodec : public Codec {
                          const ProgressEvent& progress) const override;
   // The stored size of the first page and Rgb24, from its directory; nothing
   // for data that libtiff refuses or whose kind its RGBA reading does not
-  // take. `complete` when every strip or tile lies within the stream.
+  // take. `complete` when every strip or tile lies within the stream,
+  // `transparent` when its extra samples hold alpha, associated or not (as
+  // libtiff's RGBA reading takes them).
   std::optional<ImageHeader> ReadHeader(Stream& stream) const override;
   // Fails with ImageError "Writing TIFF files is not supported".
   void Write(const Image& image, Stream& stream, const ProgressEvent& progress) const override;

@@ -231,6 +231,7 @@ std::optional<ImageHeader> WebpCodec::ReadHeader(Stream& stream) const {
   header.width = webp.width;
   header.height = webp.height;
   header.format = ImageFormat::kRgb24;
+  header.transparent = webp.alpha;
   header.complete = stream.Size() - start >= std::int64_t{LoadLe32(bytes.data() + 4)} + 8;
   return header;
 }

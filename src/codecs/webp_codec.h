@@ -52,8 +52,9 @@ class WebpCodec : public Codec {
   ReadResult ReadPicture(Stream& stream, Image& image, const ReadOptions& options,
                          const ProgressEvent& progress) const override;
   // The size and format (Rgb24) that Read gives, from the header alone;
-  // `complete` when the stream holds the whole RIFF container it announces.
-  // Nothing for data that is no still WebP picture.
+  // `complete` when the stream holds the whole RIFF container it announces,
+  // `transparent` when it declares alpha. Nothing for data that is no still
+  // WebP picture.
   std::optional<ImageHeader> ReadHeader(Stream& stream) const override;
   // Writes the image as a lossy WebP at the codec's quality. Sides above
   // 16383 pixels, which WebP cannot hold, fail with WebpError before

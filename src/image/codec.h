@@ -79,6 +79,11 @@ struct ImageHeader {
   // Whether the stream holds all the data that the header announces, as far
   // as that can be told without decoding (a file cut short is not).
   bool complete = false;
+  // Whether the header declares pixels that may be transparent (an alpha
+  // channel, a transparent colour), which reading composes onto
+  // ReadOptions::background. Declared, not found: the pixels may all turn
+  // out opaque (ReadResult::transparent tells).
+  bool transparent = false;
 };
 
 class Codec {

@@ -2,10 +2,18 @@
 
 #include <cstdint>
 
+#include "codecs/jpeg_codec.h"
 #include "image/draw.h"
 #include "image/orientation.h"
 
 namespace corvelle {
+
+ImageFormat WritableFormat(ImageFormat format, const Codec& writer) {
+  const bool jpeg = dynamic_cast<const JpegCodec*>(&writer) != nullptr;
+  if (jpeg && format != ImageFormat::kGray8 && format != ImageFormat::kRgb24)
+    return ImageFormat::kRgb24;
+  return format;
+}
 
 const Image& ScaleUpright(ResizeTransform& resizer, const Image& picture, const ReadResult& facts,
                           std::optional<PictureSize> upright_size, Image& scaled, Image& upright) {

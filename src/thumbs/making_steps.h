@@ -24,6 +24,11 @@ namespace corvelle {
 const Image& ScaleUpright(ResizeTransform& resizer, const Image& picture, const ReadResult& facts,
                           std::optional<PictureSize> upright_size, Image& scaled, Image& upright);
 
+// The pixel format in which an image of `format` is written by `writer`:
+// JPEG holds gray (8-bit) and true colour only, so other pictures go to it
+// in true colour; every other writer takes the format as it is.
+ImageFormat WritableFormat(ImageFormat format, const Codec& writer);
+
 // Makes `dest` an image of `box` in `format` (with the picture's palette
 // when that is the picture's format, and its resolution), filled with
 // `background`, with `shown` drawn at its own size with its top left corner

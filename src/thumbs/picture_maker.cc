@@ -39,15 +39,6 @@ bool Covers(PictureSize size, PictureSize part) {
 
 const char* FitName(ThumbnailFit fit) { return fit == ThumbnailFit::kCrop ? "crop" : "box"; }
 
-// JPEG holds gray and true colour only; other pictures are written to it
-// in true colour.
-ImageFormat WritableFormat(ImageFormat format, const Codec& writer) {
-  const bool jpeg = dynamic_cast<const JpegCodec*>(&writer) != nullptr;
-  if (jpeg && format != ImageFormat::kGray8 && format != ImageFormat::kRgb24)
-    return ImageFormat::kRgb24;
-  return format;
-}
-
 // Files are put in place whole and never written through a link. Like
 // thumbnails, they are made anew whenever their record does not fit, so
 // they are not flushed one by one.

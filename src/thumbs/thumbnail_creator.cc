@@ -42,7 +42,7 @@ std::string ThumbnailCreator::ThumbnailPath(const std::string& picture) {
   if (on_thumb_name_ != nullptr) {
     on_thumb_name_(picture, thumb_name);
   } else {
-    thumb_name = ThumbnailName(picture, suffix_);
+    thumb_name = ThumbnailName(picture, suffix_, DeclaresTransparency(picture));
   }
   if (!output_folder_.empty()) thumb_name = JoinPath(output_folder_, FileNamePart(thumb_name));
   return thumb_name;
@@ -95,9 +95,11 @@ bool ThumbnailCreator::MakeThumbnail(const std::string& picture, const std::stri
 
   const std::optional<PictureSize> size = FittedSize(*facts);
   const Image& shown = ScaleUpright(resizer_, picture_, *facts, size, scaled_, upright_);
+  // A thumbnail in another format than its picture's (a GIF's as JPEG)
+  // takes the colours that its writer holds.
   ComposeInBox(shown, {width_, height_}, CentredOffset(width_, shown.width()),
-               CentredOffset(height_, shown.height()), background_colour(), shown.format(),
-               thumbnail_);
+               CentredOffset(height_, shown.height()), background_colour(),
+               WritableFormat(shown.format(), *writer), thumbnail_);
   // The thumbnail is put in place whole, as a new file: a failure leaves
   // the old one, and a link at its name is replaced, never written through.
   // Thumbnails are made anew by every run, so they are not flushed one by
@@ -127,8 +129,8 @@ bool ThumbnailCreator::ThumbnailIsCurrent(const std::string& picture,
   ReadResult turned{{source->height, source->width}, source->format, Orientation::kUpright};
   const bool fitted = FittedSize(stored).has_value();
   if (resizer_.force_format() && fitted != FittedSize(turned).has_value()) return false;
-  const ImageFormat format =
-      fitted && resizer_.force_format() ? resizer_.target_format() : source->format;
+  const ImageFormat format = WritableFormat(
+      fitted && resizer_.force_format() ? resizer_.target_format() : source->format, *writer);
   return thumb->width == width_ && thumb->height == height_ && thumb->format == format;
 }
 

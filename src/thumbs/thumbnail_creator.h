@@ -3,9 +3,12 @@
 // Each picture is read through the format registry, turned upright as its
 // Exif orientation says, fitted into a box of width x height pixels with its
 // proportions kept, centred on an image of exactly the box size filled with
-// the background colour, and written in the picture's own format. Pictures
-// smaller than the box on both sides are centred at their own size unless
-// enlarge is set. A picture that cannot be read is skipped (the skip handler
+// the background colour, and written in the format of its thumbnail name
+// (ThumbnailName: the picture's own where it is written, else JPEG, or PNG
+// for a picture whose header declares transparency), in the picture's
+// pixel format where that format holds it and in true colour otherwise
+// (a palette GIF's JPEG thumbnail). Pictures smaller than the box on both
+// sides are centred at their own size unless enlarge is set. A picture that cannot be read is skipped (the skip handler
 // is told); one that the reader reads past damage gets its thumbnail of
 // what could be read, and the warning handler is told the reader's
 // warnings; every other failure ends the work.
@@ -101,8 +104,10 @@ class ThumbnailCreator : public MakingSettings {
   void AddFiles(const std::string& mask);
 
   // The thumbnail's path for a picture: the thumb-name handler's answer, or
-  // ThumbnailName(picture, suffix()); with an output folder only the
-  // file-name part of that name is kept, inside the folder.
+  // ThumbnailName(picture, suffix(), DeclaresTransparency(picture)), which
+  // reads the header of a picture in a format that is only read; with an
+  // output folder only the file-name part of that name is kept, inside the
+  // folder.
   virtual std::string ThumbnailPath(const std::string& picture);
 
   // Makes the thumbnail `thumbnail` of the picture `picture` (both paths),

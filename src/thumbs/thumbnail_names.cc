@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 #include "image/registry.h"
 #include "platform/paths.h"
@@ -16,8 +17,8 @@ constexpr std::uint32_t kAcceptedAttributes = kAttrReadOnly | kAttrArchive;
 
 }  // namespace
 
-std::string ThumbnailName(std::string_view picture, std::string_view suffix) {
-  return WithoutExtension(picture) + std::string(suffix) + ThumbnailExtension(picture);
+std::string ThumbnailName(std::string_view picture, std::string_view suffix, bool transparent) {
+  return WithoutExtension(picture) + std::string(suffix) + ThumbnailExtension(picture, transparent);
 }
 
 namespace {
@@ -31,11 +32,27 @@ bool HasExtension(std::string_view name, std::initializer_list<const char*> exte
 
 }  // namespace
 
-std::string ThumbnailExtension(std::string_view picture) {
-  // A format the registry only reads gets its thumbnail as JPEG.
+namespace {
+
+// Whether the registry reads `picture`'s format but does not write it.
+bool IsReadOnlyFormat(std::string_view picture) {
   const std::shared_ptr<const Codec> codec = FindCodec(std::string(picture));
-  if (codec && !codec->CanWrite()) return ".jpg";
-  return ExtensionOf(picture);
+  return codec && !codec->CanWrite();
+}
+
+}  // namespace
+
+std::string ThumbnailExtension(std::string_view picture, bool transparent) {
+  if (!IsReadOnlyFormat(picture)) return ExtensionOf(picture);
+  return transparent ? ".png" : ".jpg";
+}
+
+bool DeclaresTransparency(const std::string& path) {
+  // Only a name without its own writer depends on the header; the others
+  // (the classic album's JPEG and BMP among them) are never opened here.
+  if (ExtensionOf(path).empty() || !IsReadOnlyFormat(path)) return false;
+  const std::optional<ImageHeader> header = FindCodec(path)->ReadFileHeader(path);
+  return header && header->transparent;
 }
 
 bool BrowsersShow(std::string_view picture) {
@@ -64,7 +81,7 @@ bool IsPictureName(const std::string& name) {
 }
 
 bool IsPictureFile(const DirEntry& entry) {
-  return (entry.attributes & ~kAcceptedAttributes) == 0 && IsPictureName(entry.name);
+  return (entry.attributes & ~kAcceptedAttributes) == 0 && IsAnyPictureName(entry.name);
 }
 
 }  // namespace corvelle

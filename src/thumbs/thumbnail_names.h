@@ -16,10 +16,12 @@ namespace corvelle {
 inline constexpr std::string_view kThumbnailSuffix = "_thumb";
 
 // The thumbnail name of `picture` (a bare name or a path), written with
-// ThumbnailExtension: its name up to the
-// extension, `suffix`, then the extension with its dot and letter case
-// ("beach.JPG" gives "beach_thumb.JPG"; "beach" gives "beach_thumb").
-std::string ThumbnailName(std::string_view picture, std::string_view suffix = kThumbnailSuffix);
+// ThumbnailExtension: its name up to the extension, `suffix`, then the
+// extension with its dot and letter case ("beach.JPG" gives
+// "beach_thumb.JPG"; "beach" gives "beach_thumb"). `transparent`: what
+// DeclaresTransparency tells of the picture's file.
+std::string ThumbnailName(std::string_view picture, std::string_view suffix = kThumbnailSuffix,
+                          bool transparent = false);
 
 // Two rules tell a thumbnail from a picture, and they differ on purpose.
 //
@@ -48,9 +50,21 @@ bool IsPictureName(const std::string& name);
 bool IsAnyPictureName(const std::string& name);
 
 // The extension, with its dot, that the thumbnail of `picture` is written
-// with: ".jpg" for a format that the registry reads but does not write
-// (GIF, HEIF, AVIF, TIFF), the picture's own otherwise.
-std::string ThumbnailExtension(std::string_view picture);
+// with: the picture's own for a format that the registry writes; for one
+// that it only reads (GIF, HEIF, AVIF, TIFF) ".png" when the picture is
+// `transparent`, so that the edges of a logo or a screenshot stay sharp
+// (its transparent pixels are still composed onto the background), and
+// ".jpg" otherwise.
+std::string ThumbnailExtension(std::string_view picture, bool transparent = false);
+
+// Whether the header of the picture file at `path` declares transparency
+// (ImageHeader::transparent) where its thumbnail's name depends on it: for
+// a format that the registry only reads. False without opening the file
+// for every other name, and for a file whose header cannot be read. Reads
+// the header alone, so that names are known before any picture is
+// decoded; the album, a site's record and the `thumbs` command all name
+// thumbnails by it.
+bool DeclaresTransparency(const std::string& path);
 
 // Whether browsers show pictures of `picture`'s format; a page of one they
 // do not (HEIF, TIFF) shows its web copy.
@@ -58,7 +72,8 @@ bool BrowsersShow(std::string_view picture);
 
 // Whether a listed entry is a picture file that a thumbnail can be made of:
 // a plain file (read-only allowed; not hidden, no folder, no special file)
-// with a picture name.
+// whose name has an extension of any format the registry reads
+// (IsAnyPictureName).
 bool IsPictureFile(const DirEntry& entry);
 
 }  // namespace corvelle

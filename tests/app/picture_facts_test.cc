@@ -9,6 +9,7 @@
 
 #include "app/exif_builder.h"
 #include "support/files.h"
+#include "support/heif.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
 
@@ -182,6 +183,124 @@ TEST(PictureFacts, FilesAreReadByTheirSignature) {
   // A FIFO named like a picture gives nothing, and does not wait for a writer.
   ASSERT_EQ(mkfifo((dir / "pipe.jpg").c_str(), 0644), 0);
   EXPECT_EQ(ReadPictureFacts(dir / "pipe.jpg"), PictureFacts());
+}
+
+std::string Be32(std::uint32_t v) { return Be16(v >> 16) + Be16(v & 0xFFFF); }
+std::string Le24(std::uint32_t v) { return Le16(v & 0xFFFF) + static_cast<char>(v >> 16); }
+
+// A PNG chunk; the reading of the header checks no CRC.
+std::string PngChunk(const std::string& type, const std::string& data) {
+  return Be32(static_cast<std::uint32_t>(data.size())) + type + data + "CRC!";
+}
+std::string Png(unsigned width, unsigned height, const std::string& before_data,
+                const std::string& after_data = {}) {
+  return std::string("\x89PNG\r\n\x1A\n", 8) +
+         PngChunk("IHDR", Be32(width) + Be32(height) + std::string("\x08\x02\0\0\0", 5)) +
+         before_data + PngChunk("IDAT", "xx") + after_data + PngChunk("IEND", "");
+}
+
+// A WebP chunk, padded to an even length.
+std::string WebpChunk(const std::string& tag, const std::string& data) {
+  return tag + Le32(static_cast<std::uint32_t>(data.size())) + data +
+         (data.size() % 2 ? std::string(1, '\0') : "");
+}
+std::string Webp(const std::string& chunks) {
+  return "RIFF" + Le32(static_cast<std::uint32_t>(4 + chunks.size())) + "WEBP" + chunks;
+}
+std::string Vp8(unsigned width, unsigned height) {
+  return WebpChunk("VP8 ", std::string("\0\0\0\x9D\x01\x2A", 6) + Le16(width) + Le16(height));
+}
+
+// The newer formats: each declares its size where its header keeps it, and
+// its Exif block where the format has a place for one.
+TEST(PictureFacts, NewerFormatsHeadersAndExifBlocks) {
+  ExifBuilder little(false), big(true);
+  // The TIFF data of an Exif block, as PNG's and WebP's chunks hold it.
+  const std::string tiff_data = little.Segment(CameraIfd0(), CameraExifIfd()).substr(10);
+  const std::string exif_block = little.Segment(CameraIfd0(), CameraExifIfd()).substr(4);
+  // A TIFF picture whose directories hold the camera's facts.
+  std::vector<test::ExifField> first = {ShortField(256, 640), ShortField(257, 480)};
+  const std::vector<test::ExifField> camera = CameraIfd0();
+  first.insert(first.end(), camera.begin(), camera.end());
+  const std::string tiff_little = ExifBuilder(false).Segment(first, CameraExifIfd()).substr(10);
+  const std::string tiff_big = ExifBuilder(true).Segment(first, CameraExifIfd()).substr(10);
+  const std::string tiff_plain =
+      ExifBuilder(true).Segment({ShortField(256, 3), ShortField(257, 2)}, {}).substr(10);
+  const std::string gif_head = "GIF89a" + Le16(0) + Le16(0) + std::string("\0\0\0", 3);
+  struct Case {
+    std::string name;
+    std::string bytes;
+    PictureFacts facts;
+  } cases[] = {
+      {"PNG", Png(300, 200, ""), SizeOnly(300, 200)},
+      {"PNG with eXIf", Png(300, 200, PngChunk("tEXt", "a\0b") + PngChunk("eXIf", tiff_data)),
+       CameraFacts(300, 200)},
+      {"PNG with eXIf named", Png(3, 2, PngChunk("eXIf", exif_block)), CameraFacts(3, 2)},
+      {"PNG with eXIf after its data", Png(3, 2, "", PngChunk("eXIf", tiff_data)), SizeOnly(3, 2)},
+      {"PNG cut in its header", Png(300, 200, "").substr(0, 20), PictureFacts()},
+      {"PNG of a chunk longer than the file",
+       Png(3, 2, Be32(0x7FFFFFF0) + "tEXt" + "short"), SizeOnly(3, 2)},
+      {"lossy WebP", Webp(Vp8(320, 240)), SizeOnly(320, 240)},
+      {"lossless WebP",
+       Webp(WebpChunk("VP8L", "\x2F" + Le32((319u) | (239u << 14)))), SizeOnly(320, 240)},
+      {"extended WebP with EXIF",
+       Webp(WebpChunk("VP8X", std::string("\x08\0\0\0", 4) + Le24(799) + Le24(599)) +
+            Vp8(800, 600) + WebpChunk("EXIF", tiff_data)),
+       CameraFacts(800, 600)},
+      {"extended WebP with a named EXIF",
+       Webp(WebpChunk("VP8X", std::string(4, '\0') + Le24(0) + Le24(0)) + Vp8(1, 1) +
+            WebpChunk("EXIF", exif_block)),
+       CameraFacts(1, 1)},
+      {"WebP cut", Webp(Vp8(320, 240)).substr(0, 24), PictureFacts()},
+      {"GIF", "GIF89a" + Le16(40) + Le16(30) + std::string("\0\0\0", 3), SizeOnly(40, 30)},
+      {"GIF of a screen of no size",
+       gif_head + "\x21\xF9\x04" + std::string(4, '\0') + std::string(1, '\0') + "\x2C" +
+           Le16(2) + Le16(3) + Le16(5) + Le16(4) + std::string(1, '\0'),
+       SizeOnly(7, 7)},
+      {"GIF of a screen of no size, cut", gif_head + "\x21\xF9\x04", PictureFacts()},
+      {"little-endian TIFF", tiff_little, CameraFacts(640, 480)},
+      {"big-endian TIFF", tiff_big, CameraFacts(640, 480)},
+      {"TIFF without Exif facts", tiff_plain, SizeOnly(3, 2)},
+      {"TIFF whose directory lies past its end",
+       std::string("II\x2A\0", 4) + Le32(0x7FFFFFF0), PictureFacts()},
+      {"BigTIFF", std::string("II\x2B\0", 4) + Le16(8) + Le16(0) + Le32(16) + Le32(0) +
+                      Le32(2) + Le32(0) + Le16(256) + Le16(3) + Le32(1) + Le32(0) + Le16(9) +
+                      std::string(6, '\0') + Le16(257) + Le16(4) + Le32(1) + Le32(0) + Le32(7) +
+                      Le32(0),
+       SizeOnly(9, 7)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PictureFactsOf(c.bytes), c.facts);
+  }
+}
+
+// HEIC and AVIF files as libheif writes them: the primary image's size as
+// declared (libheif declares it as shown) and the Exif item that describes
+// it.
+TEST(PictureFacts, HeifPrimaryImageAndItsExifItem) {
+  const std::string block = ExifBuilder(false).Segment(CameraIfd0(), CameraExifIfd()).substr(4);
+  test::HeifPicture picture;
+  picture.width = 64;
+  picture.height = 32;
+  picture.colour = [](int, int) { return 0x808080u; };
+  picture.exif.assign(block.begin(), block.end());
+  for (const heif_compression_format compression : {heif_compression_HEVC, heif_compression_AV1}) {
+    picture.compression = compression;
+    picture.orientation = 1;
+    const test::HeifBytes upright = test::EncodeHeif(picture);
+    EXPECT_EQ(PictureFactsOf(std::string(upright.begin(), upright.end())), CameraFacts(64, 32));
+    picture.orientation = 6;  // stored turned a quarter
+    const test::HeifBytes turned = test::EncodeHeif(picture);
+    EXPECT_EQ(PictureFactsOf(std::string(turned.begin(), turned.end())), CameraFacts(32, 64));
+    // Cut anywhere, it still never fails.
+    for (std::size_t size = 0; size < turned.size(); size += 7)
+      PictureFactsOf(std::string(turned.begin(), turned.begin() + static_cast<std::ptrdiff_t>(size)));
+  }
+  picture.exif.clear();
+  picture.orientation = 1;
+  const test::HeifBytes plain = test::EncodeHeif(picture);
+  EXPECT_EQ(PictureFactsOf(std::string(plain.begin(), plain.end())), SizeOnly(64, 32));
 }
 
 }  // namespace

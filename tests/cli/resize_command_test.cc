@@ -9,8 +9,11 @@
 
 #include "codecs/bmp_builder.h"
 #include "support/files.h"
+#include "support/gif.h"
+#include "support/heif.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
+#include "support/tiff.h"
 
 namespace corvelle {
 namespace {
@@ -193,6 +196,38 @@ TEST_F(ResizeCommandTest, ReportsFailures) {
     EXPECT_FALSE(fs::exists(Path("out.bmp"))) << c.arguments;
   }
   EXPECT_FALSE(fs::exists(Path("out.gif")));
+}
+
+// Every format that is read is resized, whatever the letter case of its
+// name; the result is written in OUT's format (a palette GIF as PNG, or as
+// JPEG once made true colour with --format).
+TEST_F(ResizeCommandTest, ReadsEveryFormat) {
+  test::WriteBytes(Path("logo.GIF"), test::LogoGif(40, 20, true));
+  test::TiffSpec tiff{.width = 40, .height = 20};
+  tiff.samples.assign(40 * 20 * 3, 0x80);
+  test::WriteBytes(Path("scan.tiff"), test::WriteTiff(tiff));
+  test::HeifPicture heif;
+  heif.width = 40;
+  heif.height = 20;
+  heif.colour = [](int x, int y) { return test::Quadrants(x, y, 40, 20); };
+  test::WriteBytes(Path("phone.HEIC"), test::EncodeHeif(heif));
+  heif.compression = heif_compression_AV1;
+  test::WriteBytes(Path("web.avif"), test::EncodeHeif(heif));
+  WriteBmp("photo.bmp", 40, 20);
+  ASSERT_EQ(test::RunCli({"convert", Path("photo.bmp"), Path("photo.webp")}).exit_code, 0);
+  for (const char* run : {"logo.GIF logo.png", "logo.GIF logo.bmp", "scan.tiff scan.jpg",
+                          "phone.HEIC phone.png", "web.avif web.jpg", "photo.webp photo.png"}) {
+    std::istringstream names(run);
+    std::string in, out;
+    names >> in >> out;
+    const CliResult result = RunResize("--width 20 " + Path(in) + " " + Path(out));
+    EXPECT_EQ(result.exit_code, 0) << run << ": " << result.err;
+    const CliResult info = test::RunCli({"info", Path(out)});
+    EXPECT_EQ(info.out.rfind(Path(out) + ": 20x10 ", 0), 0u) << info.out;
+  }
+  EXPECT_EQ(RunResize("--width 20 --format rgb24 " + Path("logo.GIF") + " " + Path("logo.jpg"))
+                .exit_code,
+            0);
 }
 
 }  // namespace

@@ -15,8 +15,12 @@
 #include "codecs/bmp_builder.h"
 #include "support/file_size_limit.h"
 #include "support/files.h"
+#include "support/gif.h"
+#include "support/heif.h"
+#include "support/pictures.h"
 #include "support/run_cli.h"
 #include "support/temp_dir.h"
+#include "support/tiff.h"
 
 namespace corvelle {
 namespace {
@@ -82,6 +86,61 @@ TEST_F(ThumbsCommandTest, MakesThumbnailsOverEveryMaskAndWarnsOfSkippedPictures)
   EXPECT_EQ(RunCli({"thumbs", PathOf("*.*")}).exit_code, 0);
   EXPECT_FALSE(fs::exists(PathOf("photo_thumb_thumb.bmp")));
   EXPECT_FALSE(fs::exists(PathOf("photo_thumb_thumb.JPG")));
+}
+
+// Every format that is read, named in any letter case: a thumbnail in the
+// picture's own format where that is written, else as JPEG (a palette GIF
+// made true colour for it), or as PNG for a picture that declares
+// transparency, which is still composed onto the background.
+TEST_F(ThumbsCommandTest, TakesEveryFormatInAnyLetterCase) {
+  WriteBmp("photo.bmp", 200, 150);
+  ASSERT_EQ(RunCli({"convert", PathOf("photo.bmp"), PathOf("photo.PNG")}).exit_code, 0);
+  ASSERT_EQ(RunCli({"convert", PathOf("photo.bmp"), PathOf("photo.Webp")}).exit_code, 0);
+  fs::remove(PathOf("photo.bmp"));
+  test::WriteBytes(PathOf("logo.GIF"), test::LogoGif(40, 40, true));
+  test::WriteBytes(PathOf("plain.gif"), test::LogoGif(90, 60, false));
+  test::TiffSpec scan{.width = 80, .height = 60};
+  scan.samples.assign(80 * 60 * 3, 0x80);
+  test::WriteBytes(PathOf("scan.Tif"), test::WriteTiff(scan));
+  test::TiffSpec clear{.width = 80, .height = 60, .samples_per_pixel = 4,
+                       .extra = EXTRASAMPLE_UNASSALPHA};
+  clear.samples.assign(80 * 60 * 4, 0);  // clear everywhere
+  test::WriteBytes(PathOf("clear.TIFF"), test::WriteTiff(clear));
+  test::HeifPicture heif;
+  heif.width = 64;
+  heif.height = 48;
+  heif.colour = [](int x, int y) { return test::Quadrants(x, y, 64, 48); };
+  test::WriteBytes(PathOf("phone.heic"), test::EncodeHeif(heif));
+  test::WriteBytes(PathOf("camera.HEIF"), test::EncodeHeif(heif));
+  heif.compression = heif_compression_AV1;
+  test::WriteBytes(PathOf("web.avif"), test::EncodeHeif(heif));
+
+  const CliResult run = RunCli({"thumbs", "--background", "00FF00", PathOf("*.*")});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(test::WithoutSeconds(run.out), "9 thumbnails, 0 skipped in T s\nDone\n");
+  const std::map<std::string, std::string> made = {
+      {"photo_thumb.PNG", "60x60 Rgb24"},   {"photo_thumb.Webp", "60x60 Rgb24"},
+      {"logo_thumb.png", "60x60 Palette8"}, {"plain_thumb.jpg", "60x60 Rgb24"},
+      {"scan_thumb.jpg", "60x60 Rgb24"},    {"clear_thumb.png", "60x60 Rgb24"},
+      {"phone_thumb.jpg", "60x60 Rgb24"},   {"camera_thumb.jpg", "60x60 Rgb24"},
+      {"web_thumb.jpg", "60x60 Rgb24"},
+  };
+  for (const auto& [name, shape] : made) EXPECT_EQ(SizeAndFormat(name), shape) << name;
+  // Transparent pixels show the background: the logo's clear middle, the
+  // clear picture whole. Its black and white halves stay exact in PNG.
+  const auto logo = test::ReadPicture(PathOf("logo_thumb.png"));
+  EXPECT_EQ(logo->GetPixelColour(30, 30), 0x00FF00u);
+  EXPECT_EQ(logo->GetPixelColour(12, 12), 0x000000u);
+  EXPECT_EQ(logo->GetPixelColour(47, 47), 0xFFFFFFu);
+  EXPECT_EQ(test::ReadPicture(PathOf("clear_thumb.png"))->GetPixelColour(30, 30), 0x00FF00u);
+
+  // Thumbnails of every format are no pictures on a second run, and are
+  // kept as current with --incremental.
+  const CliResult again =
+      RunCli({"thumbs", "--incremental", "--background", "00FF00", PathOf("*.*")});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(test::WithoutSeconds(again.out), "0 thumbnails, 0 skipped in T s\nDone\n");
+  EXPECT_FALSE(fs::exists(PathOf("logo_thumb_thumb.png")));
 }
 
 TEST_F(ThumbsCommandTest, TakesEveryOption) {

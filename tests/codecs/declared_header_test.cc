@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "codecs/jpeg_codec.h"
+#include "image/registry.h"
 #include "image/stream.h"
+#include "platform/errors.h"
 #include "support/exif.h"
+#include "support/heif.h"
+#include "support/tiff.h"
 
 namespace corvelle {
 namespace {
@@ -190,6 +194,79 @@ TEST(DeclaredHeader, OtherDataDeclaresNothing) {
     EXPECT_EQ(nothing.width, 0u);
     EXPECT_EQ(nothing.height, 0u);
     EXPECT_TRUE(nothing.exif.empty());
+  }
+}
+
+// Pictures of the newer formats as their own writers make them, each with
+// the size it declares.
+struct Sample {
+  const char* name;
+  Bytes bytes;
+  std::uint32_t width;
+  std::uint32_t height;
+};
+
+Bytes Written(const char* extension, int width, int height) {
+  Image image;
+  image.NewImage(width, height, ImageFormat::kRgb24, nullptr, 72, 72);
+  image.Fill(0x4080C0);
+  MemoryStream stream;
+  CodecForFile(std::string("x") + extension)->Write(image, stream, {});
+  return stream.Data();
+}
+
+std::vector<Sample> Samples() {
+  test::TiffSpec tiff{.width = 30, .height = 20};
+  tiff.samples.assign(30 * 20 * 3, 0x80);
+  test::HeifPicture heif;
+  heif.width = 64;
+  heif.height = 48;
+  heif.colour = [](int, int) { return 0x336699u; };
+  // A GIF of a 5 x 4 screen: no colour table, one frame of 1 x 1.
+  const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 5, 0, 4, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1,
+                     0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B};
+  return {{"PNG", Written(".png", 33, 17), 33, 17},
+          {"WebP", Written(".webp", 33, 17), 33, 17},
+          {"GIF", gif, 5, 4},
+          {"TIFF", test::WriteTiff(tiff), 30, 20},
+          {"HEIC", test::EncodeHeif(heif), 64, 48}};
+}
+
+// Every prefix of a file and every byte of it made 0xFF or 0 give what
+// they give, but never fail: the reading trusts no count and no offset.
+TEST(DeclaredHeader, NewerFormatsNeverFailOnDamage) {
+  for (const Sample& sample : Samples()) {
+    SCOPED_TRACE(sample.name);
+    const DeclaredHeader whole = Declared(sample.bytes);
+    EXPECT_EQ(whole.width, sample.width);
+    EXPECT_EQ(whole.height, sample.height);
+    for (std::size_t size = 0; size < sample.bytes.size(); ++size)
+      Declared(Bytes(sample.bytes.begin(), sample.bytes.begin() + static_cast<std::ptrdiff_t>(size)));
+    for (std::size_t at = 0; at < std::min<std::size_t>(sample.bytes.size(), 600); ++at) {
+      for (const std::uint8_t value : {std::uint8_t{0xFF}, std::uint8_t{0}}) {
+        Bytes changed = sample.bytes;
+        changed[at] = value;
+        Declared(changed);
+      }
+    }
+    // A stream that fails part-way ends the data there.
+    for (const std::int64_t limit : {0, 8, 20, 100}) {
+      CountingStream failing(sample.bytes, limit);
+      ReadDeclaredHeader(failing);
+    }
+  }
+}
+
+// However much picture data follows, only the header is read.
+TEST(DeclaredHeader, NewerFormatsReadOnlyTheirHeaders) {
+  for (const Sample& sample : Samples()) {
+    SCOPED_TRACE(sample.name);
+    Bytes padded = sample.bytes;
+    padded.insert(padded.end(), std::size_t{8} << 20, 0);
+    CountingStream stream(padded);
+    const DeclaredHeader header = ReadDeclaredHeader(stream);
+    EXPECT_EQ(header.width, sample.width);
+    EXPECT_LE(stream.bytes_read(), 64u * 1024);
   }
 }
 

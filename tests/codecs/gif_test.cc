@@ -178,6 +178,9 @@ TEST(GifCodec, ReadsTheFirstFrameOnItsScreen) {
     EXPECT_EQ(header->height, c.spec.screen_height);
     EXPECT_EQ(header->format, c.format);
     EXPECT_TRUE(header->complete);
+    // Told before the pixels: a transparent colour, or a screen that the
+    // first frame leaves uncovered.
+    EXPECT_EQ(header->transparent, c.transparent);
   }
 }
 

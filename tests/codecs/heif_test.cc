@@ -109,6 +109,7 @@ TEST(HeifCodec, ReadsHeicAndAvifToTheirColours) {
     EXPECT_EQ(header->height, 48);
     EXPECT_EQ(header->format, ImageFormat::kRgb24);
     EXPECT_TRUE(header->complete);
+    EXPECT_FALSE(header->transparent);
   }
 }
 
@@ -169,6 +170,11 @@ TEST(HeifCodec, ComposesTransparentPixelsOntoTheBackground) {
     // The left half clear, the right half opaque.
     picture.alpha = [](int x, int) { return static_cast<std::uint8_t>(x < 32 ? 0 : 255); };
     const Bytes bytes = test::EncodeHeif(picture);
+    // The header alone tells of the alpha channel.
+    MemoryStream stream(bytes);
+    const std::optional<ImageHeader> header = HeifCodec().ReadHeader(stream);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_TRUE(header->transparent);
     for (const ColourRGB background : {ColourRGB{0xFFFFFF}, ColourRGB{0x123456}}) {
       ReadOptions options;
       options.background = background;

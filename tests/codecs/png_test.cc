@@ -259,6 +259,8 @@ TEST(PngCodec, ReadsEveryColourTypeAndDepth) {
     EXPECT_EQ(header->height, c.spec.height);
     EXPECT_EQ(header->format, c.format);
     EXPECT_TRUE(header->complete);
+    // Declared, not found: an alpha channel counts even where it is opaque.
+    EXPECT_EQ(header->transparent, c.transparent || (c.spec.colour_type & PNG_COLOR_MASK_ALPHA) != 0);
   }
 }
 

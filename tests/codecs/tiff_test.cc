@@ -156,6 +156,7 @@ TEST(TiffCodec, ReadsEveryKindToItsColours) {
     EXPECT_EQ(header->height, 20);
     EXPECT_EQ(header->format, ImageFormat::kRgb24);
     EXPECT_TRUE(header->complete);
+    EXPECT_FALSE(header->transparent);
   }
 }
 
@@ -236,6 +237,11 @@ TEST(TiffCodec, ComposesTransparentPixelsOntoTheBackground) {
         spec.samples.push_back(alpha);
       }
       const Bytes bytes = WriteTiff(spec);
+      // The header alone tells of the alpha.
+      MemoryStream stream(bytes);
+      const std::optional<ImageHeader> header = TiffCodec().ReadHeader(stream);
+      ASSERT_TRUE(header.has_value());
+      EXPECT_TRUE(header->transparent);
       for (const ColourRGB background : {ColourRGB{0xFFFFFF}, ColourRGB{0x0080FF}}) {
         ReadOptions options;
         options.background = background;

@@ -125,6 +125,7 @@ TEST(WebpCodec, ReadsLosslessAndLossyWithAndWithoutAlpha) {
     EXPECT_EQ(header->height, kHeight);
     EXPECT_EQ(header->format, ImageFormat::kRgb24);
     EXPECT_TRUE(header->complete);
+    EXPECT_EQ(header->transparent, c.alpha);
   }
 }
 

@@ -473,8 +473,9 @@ TEST(ThumbnailCreator, AddFilesTakesPlainRegisteredFilesInListingOrder) {
   };
   const MaskCase cases[] = {
       {"*.jpg", {"a.jpg", "b.JPG", "link.jpg"}},
-      {"*.*", {"a.jpg", "b.JPG", "link.jpg", "locked.bmp"}},
-      {"*", {"a.jpg", "b.JPG", "link.jpg", "locked.bmp"}},
+      // Every format that is read, those that are not written (GIF) too.
+      {"*.*", {"a.jpg", "anim.gif", "b.JPG", "link.jpg", "locked.bmp"}},
+      {"*", {"a.jpg", "anim.gif", "b.JPG", "link.jpg", "locked.bmp"}},
       {"?.JP?", {"a.jpg", "b.JPG"}},
       {"L*", {"link.jpg", "locked.bmp"}},
       {"notes.txt", {}},

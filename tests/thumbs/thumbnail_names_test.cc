@@ -1,10 +1,19 @@
 // The name rules shared by the album and the thumbs command.
 #include "thumbs/thumbnail_names.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "support/files.h"
+#include "support/gif.h"
+#include "support/heif.h"
+#include "support/temp_dir.h"
+#include "support/tiff.h"
 
 namespace corvelle {
 namespace {
@@ -26,6 +35,63 @@ TEST(ThumbnailNames, SuffixGoesBeforeTheExtension) {
   for (const Case& c : cases)
     EXPECT_EQ(ThumbnailName(c.picture, c.suffix), c.thumbnail) << c.picture;
   EXPECT_EQ(ThumbnailName("a.jpg"), "a_thumb.jpg");
+}
+
+// A format that is only read gets a JPEG thumbnail, or a PNG one where its
+// picture declares transparency; the others keep their own format.
+TEST(ThumbnailNames, ReadOnlyFormatsTakeJpegOrForTransparencyPng) {
+  struct Case {
+    const char* picture;
+    bool transparent;
+    const char* thumbnail;
+  } cases[] = {
+      {"logo.gif", true, "logo_thumb.png"},   {"logo.GIF", false, "logo_thumb.jpg"},
+      {"scan.TIFF", true, "scan_thumb.png"},  {"scan.tif", false, "scan_thumb.jpg"},
+      {"/p/x.heic", true, "/p/x_thumb.png"},  {"x.HEIF", false, "x_thumb.jpg"},
+      {"x.avif", true, "x_thumb.png"},        {"a.Png", true, "a_thumb.Png"},
+      {"a.webp", true, "a_thumb.webp"},       {"a.JPG", true, "a_thumb.JPG"},
+      {"a.bmp", true, "a_thumb.bmp"},         {"a.gif.jpg", true, "a.gif_thumb.jpg"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ThumbnailName(c.picture, kThumbnailSuffix, c.transparent), c.thumbnail)
+        << c.picture << (c.transparent ? " (transparent)" : "");
+  EXPECT_EQ(ThumbnailName("logo.gif", "_thumb@2x", true), "logo_thumb@2x.png");
+}
+
+// Only a name of a format that is only read opens its file, and then its
+// header alone tells: a damaged or missing file declares nothing.
+TEST(ThumbnailNames, TransparencyComesFromTheHeaderOfReadOnlyFormats) {
+  test::TempDir dir;
+  test::WriteBytes(dir / "clear.gif", test::LogoGif(8, 8, true));
+  test::WriteBytes(dir / "solid.gif", test::LogoGif(8, 8, false));
+  // A transparent GIF under a name whose format is written is not opened.
+  test::WriteBytes(dir / "clear.jpg", test::LogoGif(8, 8, true));
+  test::WriteBytes(dir / "clear.png", test::LogoGif(8, 8, true));
+  test::TiffSpec tiff{.width = 2, .height = 1, .samples_per_pixel = 4,
+                      .extra = EXTRASAMPLE_UNASSALPHA};
+  tiff.samples = {1, 2, 3, 255, 4, 5, 6, 255};  // alpha declared, opaque
+  test::WriteBytes(dir / "alpha.tif", test::WriteTiff(tiff));
+  test::HeifPicture heic;
+  heic.width = 16;
+  heic.height = 16;
+  heic.colour = [](int, int) { return 0x808080u; };
+  heic.alpha = [](int x, int) { return std::uint8_t(x < 8 ? 0 : 255); };
+  test::WriteBytes(dir / "alpha.heic", test::EncodeHeif(heic));
+  heic.alpha = nullptr;
+  test::WriteBytes(dir / "solid.HEIC", test::EncodeHeif(heic));
+  test::WriteFile(dir / "broken.gif", "GIF89a");
+  std::filesystem::create_directory(dir / "folder.gif");
+  mkfifo((dir / "pipe.tif").c_str(), 0644);
+  struct Case {
+    const char* name;
+    bool transparent;
+  } cases[] = {
+      {"clear.gif", true},   {"solid.gif", false},  {"clear.jpg", false},
+      {"clear.png", false},  {"alpha.tif", true},   {"alpha.heic", true},
+      {"solid.HEIC", false}, {"broken.gif", false}, {"missing.gif", false},
+      {"folder.gif", false}, {"pipe.tif", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DeclaresTransparency(dir / c.name), c.transparent) << c.name;
 }
 
 // The album passes over any name that holds "_thumb"; the command only over

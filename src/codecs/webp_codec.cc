@@ -50,18 +50,26 @@ std::string StatusText(VP8StatusCode status) {
   }
 }
 
-// Up to `limit` bytes from the stream's position (all of them with no limit).
-std::vector<std::uint8_t> ReadBytes(Stream& stream, std::uint64_t limit) {
+// Appends up to `limit` bytes from the stream's position to `bytes`, read
+// straight into their place.
+void AppendBytes(Stream& stream, std::uint64_t limit, std::vector<std::uint8_t>& bytes) {
   const std::int64_t available = std::max<std::int64_t>(stream.Size() - stream.Position(), 0);
-  std::vector<std::uint8_t> bytes(
-      static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(available), limit)));
-  std::size_t got = 0;
+  const std::size_t start = bytes.size();
+  bytes.resize(start + static_cast<std::size_t>(
+                           std::min<std::uint64_t>(static_cast<std::uint64_t>(available), limit)));
+  std::size_t got = start;
   while (got < bytes.size()) {
     const std::size_t read = stream.Read(bytes.data() + got, bytes.size() - got);
     if (read == 0) break;
     got += read;
   }
   bytes.resize(got);
+}
+
+// Up to `limit` bytes from the stream's position.
+std::vector<std::uint8_t> ReadBytes(Stream& stream, std::uint64_t limit) {
+  std::vector<std::uint8_t> bytes;
+  AppendBytes(stream, limit, bytes);
   return bytes;
 }
 
@@ -168,8 +176,7 @@ ReadResult WebpCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
   if (!IsRiffWebp(bytes.data(), bytes.size()))
     throw WebpError(std::string(kReadFailure) + "not a WebP file");
   const std::uint32_t riff_size = LoadLe32(bytes.data() + 4);  // counts "WEBP" and the chunks
-  const std::vector<std::uint8_t> rest = ReadBytes(stream, riff_size >= 4 ? riff_size - 4 : 0);
-  bytes.insert(bytes.end(), rest.begin(), rest.end());
+  AppendBytes(stream, riff_size >= 4 ? riff_size - 4 : 0, bytes);
   const WebpHeader header = ReadWebpHeader(bytes, true, options.max_pixels);
 
   ReadResult facts;

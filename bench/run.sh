@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every benchmark program of BUILD_DIR; the resize benchmark is then
 # set beside the same resizes done by Pillow, the site files of one
-# photograph beside Pillow making them, and a whole site of photographs
-# beside Pillow and thumbsup.
+# photograph beside Pillow making them, a whole site of photographs
+# beside Pillow and thumbsup, and the thumbnails of each picture format
+# beside the format's own tools and Pillow.
 set -euo pipefail
 build_dir=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -56,3 +57,10 @@ python3 "$here/incremental_rerun.py" "$build_dir/src/cli/corvelle-cli" \
 bash "$here/setup-thumbsup.sh" "$build_dir/bench-cache" ||
   echo "thumbsup could not be installed: the site is timed beside Pillow alone." >&2
 "${python:-python3}" "$here/site_peers.py" "$build_dir/src/cli/corvelle-cli" "$build_dir/bench-cache"
+
+# Thumbnails of the photographs converted to each format (PNG, WebP, HEIC
+# with and without a stored thumbnail, AVIF, TIFF, GIF) beside Pillow,
+# dwebp and heif-thumbnailer.
+bash "$here/setup-format-corpus.sh" "$build_dir/bench-cache"
+"${python:-python3}" "$here/format_peers.py" "$build_dir/src/cli/corvelle-cli" \
+  "$build_dir/bench/make_thumbnails" "$build_dir/bench-cache"

@@ -229,51 +229,68 @@ ReadResult GifCodec::ReadPicture(Stream& stream, Image& image, const ReadOptions
     image.NewImage(header.width, header.height, header.format, indexed ? &palette : nullptr, 0, 0,
                    Image::Contents::kUnspecified);
 
-    // The screen first: the background wherever the frame does not paint.
     const std::size_t row_bytes = static_cast<std::size_t>(image.row_bytes());
-    const std::uint8_t background[3] = {static_cast<std::uint8_t>(options.background),
-                                        static_cast<std::uint8_t>(options.background >> 8),
-                                        static_cast<std::uint8_t>(options.background >> 16)};
-    for (int y = 0; y < header.height; ++y) {
-      std::uint8_t* row = image.ScanLine(y);
-      std::memset(row, 0, row_bytes);
-      if (indexed) {
-        if (header.background_index > 0)
-          std::memset(row, header.background_index, static_cast<std::size_t>(header.width));
-      } else {
-        for (int x = 0; x < header.width; ++x) std::memcpy(row + 3 * x, background, 3);
-      }
-    }
-    facts.transparent = !header.covers_screen;
-
-    // Then the frame, row by row in the order stored, clipped to the screen.
     GifFileType& gif = decoder.gif();
-    std::vector<GifPixelType> line(static_cast<std::size_t>(header.frame_width));
-    const int first_x = std::max(header.left, 0);
-    const int end_x = static_cast<int>(
-        std::min<std::int64_t>(std::int64_t{header.left} + header.frame_width, header.width));
-    const std::size_t colour_count = header.colours.size();
-    for (int i = 0; i < header.frame_height; ++i) {
-      last_percent = ReportProgress(&image, i, 0, header.frame_height - 1, last_percent, progress);
-      decoder.Check(DGifGetLine(&gif, line.data(), header.frame_width));
-      const int frame_y = header.interlaced ? InterlacedRow(i, header.frame_height) : i;
-      const std::int64_t y = std::int64_t{header.top} + frame_y;
-      if (y >= header.height) continue;
-      std::uint8_t* row = image.ScanLine(static_cast<int>(y));
-      for (int x = first_x; x < end_x; ++x) {
-        const GifPixelType index = line[static_cast<std::size_t>(x - header.left)];
-        if (index == header.transparent_index) {
-          facts.transparent = true;
-          continue;  // the background stays
-        }
+    if (indexed && header.left == 0 && header.top == 0 && header.frame_width == header.width &&
+        header.frame_height == header.height) {
+      // The frame is the screen: its rows are decoded straight into the
+      // image's, where a transparent pixel keeps the index that the
+      // background took.
+      for (int i = 0; i < header.height; ++i) {
+        last_percent = ReportProgress(&image, i, 0, header.height - 1, last_percent, progress);
+        const int y = header.interlaced ? InterlacedRow(i, header.height) : i;
+        std::uint8_t* row = image.ScanLine(y);
+        decoder.Check(DGifGetLine(&gif, row, header.width));
+        std::memset(row + header.width, 0, row_bytes - static_cast<std::size_t>(header.width));
+        if (header.transparent_index >= 0 && !facts.transparent)
+          facts.transparent = std::memchr(row, header.transparent_index, header.width) != nullptr;
+      }
+    } else {
+      // The screen first: the background wherever the frame does not paint.
+      const std::uint8_t background[3] = {static_cast<std::uint8_t>(options.background),
+                                          static_cast<std::uint8_t>(options.background >> 8),
+                                          static_cast<std::uint8_t>(options.background >> 16)};
+      for (int y = 0; y < header.height; ++y) {
+        std::uint8_t* row = image.ScanLine(y);
+        std::memset(row, 0, row_bytes);
         if (indexed) {
-          row[x] = index;
+          if (header.background_index > 0)
+            std::memset(row, header.background_index, static_cast<std::size_t>(header.width));
         } else {
-          // A pixel past the colour table is black.
-          const ColourRGB colour = index < colour_count ? header.colours[index] : 0;
-          row[3 * x] = static_cast<std::uint8_t>(colour);
-          row[3 * x + 1] = static_cast<std::uint8_t>(colour >> 8);
-          row[3 * x + 2] = static_cast<std::uint8_t>(colour >> 16);
+          for (int x = 0; x < header.width; ++x) std::memcpy(row + 3 * x, background, 3);
+        }
+      }
+      facts.transparent = !header.covers_screen;
+
+      // Then the frame, row by row in the order stored, clipped to the screen.
+      std::vector<GifPixelType> line(static_cast<std::size_t>(header.frame_width));
+      const int first_x = std::max(header.left, 0);
+      const int end_x = static_cast<int>(
+          std::min<std::int64_t>(std::int64_t{header.left} + header.frame_width, header.width));
+      const std::size_t colour_count = header.colours.size();
+      for (int i = 0; i < header.frame_height; ++i) {
+        last_percent =
+            ReportProgress(&image, i, 0, header.frame_height - 1, last_percent, progress);
+        decoder.Check(DGifGetLine(&gif, line.data(), header.frame_width));
+        const int frame_y = header.interlaced ? InterlacedRow(i, header.frame_height) : i;
+        const std::int64_t y = std::int64_t{header.top} + frame_y;
+        if (y >= header.height) continue;
+        std::uint8_t* row = image.ScanLine(static_cast<int>(y));
+        for (int x = first_x; x < end_x; ++x) {
+          const GifPixelType index = line[static_cast<std::size_t>(x - header.left)];
+          if (index == header.transparent_index) {
+            facts.transparent = true;
+            continue;  // the background stays
+          }
+          if (indexed) {
+            row[x] = index;
+          } else {
+            // A pixel past the colour table is black.
+            const ColourRGB colour = index < colour_count ? header.colours[index] : 0;
+            row[3 * x] = static_cast<std::uint8_t>(colour);
+            row[3 * x + 1] = static_cast<std::uint8_t>(colour >> 8);
+            row[3 * x + 2] = static_cast<std::uint8_t>(colour >> 16);
+          }
         }
       }
     }

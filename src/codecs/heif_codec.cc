@@ -152,9 +152,10 @@ std::vector<std::uint8_t> ExifOf(const heif_image_handle* handle) {
 
 // The smallest thumbnail of the primary image that is smaller than the
 // whole picture, covers twice `target` on both sides and has the picture's
-// proportions (each side within a pixel of the picture's scaled one; a
-// thumbnail with bars or of another crop would frame otherwise); null when
-// there is none.
+// proportions (each side within two pixels of the picture's scaled one:
+// encoders round a thumbnail's sides down to even numbers for its
+// subsampled colour, but a thumbnail with bars or of another crop would
+// frame otherwise); null when there is none.
 HandlePtr CoveringThumbnail(const heif_image_handle* primary, PictureSize whole,
                             PictureSize target) {
   if (target.width <= 0 || target.height <= 0) return nullptr;
@@ -176,7 +177,7 @@ HandlePtr CoveringThumbnail(const heif_image_handle* primary, PictureSize whole,
     const std::int64_t skew = std::abs(width * whole.height - height * whole.width);
     if (width <= 0 || height <= 0 || width >= whole.width || height >= whole.height ||
         width < 2 * std::int64_t{target.width} || height < 2 * std::int64_t{target.height} ||
-        skew > std::int64_t{whole.width} + whole.height) {
+        skew > 2 * (std::int64_t{whole.width} + whole.height)) {
       continue;
     }
     if (!best || width * height < best_pixels) {

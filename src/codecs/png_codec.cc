@@ -1,7 +1,5 @@
 #include "codecs/png_codec.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
@@ -10,7 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include <png.h>
+
 #include "codecs/alpha_compose.h"
+#include "codecs/reduced_rows.h"
 #include "image/byte_reader.h"
 #include "image/registry.h"
 #include "image/resolution.h"
@@ -383,51 +384,75 @@ ReadResult PngCodec::ReadPicture(Stream& stream, Image& image, const ReadOptions
     int unit = PNG_RESOLUTION_UNKNOWN;
     png_get_pHYs(png, info, &x_ppm, &y_ppm, &unit);
     const bool metres = unit == PNG_RESOLUTION_METER;
-    image.NewImage(header.width, header.height, header.format, has_palette ? &palette : nullptr,
-                   metres ? ToDpi(x_ppm) : 0, metres ? ToDpi(y_ppm) : 0);
 
+    const std::uint16_t x_dpi = metres ? ToDpi(x_ppm) : 0;
+    const std::uint16_t y_dpi = metres ? ToDpi(y_ppm) : 0;
     const int height = header.height;
-    if (header.layout == RowLayout::kAsStored) {
-      // libpng writes straight into the image's rows, which hold that many
-      // bytes and keep the earlier passes of an interlaced picture.
-      if (row_bytes > static_cast<std::size_t>(image.row_bytes()))
-        throw PngError(std::string(kReadFailure) + "unexpected row size");
-      if (passes > 1) {
-        std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-        for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = image.ScanLine(y);
-        png_bytepp row_pointers = rows.data();
-        session.Run([&] { png_read_image(png, row_pointers); });
-      } else {
-        for (int y = 0; y < height; ++y) {
-          last_percent = ReportProgress(&image, y, 0, height - 1, last_percent, progress);
-          png_bytep row = image.ScanLine(y);
-          session.Run([&] { png_read_row(png, row, nullptr); });
-        }
-      }
-    } else {
-      // Through a buffer: one row, or the whole picture when the passes of
-      // an interlaced one build it up.
-      const std::size_t buffered_rows = passes > 1 ? static_cast<std::size_t>(height) : 1;
-      std::vector<std::uint8_t> buffer(row_bytes * buffered_rows);
+    // A colour picture that the caller shrinks is reduced by whole blocks as
+    // its rows come: the whole picture is never held.
+    const int eighths = options.target_size && header.format == ImageFormat::kRgb24 && passes == 1
+                            ? WholeBlockEighths(facts.size, options.target_size(facts))
+                            : 8;
+    if (eighths < 8) {
+      facts.eighths = eighths;
+      RowReducer reducer(image, header.width, header.height, eighths, x_dpi, y_dpi);
+      std::vector<std::uint8_t> buffer(row_bytes);
+      png_bytep row = buffer.data();
       bool transparent = false;
-      if (passes > 1) {
-        std::vector<png_bytep> rows(buffered_rows);
-        for (std::size_t y = 0; y < buffered_rows; ++y) rows[y] = buffer.data() + y * row_bytes;
-        png_bytepp row_pointers = rows.data();
-        session.Run([&] { png_read_image(png, row_pointers); });
-        for (int y = 0; y < height; ++y) {
-          transparent |= ConvertRow(header, rows[static_cast<std::size_t>(y)], options.background,
-                                    image.ScanLine(y));
-        }
-      } else {
-        png_bytep row = buffer.data();
-        for (int y = 0; y < height; ++y) {
-          last_percent = ReportProgress(&image, y, 0, height - 1, last_percent, progress);
-          session.Run([&] { png_read_row(png, row, nullptr); });
-          transparent |= ConvertRow(header, row, options.background, image.ScanLine(y));
-        }
+      for (int y = 0; y < height; ++y) {
+        last_percent = ReportProgress(&image, y, 0, height - 1, last_percent, progress);
+        session.Run([&] { png_read_row(png, row, nullptr); });
+        // Blue, green, red, alpha composed in place into blue, green, red.
+        if (header.layout == RowLayout::kBgra)
+          transparent |= ComposeBgraRow(row, header.width, options.background, row);
+        reducer.AddRow(row);
       }
       facts.transparent = transparent;
+    } else {
+      image.NewImage(header.width, header.height, header.format, has_palette ? &palette : nullptr,
+                     x_dpi, y_dpi);
+      if (header.layout == RowLayout::kAsStored) {
+        // libpng writes straight into the image's rows, which hold that many
+        // bytes and keep the earlier passes of an interlaced picture.
+        if (row_bytes > static_cast<std::size_t>(image.row_bytes()))
+          throw PngError(std::string(kReadFailure) + "unexpected row size");
+        if (passes > 1) {
+          std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+          for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = image.ScanLine(y);
+          png_bytepp row_pointers = rows.data();
+          session.Run([&] { png_read_image(png, row_pointers); });
+        } else {
+          for (int y = 0; y < height; ++y) {
+            last_percent = ReportProgress(&image, y, 0, height - 1, last_percent, progress);
+            png_bytep row = image.ScanLine(y);
+            session.Run([&] { png_read_row(png, row, nullptr); });
+          }
+        }
+      } else {
+        // Through a buffer: one row, or the whole picture when the passes of
+        // an interlaced one build it up.
+        const std::size_t buffered_rows = passes > 1 ? static_cast<std::size_t>(height) : 1;
+        std::vector<std::uint8_t> buffer(row_bytes * buffered_rows);
+        bool transparent = false;
+        if (passes > 1) {
+          std::vector<png_bytep> rows(buffered_rows);
+          for (std::size_t y = 0; y < buffered_rows; ++y) rows[y] = buffer.data() + y * row_bytes;
+          png_bytepp row_pointers = rows.data();
+          session.Run([&] { png_read_image(png, row_pointers); });
+          for (int y = 0; y < height; ++y) {
+            transparent |= ConvertRow(header, rows[static_cast<std::size_t>(y)], options.background,
+                                      image.ScanLine(y));
+          }
+        } else {
+          png_bytep row = buffer.data();
+          for (int y = 0; y < height; ++y) {
+            last_percent = ReportProgress(&image, y, 0, height - 1, last_percent, progress);
+            session.Run([&] { png_read_row(png, row, nullptr); });
+            transparent |= ConvertRow(header, row, options.background, image.ScanLine(y));
+          }
+        }
+        facts.transparent = transparent;
+      }
     }
     // The chunks after the image data, up to IEND.
     session.Run([&] { png_read_end(png, nullptr); });

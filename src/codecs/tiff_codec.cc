@@ -1,7 +1,5 @@
 #include "codecs/tiff_codec.h"
 
-#include <tiffio.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -11,10 +9,15 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <tiffio.h>
+
 #include "codecs/alpha_compose.h"
+#include "codecs/reduced_rows.h"
 #include "image/progress.h"
 #include "image/registry.h"
 #include "image/stream.h"
@@ -272,6 +275,77 @@ std::uint32_t BandRows(TIFF* tiff, std::uint32_t height) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(band, height));
 }
 
+// Fails for rows from `y` on that could not be read: "the data ends early"
+// for a file cut short in its strips or tiles (which libtiff tells by a row
+// number of its own making), libtiff's messages otherwise.
+[[noreturn]] void FailAtRow(TIFF* tiff, const TiffSource& source, std::uint32_t y) {
+  if (!BlocksWithinFile(tiff, source.size())) source.FailBecause("the data ends early");
+  source.Fail("row " + std::to_string(y) + " cannot be read");
+}
+
+// Whether the first page holds 8-bit red, green, blue samples side by side
+// in strips, without extra samples: its rows are read as they are stored,
+// which gives the colours that the RGBA reading gives without packing and
+// unpacking every pixel.
+bool HasPlainRgbStrips(TIFF* tiff, std::uint32_t width) {
+  std::uint16_t photometric = 0;
+  std::uint16_t compression = COMPRESSION_NONE;
+  std::uint16_t bits = 1;
+  std::uint16_t samples = 1;
+  std::uint16_t planar = PLANARCONFIG_CONTIG;
+  std::uint16_t sample_format = SAMPLEFORMAT_UINT;
+  std::uint16_t extra_count = 0;
+  std::uint16_t* extra = nullptr;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sample_format);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
+  return !TIFFIsTiled(tiff) && TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) == 1 &&
+         photometric == PHOTOMETRIC_RGB && compression != COMPRESSION_OJPEG && bits == 8 &&
+         samples == 3 && planar == PLANARCONFIG_CONTIG && sample_format == SAMPLEFORMAT_UINT &&
+         extra_count == 0 && TIFFScanlineSize64(tiff) == 3 * std::uint64_t{width};
+}
+
+// Where the rows of the picture go: straight into the image, or through a
+// reducer that keeps only their block means.
+class RowTarget {
+ public:
+  RowTarget(Image& image, std::uint32_t width, std::uint32_t height, int eighths,
+            std::uint16_t x_dpi, std::uint16_t y_dpi)
+      : image_(image), width_(width) {
+    if (eighths < 8) {
+      reducer_.emplace(image, static_cast<int>(width), static_cast<int>(height), eighths, x_dpi,
+                       y_dpi);
+      row_.resize(std::size_t{3} * width);
+    } else {
+      image.NewImage(static_cast<int>(width), static_cast<int>(height), ImageFormat::kRgb24,
+                     nullptr, x_dpi, y_dpi, Image::Contents::kUnspecified);
+    }
+  }
+
+  // Where row `y` (from the top, the rows coming in order) is to be put:
+  // `width` pixels of blue, green, red.
+  std::uint8_t* Row(std::uint32_t y) {
+    if (reducer_) return row_.data();
+    std::uint8_t* row = image_.ScanLine(static_cast<int>(y));
+    const std::size_t used = std::size_t{3} * width_;
+    std::memset(row + used, 0, static_cast<std::size_t>(image_.row_bytes()) - used);
+    return row;
+  }
+  // Row `y` is complete.
+  void Done() {
+    if (reducer_) reducer_->AddRow(row_.data());
+  }
+
+ private:
+  Image& image_;
+  std::uint32_t width_;
+  std::optional<RowReducer> reducer_;
+  std::vector<std::uint8_t> row_;
+};
+
 }  // namespace
 
 void RegisterTiffCodec() {
@@ -330,6 +404,26 @@ ReadResult TiffCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
   facts.size = {static_cast<int>(width), static_cast<int>(height)};
   facts.format = ImageFormat::kRgb24;
   facts.orientation = header.orientation;
+  // A picture that the caller shrinks is reduced by whole blocks as its
+  // rows come: the whole picture is never held.
+  if (options.target_size)
+    facts.eighths = WholeBlockEighths(facts.size, options.target_size(facts));
+  RowTarget target(image, width, height, facts.eighths, DpiOf(tiff.get(), TIFFTAG_XRESOLUTION),
+                   DpiOf(tiff.get(), TIFFTAG_YRESOLUTION));
+
+  if (HasPlainRgbStrips(tiff.get(), width)) {
+    // Row by row as stored, red, green, blue turned into blue, green, red.
+    for (std::uint32_t y = 0; y < height; ++y) {
+      last_percent = ReportProgress(&image, static_cast<int>(y), 0, static_cast<int>(height) - 1,
+                                    last_percent, progress);
+      std::uint8_t* row = target.Row(y);
+      if (TIFFReadScanline(tiff.get(), row, y, 0) < 0) FailAtRow(tiff.get(), source, y);
+      for (std::uint32_t x = 0; x < width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
+      target.Done();
+    }
+    ReportProgress(&image, 100, 0, 100, kNoPercent, progress);
+    return facts;
+  }
 
   RgbaReading reading(tiff.get(), source);
   TIFFRGBAImage& rgba = reading.rgba();
@@ -340,8 +434,6 @@ ReadResult TiffCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
   const std::uint32_t band = BandRows(tiff.get(), height);
   std::vector<std::uint32_t> raster(std::size_t{width} * band);
 
-  image.NewImage(static_cast<int>(width), static_cast<int>(height), ImageFormat::kRgb24, nullptr,
-                 DpiOf(tiff.get(), TIFFTAG_XRESOLUTION), DpiOf(tiff.get(), TIFFTAG_YRESOLUTION));
   const unsigned back_red = (options.background >> 16) & 0xFF;
   const unsigned back_green = (options.background >> 8) & 0xFF;
   const unsigned back_blue = options.background & 0xFF;
@@ -352,14 +444,11 @@ ReadResult TiffCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
                                   last_percent, progress);
     rgba.row_offset = static_cast<int>(y);
     rgba.col_offset = 0;
-    if (TIFFRGBAImageGet(&rgba, raster.data(), width, rows) != 1) {
-      // libtiff tells a block cut short by a row number of its own making.
-      if (!BlocksWithinFile(tiff.get(), source.size())) source.FailBecause("the data ends early");
-      source.Fail("row " + std::to_string(y) + " cannot be read");
-    }
+    if (TIFFRGBAImageGet(&rgba, raster.data(), width, rows) != 1)
+      FailAtRow(tiff.get(), source, y);
     for (std::uint32_t row = 0; row < rows; ++row) {
       const std::uint32_t* in = raster.data() + std::size_t{row} * width;
-      std::uint8_t* out = image.ScanLine(static_cast<int>(y + row));
+      std::uint8_t* out = target.Row(y + row);
       for (std::uint32_t x = 0; x < width; ++x, out += 3) {
         const std::uint32_t pixel = in[x];
         const unsigned alpha = TIFFGetA(pixel);
@@ -374,6 +463,7 @@ ReadResult TiffCodec::ReadPicture(Stream& stream, Image& image, const ReadOption
         out[1] = compose(TIFFGetG(pixel), alpha, back_green);
         out[2] = compose(TIFFGetR(pixel), alpha, back_red);
       }
+      target.Done();
     }
   }
   ReportProgress(&image, 100, 0, 100, kNoPercent, progress);

@@ -237,6 +237,20 @@ TEST(HeifCodec, TakesTheStoredThumbnailWhenItCoversTwiceTheTarget) {
   EXPECT_EQ(image.width(), 256);
 }
 
+// Encoders cut a thumbnail's sides down to even numbers for its subsampled
+// colour: 256 x 143 gets a thumbnail of 64 x 34 rather than 64 x 35.75. It
+// still has the picture's proportions and serves.
+TEST(HeifCodec, TakesAThumbnailWhoseSidesTheEncoderMadeEven) {
+  HeifPicture picture = QuadrantPicture(256, 143);
+  picture.thumbnail_box = 64;
+  Image image;
+  const ReadResult facts = ReadHeif(test::EncodeHeif(picture), image, Target({32, 17}));
+  EXPECT_EQ(facts.eighths, 2);
+  EXPECT_EQ(image.width(), 64);
+  EXPECT_LE(image.height(), 35);
+  EXPECT_GE(image.height(), 34);
+}
+
 TEST(HeifCodec, AThumbnailIsTurnedLikeItsPicture) {
   HeifPicture picture = QuadrantPicture(256, 128);
   picture.orientation = 8;

@@ -14,9 +14,10 @@ default 200), with one job:
   corvelle          `corvelle-cli thumbs --jobs 1` into an output folder, one
                     process for the folder; where that command does not take
                     the format, MAKE_THUMBNAILS (bench/make_thumbnails.cc),
-                    which runs the same thumbnail creator with the same
-                    settings. Thumbnails in the picture's format, JPEG for
-                    the formats that are only read.
+                    which runs the picture maker of the album asked for one
+                    box thumbnail per picture, the same thumbnail. Thumbnails
+                    in the picture's format, JPEG for the formats that are
+                    only read.
   pillow            Pillow in one process: Image.thumbnail (its reduce()
                     before the resampling), centred on white, saved as
                     Corvelle saves it (PNG, WebP quality 85, JPEG quality 80);
@@ -32,7 +33,7 @@ the same round; the figures are the medians (and the range) of those
 ratios, for wall time and for CPU time (user + system of the process and
 its children). Before timing, each kind's pictures are read once as the
 thumbnail creator reads them, to show how many were read reduced (a scaled
-decoding, or a stored thumbnail).
+decoding, a stored thumbnail, a reduction by whole blocks).
 """
 
 import argparse

@@ -39,6 +39,13 @@ python=/usr/bin/python3
 album_peers.build_corpus(sys.argv[2])' "$here" "$cache"
 corpus="$cache/corpus"
 
+kinds="png webp heic heic-thumb avif tif gif"
+made=yes
+for kind in $kinds; do
+  [ -e "$cache/formats/$kind/.complete" ] || made=no
+done
+[ $made = yes ] && exit 0
+
 # ImageMagick's own convert, whatever else is called convert on PATH.
 convert=/usr/bin/convert
 [ -x "$convert" ] || convert=convert

@@ -76,7 +76,8 @@ TEST(RowReducer, EachPixelIsTheRoundedMeanOfItsBlock) {
 }
 
 // A PNG or TIFF picture read for a target is reduced by whole blocks to
-// exactly what the reducer makes of its rows; read without one it is whole.
+// exactly what the reducer makes of its rows; read without one it is whole,
+// pixel for pixel.
 TEST(RowReducer, PngAndTiffPicturesAreReadReducedForATarget) {
   std::mt19937 random(8);
   const int width = 90;
@@ -103,14 +104,19 @@ TEST(RowReducer, PngAndTiffPicturesAreReadReducedForATarget) {
                                                std::uint8_t(colour >> 8), std::uint8_t(colour)});
     }
   }
-  const test::TiffBytes tiff = test::WriteTiff(spec);
-  const std::string tif = dir / "picture.tif";
-  {
-    FileStream out(tif, FileStream::Mode::kCreate);
+  // Strips, read row by row as stored; tiles, read through libtiff's RGBA
+  // reading.
+  const auto write_tiff = [&dir](const test::TiffSpec& tiff_spec, const std::string& name) {
+    const test::TiffBytes tiff = test::WriteTiff(tiff_spec);
+    FileStream out(dir / name, FileStream::Mode::kCreate);
     out.WriteBuffer(tiff.data(), tiff.size());
-  }
+    return dir / name;
+  };
+  const std::string strips = write_tiff(spec, "strips.tif");
+  spec.tile = 16;
+  const std::string tiles = write_tiff(spec, "tiles.tif");
 
-  for (const std::string& path : {png, tif}) {
+  for (const std::string& path : {png, strips, tiles}) {
     SCOPED_TRACE(path);
     const std::shared_ptr<const Codec> codec = CodecForFile(path);
     ReadOptions options;

@@ -2,10 +2,10 @@
 // line, one after the other on one thread, with the picture maker that the
 // album runs for each picture, asked for one box thumbnail alone (fitted on
 // white, in the picture's own format or JPEG for a format that is only read,
-// read reduced where the averaging stretch shrinks): the thumbnail that
-// `corvelle-cli thumbs --jobs 1` makes with its defaults. bench/format_peers.py
-// times it where the `thumbs` command does not take a format; it is a
-// benchmark tool, not installed.
+// read reduced where the averaging stretch shrinks): byte for byte the
+// thumbnail that the thumbnail creator makes with its defaults, where that
+// one can write it. bench/format_peers.py times it where `corvelle-cli
+// thumbs` does not take a format; it is a benchmark tool, not installed.
 //
 // Usage: make_thumbnails BOX OUTPUT_FOLDER PICTURE...
 //        make_thumbnails --show-reads BOX PICTURE...
@@ -13,7 +13,8 @@
 // --show-reads makes no thumbnails: it reads each picture as the creator
 // would and prints one line per picture, "NAME: read W x H of W x H", the
 // size of the image the reader delivered beside the picture's own, so that
-// a reduced reading (a scaled decoding, a stored thumbnail) shows.
+// a reduced reading (a scaled decoding, a stored thumbnail, a reduction by
+// whole blocks) shows.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>

@@ -104,8 +104,9 @@ def pictures(folder):
                   if n.endswith(".jpg") and "_thumb" not in n)
 
 
-def run_measured(command, cwd):
-    """Wall seconds, CPU seconds and peak KiB of one process tree."""
+def run_measured(command, cwd, who="album_peers"):
+    """Wall seconds, CPU seconds and peak KiB of one process tree; a failure
+    ends the script `who` with the command's message."""
     start = time.perf_counter()
     child = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL,
                              stderr=subprocess.PIPE)
@@ -114,7 +115,7 @@ def run_measured(command, cwd):
     error = child.stderr.read().decode(errors="replace")
     child.stderr.close()
     if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"album_peers: {command[0]} failed: {error.strip()}")
+        sys.exit(f"{who}: {command[0]} failed: {error.strip()}")
     return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
 
 

@@ -46,6 +46,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import album_peers  # noqa: E402  (measuring a process, finding Pillow)
+
 KINDS = ["png", "webp", "heic", "heic-thumb", "avif", "tif", "gif"]
 EXTENSIONS = {"png": ".png", "webp": ".webp", "heic": ".heic", "heic-thumb": ".heic",
               "avif": ".avif", "tif": ".tif", "gif": ".gif"}
@@ -71,29 +74,6 @@ for path in sys.argv[4:]:
         stem = os.path.splitext(os.path.basename(path))[0]
         sheet.save(os.path.join(out, stem + "_pil" + extension), format, **options)
 """
-
-
-def run_measured(command, cwd):
-    """Wall seconds, CPU seconds and peak KiB of one process tree."""
-    start = time.perf_counter()
-    child = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(child.pid, 0)
-    wall = time.perf_counter() - start
-    error = child.stderr.read().decode(errors="replace")
-    child.stderr.close()
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"format_peers: {command[0]} failed: {error.strip()}")
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
-
-
-def system_python():
-    """Debian's python3-pil belongs to the system interpreter."""
-    for candidate in ("/usr/bin/python3", "python3"):
-        if shutil.which(candidate) and subprocess.run(
-                [candidate, "-c", "import PIL"], capture_output=True).returncode == 0:
-            return candidate
-    return None
 
 
 def thumbs_takes(cli, picture, box):
@@ -180,7 +160,7 @@ def main():
 
     cli = os.path.abspath(args.cli)
     maker = os.path.abspath(args.maker)
-    python = system_python()
+    python = album_peers.system_python()
     rows = []
     for kind in args.kinds.split(","):
         folder = os.path.join(os.path.abspath(args.cache), "formats", kind)
@@ -201,7 +181,7 @@ def main():
             for round_number in range(args.rounds):
                 order = runs if round_number % 2 == 0 else list(reversed(runs))
                 for name, command in order:
-                    figures[name].append(run_measured(command, out))
+                    figures[name].append(album_peers.run_measured(command, out, "format_peers"))
         rows.append((kind, len(files), pixels, reduced, how, figures))
 
     print()

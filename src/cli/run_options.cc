@@ -16,8 +16,8 @@ constexpr int kMostJobs = 1024;
 
 void AddRunOptions(CLI::App& command, RunOptions& options) {
   command.add_flag("--exact", options.exact,
-                   "Scale every picture from its whole size (slower; without it, large JPEG "
-                   "pictures are read at a reduced scale first)");
+                   "Scale every picture from its whole size (slower; without it, large JPEG, "
+                   "PNG, TIFF, WebP and HEIF pictures are read at a reduced scale first)");
   AddMaxPixelsOption(command, options.max_pixels);
   command.add_flag("--incremental", options.incremental,
                    "Keep what is current: in an album, each thumbnail and page that the record "

@@ -11,8 +11,9 @@
 //   (covering the box, cut to its centre); see thumbs/fitting.h. Each is
 //   written in the format of its file name's extension.
 //
-// The picture is read once. A JPEG read on the reduced road (not exact)
-// comes at the smallest scale that covers the web copy at its own size (its
+// The picture is read once. A picture read on the reduced road (not
+// exact; a reader that offers smaller scales, see ThumbnailCreator) comes at
+// the smallest scale that covers the web copy at its own size (its
 // decoder's scaling already averages), and every thumbnail that is not
 // taken from the web copy at twice its scaled size, as the creator reads
 // it; every other picture is read whole. A thumbnail is taken from the web

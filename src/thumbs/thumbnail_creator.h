@@ -13,10 +13,12 @@
 // what could be read, and the warning handler is told the reader's
 // warnings; every other failure ends the work.
 //
-// A 24-bit JPEG picture that the averaging stretch shrinks is read at the
-// smallest scale that still covers twice its fitted size, unless exact is
-// set; its thumbnail then differs from the exact one by about a level per
-// colour channel on average. The fitted size and placement always come from
+// A 24-bit picture that the averaging stretch shrinks is read at the
+// smallest scale its reader offers that still covers twice its fitted size
+// (a JPEG's M/8, a WebP's scaled decoding, a HEIF's stored thumbnail, a PNG
+// or TIFF reduced by whole blocks), unless exact is set; its thumbnail then
+// differs from the exact one by about a level per colour channel on
+// average. The fitted size and placement always come from
 // the whole picture's size.
 //
 // MakeThumbnail makes one thumbnail under a name the caller gives; Execute

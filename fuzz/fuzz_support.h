@@ -14,6 +14,8 @@
 
 #include "image/codec.h"
 #include "image/image.h"
+#include "image/stream.h"
+#include "platform/errors.h"
 
 namespace corvelle::fuzz {
 
@@ -42,6 +44,24 @@ inline void CheckHeaderAgrees(const std::optional<ImageHeader>& header, const Im
   if (header && (header->width != image.width() || header->height != image.height() ||
                  header->format != image.format()))
     abort();
+}
+
+// Reads the picture at the start of `stream` with `codec` as `options` say,
+// after its header alone; the facts, or nothing for a refused file (a
+// result, not a finding). Stops the run as a finding when the header
+// disagrees with the picture read.
+inline std::optional<ReadResult> ReadCheckingHeader(const Codec& codec, Stream& stream,
+                                                    const ReadOptions& options, Image& image) {
+  stream.SetPosition(0);
+  const std::optional<ImageHeader> header = codec.ReadHeader(stream);
+  stream.SetPosition(0);
+  try {
+    const ReadResult facts = codec.ReadPicture(stream, image, options, {});
+    CheckHeaderAgrees(header, image);
+    return facts;
+  } catch (const Error&) {
+    return std::nullopt;
+  }
 }
 
 inline void WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t size) {

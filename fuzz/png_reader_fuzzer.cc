@@ -18,19 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace corvelle;
   static ImageLayer layer;
   MemoryStream stream(std::vector<std::uint8_t>(data, data + size));
-  const PngCodec codec;
-  const std::optional<ImageHeader> header = codec.ReadHeader(stream);
-  stream.SetPosition(0);
   ReadOptions options;
   options.max_pixels = fuzz::kMaxPixels;
   options.background = 0x336699;
   Image image;
-  try {
-    codec.ReadPicture(stream, image, options, {});
-  } catch (const Error&) {
-    // A refused file is a result, not a finding.
-    return 0;
-  }
-  fuzz::CheckHeaderAgrees(header, image);
+  fuzz::ReadCheckingHeader(PngCodec(), stream, options, image);
   return 0;
 }

@@ -19,19 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace corvelle;
   static ImageLayer layer;
   MemoryStream stream(std::vector<std::uint8_t>(data, data + size));
-  const TiffCodec codec;
-  const std::optional<ImageHeader> header = codec.ReadHeader(stream);
-  stream.SetPosition(0);
   ReadOptions options;
   options.max_pixels = fuzz::kMaxPixels;
   Image image;
-  try {
-    const ReadResult facts = codec.ReadPicture(stream, image, options, {});
-    fuzz::CheckHeaderAgrees(header, image);
+  if (const std::optional<ReadResult> facts =
+          fuzz::ReadCheckingHeader(TiffCodec(), stream, options, image)) {
     Image upright;
-    OrientImage(image, upright, facts.orientation);
-  } catch (const Error&) {
-    // A refused file is a result, not a finding.
+    OrientImage(image, upright, facts->orientation);
   }
   return 0;
 }

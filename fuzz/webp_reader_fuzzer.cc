@@ -20,19 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static ImageLayer layer;
   MemoryStream stream(std::vector<std::uint8_t>(data, data + size));
   const WebpCodec codec;
-  const std::optional<ImageHeader> header = codec.ReadHeader(stream);
-  stream.SetPosition(0);
   ReadOptions options;
   options.max_pixels = fuzz::kMaxPixels;
   options.background = 0x336699;
   Image image;
-  try {
-    codec.ReadPicture(stream, image, options, {});
-  } catch (const Error&) {
-    // A refused file is a result, not a finding.
-    return 0;
-  }
-  fuzz::CheckHeaderAgrees(header, image);
+  if (!fuzz::ReadCheckingHeader(codec, stream, options, image)) return 0;
   // Once more at a reduced scale: the image must be the size that the scale
   // promises.
   if (size > 0) {

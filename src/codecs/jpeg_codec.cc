@@ -8,6 +8,7 @@
 #include "codecs/exif_orientation.h"
 #include "codecs/jpeg_adapters.h"
 #include "codecs/jpeg_header.h"
+#include "codecs/reduced_rows.h"
 #include "image/progress.h"
 #include "image/registry.h"
 #include "image/resolution.h"
@@ -30,21 +31,6 @@ std::uint16_t DensityToDpi(int unit, unsigned density) {
     default:
       return 0;
   }
-}
-
-// The smallest scale, in eighths, at which libjpeg's picture still covers
-// twice `target` on both sides (8 when none below does): averaging down
-// from there gives nearly what averaging the whole picture would.
-int ReducedScale(PictureSize picture, PictureSize target) {
-  if (target.width <= 0 || target.height <= 0) return 8;
-  for (int eighths = 1; eighths < 8; ++eighths) {
-    // libjpeg's own rounding of a scaled side: upwards.
-    const std::int64_t width = (std::int64_t{picture.width} * eighths + 7) / 8;
-    const std::int64_t height = (std::int64_t{picture.height} * eighths + 7) / 8;
-    if (width >= 2 * std::int64_t{target.width} && height >= 2 * std::int64_t{target.height})
-      return eighths;
-  }
-  return 8;
 }
 
 // The most memory libjpeg may take for a picture, so that no file can make

@@ -5,16 +5,24 @@
 
 namespace corvelle {
 
-int WholeBlockEighths(PictureSize picture, PictureSize target) {
+int ReducedScale(PictureSize picture, PictureSize target) {
   if (target.width <= 0 || target.height <= 0) return 8;
-  int best = 8;
-  for (const int eighths : {4, 2, 1}) {
+  for (int eighths = 1; eighths < 8; ++eighths) {
     const std::int64_t width = (std::int64_t{picture.width} * eighths + 7) / 8;
     const std::int64_t height = (std::int64_t{picture.height} * eighths + 7) / 8;
-    if (width < 2 * std::int64_t{target.width} || height < 2 * std::int64_t{target.height}) break;
-    best = eighths;
+    if (width >= 2 * std::int64_t{target.width} && height >= 2 * std::int64_t{target.height})
+      return eighths;
   }
-  return best;
+  return 8;
+}
+
+int WholeBlockEighths(PictureSize picture, PictureSize target) {
+  // A larger scale covers whatever a smaller one does: the whole blocks'
+  // scale is the first power of two at or above the smallest that covers.
+  const int eighths = ReducedScale(picture, target);
+  for (const int blocks : {1, 2, 4})
+    if (eighths <= blocks) return blocks;
+  return 8;
 }
 
 RowReducer::RowReducer(Image& image, int width, int height, int eighths, std::uint16_t x_dpi,

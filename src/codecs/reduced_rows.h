@@ -21,6 +21,13 @@
 
 namespace corvelle {
 
+// The smallest scale in eighths (1 to 7) whose picture, each side rounded
+// up as a scaling decoder rounds it, still covers twice `target` on both
+// sides: averaging down from there gives nearly what averaging the whole
+// picture would. 8 (the whole picture) when none below does, or when
+// `target` is 0 x 0.
+int ReducedScale(PictureSize picture, PictureSize target);
+
 // The scale in eighths (4, 2 or 1: half, a quarter or an eighth of each
 // side) of the smallest reduction by whole blocks that still covers twice
 // `target` on both sides; 8 (the whole picture) when even a half does not,

@@ -11,6 +11,7 @@
 
 #include "codecs/alpha_compose.h"
 #include "codecs/exif_orientation.h"
+#include "codecs/reduced_rows.h"
 #include "image/byte_reader.h"
 #include "image/registry.h"
 #include "image/stream.h"
@@ -125,19 +126,6 @@ std::vector<std::uint8_t> FindExif(const std::vector<std::uint8_t>& bytes) {
     reader.Skip(size % 2);  // chunks are padded to an even size
   }
   return {};
-}
-
-// The smallest scale, in eighths, whose picture (each side rounded up)
-// still covers twice `target` on both sides; 8 when none below does.
-int ReducedScale(PictureSize picture, PictureSize target) {
-  if (target.width <= 0 || target.height <= 0) return 8;
-  for (int eighths = 1; eighths < 8; ++eighths) {
-    const std::int64_t width = (std::int64_t{picture.width} * eighths + 7) / 8;
-    const std::int64_t height = (std::int64_t{picture.height} * eighths + 7) / 8;
-    if (width >= 2 * std::int64_t{target.width} && height >= 2 * std::int64_t{target.height})
-      return eighths;
-  }
-  return 8;
 }
 
 // Frees libwebp's output buffer on every path (nothing for external memory).
